@@ -1,0 +1,98 @@
+#include "app/main_block.h"
+
+#include "app/command_line.h"
+#include "app/reference_measurement_form.h"
+#include "app/task_form.h"
+#include "app/tform1.h"
+#include "app/vtools_message.h"
+#include "platform/dialog_seam.h"
+#include "platform/paths.h"
+
+#include <QApplication>
+#include <QLockFile>
+#include <QScreen>
+#include <exception>
+#include <memory>
+
+const char* const kDisplayMessage =
+    "The Display Settings must be 800x600x16bit or more for Quelvorn DICOM Viewer to work, "
+    "please change your display settings";
+
+bool Change_Display_Resolution(uint16_t /*width*/, uint16_t /*height*/)
+{
+    return false;
+}
+
+bool screen_too_small(QSize screen)
+{
+    return screen.width() < 1024 || screen.height() < 768;
+}
+
+void run_guarded(QWidget* parent, const std::function<void()>& handler)
+{
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        zv::DialogSeam::message_box(parent, QMessageBox::Critical, QCoreApplication::applicationName(),
+                                    QString::fromLocal8Bit(e.what()));
+    }
+}
+
+int run_main_block(const QStringList& arguments, const MainBlockHooks& hooks)
+{
+    // 1. One instance at a time; a second start ends at once, silently. The lock
+    //    lives in the private temporary folder and is held until the process ends.
+    static std::unique_ptr<QLockFile> instance_lock;
+    const QString temp = zv::private_temp_folder();
+    if (!temp.isEmpty()) {
+        auto lock = std::make_unique<QLockFile>(temp + "zentavue.lock");
+        lock->setStaleLockTime(0);
+        if (!lock->tryLock(0))
+            return 0;
+        instance_lock = std::move(lock);
+    }
+
+    // 2. Application title.
+    QCoreApplication::setApplicationName(QStringLiteral("ZENTAVUE"));
+
+    // 3. Screen check.
+    QSize screen = hooks.screen_size ? hooks.screen_size() : QSize();
+    if (!hooks.screen_size && QGuiApplication::primaryScreen())
+        screen = QGuiApplication::primaryScreen()->size();
+    bool failed = false;
+    if (screen_too_small(screen) && !Change_Display_Resolution(1024, 768)) {
+        zv::DialogSeam::message_box(nullptr, QMessageBox::Critical, QCoreApplication::applicationName(),
+                                    QString::fromLatin1(kDisplayMessage));
+        failed = true;
+    }
+
+    // 4. The main window; its creation runs in full whatever the screen check gave.
+    TForm1::set_command_line(join_command_line(arguments));
+    Form1 = new TForm1;
+    TForm1* form = Form1;
+    run_guarded(form, [form] { form->FormCreate(form); });
+
+    // 5. The message dialog.
+    vtools_message = new Tvtools_message;
+
+    if (!failed) {
+        // 6. Progress and reference-measurement dialogs, then the message loop.
+        zentavue_task_form = new Tzentavue_task_form;
+        reference_measurement_form = new Treference_measurement_form;
+        form->showMaximized();
+        if (hooks.run_loop)
+            hooks.run_loop();
+        else
+            QApplication::exec();
+    }
+    // 7./8. End: the forms go, the most recently created first.
+    delete reference_measurement_form;
+    reference_measurement_form = nullptr;
+    delete zentavue_task_form;
+    zentavue_task_form = nullptr;
+    delete vtools_message;
+    vtools_message = nullptr;
+    delete form;
+    instance_lock.reset();
+    return 0;
+}

@@ -1,0 +1,422 @@
+#pragma once
+// The main window. One instance, Form1, holds every visible control, the
+// hidden working components, the two action lists and the state that the
+// subsystems share. Each handler is defined in the folder of the subsystem
+// that owns it; this header only declares the form.
+#include "platform/action.h"
+#include "platform/image_control.h"
+#include "viewer/timage_forms.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QVector>
+#include <array>
+#include <functional>
+
+class QFrame;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
+class QSpinBox;
+class QSlider;
+class QSplitter;
+class QTabWidget;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class QTreeWidget;
+class QLineEdit;
+class QTreeWidgetItem;
+
+namespace zv {
+class ImageControl;
+class PlayControl;
+class ImageList;
+}  // namespace zv
+class QPainter;
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The whole command line as one string (program path and every argument),
+    // which the creation searches for the start-up folder.
+    static void set_command_line(const QString& line);
+    static QString command_line();
+
+    // ---- Top band -----------------------------------------------------------
+    QFrame* Panel_top = nullptr;
+    QLabel* Label1 = nullptr;
+    QTabWidget* AdvPageControl1 = nullptr;
+    QWidget* AdvTabSheet1 = nullptr;
+    QWidget* AdvTabSheet2 = nullptr;
+    QWidget* AdvTabSheet_Print = nullptr;
+    QFrame* AdvPanel1 = nullptr;
+    QLabel* software_version_lbl = nullptr;
+    QLabel* WebImage1 = nullptr;
+
+    // Manage page
+    QFrame* fcPanel4 = nullptr;
+    QFrame* fcPanel3 = nullptr;
+    QToolBar* AdvToolBar1 = nullptr;  // clipboard, file
+    QToolBar* AdvToolBar2 = nullptr;  // zoom, window
+    QToolBar* AdvToolBar3 = nullptr;  // image changes
+    QToolBar* AdvToolBar4 = nullptr;  // inset
+    QToolBar* AdvToolBar5 = nullptr;  // about, settings, exit
+    QToolButton* AdvToolBarButton23 = nullptr;  // window lock
+    QToolButton* AdvToolBarButton24 = nullptr;  // zoom/pan lock
+    QToolButton* AdvToolBarButton38 = nullptr;  // "Reset"
+    // Process page
+    QToolBar* AdvToolBar6 = nullptr;  // annotations
+    QToolBar* AdvToolBar7 = nullptr;  // measurements
+    // Print page
+    QToolBar* AdvToolBar8 = nullptr;
+    QToolBar* AdvToolBar9 = nullptr;
+    QLabel* p_index = nullptr;
+    QLabel* Label12 = nullptr;
+    QLabel* p_format = nullptr;
+    QToolButton* AdvToolBarButton45 = nullptr;
+    QToolButton* AdvToolBarButton46 = nullptr;
+    QToolButton* AdvToolBarButton47 = nullptr;
+    QToolButton* AdvToolBarButton48 = nullptr;
+
+    // ---- Left column --------------------------------------------------------
+    QFrame* Panel_left = nullptr;
+    QProgressBar* progress_gauge = nullptr;
+    QFrame* Panel_tools_top = nullptr;
+    QLabel* GradientLabel4 = nullptr;
+    QFrame* fcPanel1 = nullptr;
+    QFrame* fcPanel2 = nullptr;
+    QLabel* GradientLabel2 = nullptr;
+    QToolButton* SpeedButton12 = nullptr;
+    QLabel* Image5 = nullptr;  // skip picture
+    QFrame* Cine_Panel = nullptr;
+    QLabel* GradientLabel3 = nullptr;
+    QSlider* VrTrackBar1 = nullptr;
+    QLabel* Label14 = nullptr;
+    QLabel* Label15 = nullptr;
+    QToolButton* bkwd1 = nullptr;
+    QToolButton* stop1 = nullptr;
+    QToolButton* play1 = nullptr;
+    QToolButton* frwd1 = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QSpinBox* UpDown1 = nullptr;
+    QFrame* Panel_browse = nullptr;
+    QLabel* GradientLabel1 = nullptr;
+    QTreeWidget* fcTreeView1 = nullptr;
+    QSplitter* Splitter1 = nullptr;
+    QListWidget* ImageEnMView1 = nullptr;
+
+    // ---- Image area ---------------------------------------------------------
+    QFrame* Panel_images = nullptr;
+    QFrame* Preview_Panel1 = nullptr;
+    QFrame* Preview_Panel2 = nullptr;
+    QFrame* Preview_Panel3 = nullptr;
+    QFrame* Preview_Panel4 = nullptr;
+    zv::ImageControl* Image1 = nullptr;
+    zv::ImageControl* Image2 = nullptr;
+    zv::ImageControl* Image3 = nullptr;
+    zv::ImageControl* Image4 = nullptr;
+    zv::PlayControl* Cine1 = nullptr;
+    zv::PlayControl* Cine2 = nullptr;
+    zv::PlayControl* Cine3 = nullptr;
+    zv::PlayControl* Cine4 = nullptr;
+    QLabel* image_Label1 = nullptr;
+    QLabel* image_Label2 = nullptr;
+    QLabel* image_Label3 = nullptr;
+    QLabel* image_Label4 = nullptr;
+
+    // Hidden working components
+    zv::ImageControl* image_tmp = nullptr;
+    zv::ImageControl* global_processing_image = nullptr;
+    QLabel* UnavaliableImage = nullptr;
+    QLabel* Image00 = nullptr;
+    QPlainTextEdit* AnnMemo = nullptr;
+    QTimer* Timer1 = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QAction* ChangeBackgroundColor1 = nullptr;
+    QAction* ChangeFontColor1 = nullptr;
+    QMenu* AdvPopupMenu1 = nullptr;
+    QMenu* AdvPopupMenu2 = nullptr;
+    QAction* ImageInformation1 = nullptr;
+    QAction* HideOrientation1 = nullptr;
+    QMenu* WW_WL_PopUP = nullptr;
+    zv::ImageList* ImageList5 = nullptr;  // icons of both action lists
+    zv::ImageList* ImageList1 = nullptr;  // icons of the study tree
+
+    // ---- Actions: ActionList1 (hints) ---------------------------------------
+    zv::Action* Settings_Act = nullptr;
+    zv::Action* Exit_Act = nullptr;
+    zv::Action* About_Korvantex_Act = nullptr;
+    zv::Action* Load_DICOM_CD_Act = nullptr;
+    zv::Action* LoadFiles_Act = nullptr;
+    zv::Action* Open_File_Act = nullptr;
+    zv::Action* Cancel_Loading_Act = nullptr;
+    zv::Action* View_One_Image_Act = nullptr;
+    zv::Action* View_Two_Images_Horizontally_Act = nullptr;
+    zv::Action* View_Four_Images_Act = nullptr;
+    zv::Action* Invert_Act = nullptr;
+    zv::Action* Flip_Horizontal_Act = nullptr;
+    zv::Action* Flip_Vertical_Act = nullptr;
+    zv::Action* Rotate_Act = nullptr;
+    zv::Action* Emboss_Act = nullptr;
+    zv::Action* image_Inset_ON_OFF_Act = nullptr;
+    zv::Action* View_as_Cine_Act = nullptr;
+    zv::Action* Lock_Zoom_Pan_Adjustments_Act = nullptr;
+    zv::Action* Actual_Size_Act = nullptr;
+    zv::Action* Fit_to_Screen_Act = nullptr;
+    zv::Action* Lock_Image_Window_or_Color_Adjustments_Act = nullptr;
+    zv::Action* Reset_WW_WL_Act = nullptr;
+    zv::Action* Gamma_Correction_Act = nullptr;
+    zv::Action* WW_WL_Presets_Act = nullptr;
+    zv::Action* Previous_Study_Act = nullptr;
+    zv::Action* Next_Study_Act = nullptr;
+    zv::Action* Previous_Series_Act = nullptr;
+    zv::Action* Next_Series_Act = nullptr;
+    zv::Action* Previous_Image_Act = nullptr;
+    zv::Action* Next_Image_Act = nullptr;
+    zv::Action* Previous_Page_Act = nullptr;
+    zv::Action* Next_Page_Act = nullptr;
+    zv::Action* Skip_1_image_act = nullptr;
+    zv::Action* Skip_5_image_act = nullptr;
+    zv::Action* Skip_10_image_act = nullptr;
+    zv::Action* Skip_15_image_act = nullptr;
+    zv::Action* Distance = nullptr;
+    zv::Action* Recatngle = nullptr;
+    zv::Action* Ellipsoid = nullptr;
+    zv::Action* Angle = nullptr;
+    zv::Action* Region_CT_Number = nullptr;
+    zv::Action* Clear_Selected_Measurements = nullptr;
+    zv::Action* Clear_All_Measurements = nullptr;
+    zv::Action* Caliberate_Measurement = nullptr;
+    zv::Action* Track_CT_Number = nullptr;
+    zv::Action* Ann_Draw_Arrow_Act = nullptr;
+    zv::Action* Ann_Write_Text_act = nullptr;
+    zv::Action* Ann_Draw_Line_Act = nullptr;
+    zv::Action* Ann_Draw_Rect_Act = nullptr;
+    zv::Action* Ann_Draw_Elipse_Act = nullptr;
+    zv::Action* Ann_Draw_Region_Act = nullptr;
+    zv::Action* Save_file_Act = nullptr;
+    zv::Action* Save_to_Clipboard_Act = nullptr;
+    zv::Action* Display_Image_Info_Act = nullptr;
+    // ---- Actions: ActionManager1 (captions) ---------------------------------
+    zv::Action* print_add = nullptr;
+    zv::Action* print_delete = nullptr;
+    zv::Action* print_page_1 = nullptr;
+    zv::Action* print_page_2 = nullptr;
+    zv::Action* print_page_4 = nullptr;
+    zv::Action* print_page_6 = nullptr;
+    zv::Action* print_windows = nullptr;
+    zv::Action* print_dicom = nullptr;
+
+    QList<zv::Action*> ActionList1;
+    QList<zv::Action*> ActionManager1;
+
+    // ---- Shared state -------------------------------------------------------
+    int32_t tool_mode = 0;
+    bool mouse_engaged = false;
+    int32_t pan_delta_x = 0;
+    int32_t pan_delta_y = 0;
+    bool text_edit_pending = false;
+    int32_t edited_object = 0;
+    int32_t object_under_edit = 0;
+    int32_t thumbnail_under_mouse = 0;
+    int32_t locked_ww = 0;
+    int32_t locked_wl = 0;
+    int32_t locked_pan_x = 0;
+    int32_t locked_pan_y = 0;
+    int32_t locked_brightness = 0;
+    int32_t locked_contrast = 0;
+    int32_t locked_gamma = 0;
+    int32_t locked_zoom = 0;
+    int32_t locked_offset_x = 0;
+    int32_t locked_offset_y = 0;
+    bool inset_on = false;
+    bool lock_window = false;
+    bool lock_zoom_pan = false;
+    bool show_orientation = false;
+    QString open_dir;
+    bool cine_auto_rate = false;
+    QString preset_menu_modality;
+    bool region_mode = false;
+    bool cine_loaded = false;
+    int32_t browse_step = 0;
+    bool cine_view = false;
+    bool cine_playing = false;
+    bool cancel_loading = false;
+    QString dicomdir_folder;
+    QString unavailable_picture;
+    QString image_info_text;
+    // The canvas of the viewport being painted, while its paint handler runs.
+    QPainter* paint_canvas = nullptr;
+
+    Timage_forms image_forms;
+
+    // Viewport n (0..3) components, found by name as the rest of the viewer does.
+    zv::ImageControl* viewport_image(int n) const;
+    zv::PlayControl* viewport_cine(int n) const;
+    QLabel* viewport_label(int n) const;
+    QFrame* viewport_panel(int n) const;
+
+    // Cursors 21..25 of the tool cursor table.
+    QCursor screen_cursor(int number) const;
+
+    // ---- Life cycle (application shell) -------------------------------------
+    void FormCreate(QObject* Sender);
+    void FormShow(QObject* Sender);
+    void FormClose(QObject* Sender);
+    void Exit_ActExecute(QObject* Sender);
+    void Settings_ActExecute(QObject* Sender);
+    void WebImage1DownLoadComplete(QObject* Sender);
+    void About_Korvantex_ActExecute(QObject* Sender);
+
+    // ---- Imports and catalogue ----------------------------------------------
+    void BMDThread1Execute(QObject* Sender);
+    void SynchroFunc1();
+    void CDEvents1AfterArrival(QObject* Sender, const QString& Drive);
+    void CDEvents1AfterRemove(QObject* Sender, const QString& Drive);
+    void EasyFileSearch1FileFound(QObject* Sender, const QString& FileName);
+    void fcTreeView1DblClick(QObject* Sender);
+    void ImageEnMView1Click(QObject* Sender);
+    void ImageEnMView1MouseMove(QObject* Sender, zv::ShiftState Shift, int X, int Y);
+    void ImageEnMView1ImageDraw(QObject* Sender);
+    void Load_DICOM_CD_ActExecute(QObject* Sender);
+    void LoadFiles_ActExecute(QObject* Sender);
+    void Open_File_ActExecute(QObject* Sender);
+    void Cancel_Loading_ActExecute(QObject* Sender);
+    void Ensure_Patients_Database();
+
+    // ---- Viewing ------------------------------------------------------------
+    void Reset_Viewport_Defaults();
+    void Set_Cine_Speed(double fps);
+    void Enable_Cine_Controls(bool enabled);
+    void Pause_Cine();
+    void Panel_imagesResize(QObject* Sender);
+    void Image1Click(QObject* Sender);
+    void Image2Click(QObject* Sender);
+    void Image3Click(QObject* Sender);
+    void Image4Click(QObject* Sender);
+    void View_One_Image_ActExecute(QObject* Sender);
+    void View_Two_Images_Horizontally_ActExecute(QObject* Sender);
+    void View_Four_Images_ActExecute(QObject* Sender);
+    void FormMouseWheel(QObject* Sender, zv::ShiftState Shift, int WheelDelta, QPoint MousePos, bool& Handled);
+    void Image1MouseWheel(QObject* Sender, zv::ShiftState Shift, int WheelDelta, QPoint MousePos, bool& Handled);
+    void Image1KeyDown(QObject* Sender, int& Key, zv::ShiftState Shift);
+    void Image2KeyDown(QObject* Sender, int& Key, zv::ShiftState Shift);
+    void Image3KeyDown(QObject* Sender, int& Key, zv::ShiftState Shift);
+    void Image4KeyDown(QObject* Sender, int& Key, zv::ShiftState Shift);
+    void Image5Click(QObject* Sender);
+    void AdvToolBarButton38Click(QObject* Sender);
+    void Image1MouseDown(QObject* Sender, Qt::MouseButton Button, zv::ShiftState Shift, int X, int Y);
+    void Image1MouseMove(QObject* Sender, zv::ShiftState Shift, int X, int Y);
+    void Image1MouseUp(QObject* Sender, Qt::MouseButton Button, zv::ShiftState Shift, int X, int Y);
+    void Image2MouseDown(QObject* Sender, Qt::MouseButton Button, zv::ShiftState Shift, int X, int Y);
+    void Image2MouseMove(QObject* Sender, zv::ShiftState Shift, int X, int Y);
+    void Image2MouseUp(QObject* Sender, Qt::MouseButton Button, zv::ShiftState Shift, int X, int Y);
+    void Image3MouseDown(QObject* Sender, Qt::MouseButton Button, zv::ShiftState Shift, int X, int Y);
+    void Image3MouseMove(QObject* Sender, zv::ShiftState Shift, int X, int Y);
+    void Image3MouseUp(QObject* Sender, Qt::MouseButton Button, zv::ShiftState Shift, int X, int Y);
+    void Image4MouseDown(QObject* Sender, Qt::MouseButton Button, zv::ShiftState Shift, int X, int Y);
+    void Image4MouseMove(QObject* Sender, zv::ShiftState Shift, int X, int Y);
+    void Image4MouseUp(QObject* Sender, Qt::MouseButton Button, zv::ShiftState Shift, int X, int Y);
+    void Image1Paint(QObject* Sender);
+    void Image1DblClick(QObject* Sender);
+    void ChangeBackgroundColor1Click(QObject* Sender);
+    void ChangeFontColor1Click(QObject* Sender);
+    void AnnMemoExit(QObject* Sender);
+    void Cine2Click(QObject* Sender);
+    void Cine3Click(QObject* Sender);
+    void Cine4Click(QObject* Sender);
+    void Cine1TrackingPositionChanged(QObject* Sender, double NewPosition);
+    void Cine2TrackingPositionChanged(QObject* Sender, double NewPosition);
+    void Cine3TrackingPositionChanged(QObject* Sender, double NewPosition);
+    void Cine4TrackingPositionChanged(QObject* Sender, double NewPosition);
+    void VrTrackBar1Change(QObject* Sender);
+    void UpDown1Click(QObject* Sender, int Button);
+    void bkwd1Click(QObject* Sender);
+    void stop1Click(QObject* Sender);
+    void play1Click(QObject* Sender);
+    void frwd1Click(QObject* Sender);
+    void Timer1Timer(QObject* Sender);
+    void WW_WL_ListviewClick(QObject* Sender);
+    void ImageInformation1Click(QObject* Sender);
+    void HideOrientation1Click(QObject* Sender);
+    void Invert_ActExecute(QObject* Sender);
+    void Flip_Horizontal_ActExecute(QObject* Sender);
+    void Flip_Vertical_ActExecute(QObject* Sender);
+    void Rotate_ActExecute(QObject* Sender);
+    void Emboss_ActExecute(QObject* Sender);
+    void image_Inset_ON_OFF_ActExecute(QObject* Sender);
+    void View_as_Cine_ActExecute(QObject* Sender);
+    void Lock_Zoom_Pan_Adjustments_ActExecute(QObject* Sender);
+    void Actual_Size_ActExecute(QObject* Sender);
+    void Fit_to_Screen_ActExecute(QObject* Sender);
+    void Lock_Image_Window_or_Color_Adjustments_ActExecute(QObject* Sender);
+    void Reset_WW_WL_ActExecute(QObject* Sender);
+    void Gamma_Correction_ActExecute(QObject* Sender);
+    void WW_WL_Presets_ActExecute(QObject* Sender);
+    void Previous_Study_ActExecute(QObject* Sender);
+    void Next_Study_ActExecute(QObject* Sender);
+    void Previous_Series_ActExecute(QObject* Sender);
+    void Next_Series_ActExecute(QObject* Sender);
+    void Previous_Image_ActExecute(QObject* Sender);
+    void Next_Image_ActExecute(QObject* Sender);
+    void Previous_Page_ActExecute(QObject* Sender);
+    void Next_Page_ActExecute(QObject* Sender);
+    void Skip_1_image_actExecute(QObject* Sender);
+    void DistanceExecute(QObject* Sender);
+    void RecatngleExecute(QObject* Sender);
+    void EllipsoidExecute(QObject* Sender);
+    void AngleExecute(QObject* Sender);
+    void Region_CT_NumberExecute(QObject* Sender);
+    void Clear_Selected_MeasurementsExecute(QObject* Sender);
+    void Clear_All_MeasurementsExecute(QObject* Sender);
+    void Caliberate_MeasurementExecute(QObject* Sender);
+    void Ann_Draw_Arrow_ActExecute(QObject* Sender);
+    void Ann_Write_Text_actExecute(QObject* Sender);
+    void Ann_Draw_Line_ActExecute(QObject* Sender);
+    void Ann_Draw_Rect_ActExecute(QObject* Sender);
+    void Ann_Draw_Elipse_ActExecute(QObject* Sender);
+    void Ann_Draw_Region_ActExecute(QObject* Sender);
+
+    // ---- Output -------------------------------------------------------------
+    void Save_file_ActExecute(QObject* Sender);
+    void Save_to_Clipboard_ActExecute(QObject* Sender);
+    void print_addExecute(QObject* Sender);
+    void print_deleteExecute(QObject* Sender);
+    void print_page_1Execute(QObject* Sender);
+    void print_page_2Execute(QObject* Sender);
+    void print_page_4Execute(QObject* Sender);
+    void print_page_6Execute(QObject* Sender);
+    void print_windowsExecute(QObject* Sender);
+    void print_dicomExecute(QObject* Sender);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void create_components();
+    void create_actions();
+    void create_tool_bars();
+    void create_viewports();
+    void bind_events();
+    zv::Action* make_action(QList<zv::Action*>& list, const char* name, const QString& hint,
+                            const QString& caption, int image_index,
+                            std::function<void(QObject*)> handler);
+    QToolButton* add_button(QToolBar* bar, zv::Action* action);
+
+    std::array<QCursor, 5> tool_cursors_;
+    bool startup_load_done_ = false;
+    bool closed_ = false;
+    static QString command_line_;
+};
+
+extern TForm1* Form1;

@@ -1,0 +1,96 @@
+// Start-up time: from process start to the main window's first paint, under
+// the offscreen platform. The program starts itself again in "child" mode,
+// which runs the viewer's own main block and reports the first paint of the
+// main window; the parent measures the wall time of each run.
+//
+//   build/bench/bench_startup [runs]
+#include "app/main_block.h"
+#include "app/tform1.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+class FirstPaint : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched == Form1) {
+            std::puts("painted");
+            std::fflush(stdout);
+            QMetaObject::invokeMethod(Form1, "close", Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
+
+int child(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    FirstPaint watcher;
+    MainBlockHooks hooks;
+    hooks.run_loop = [&] {
+        Form1->installEventFilter(&watcher);
+        return QApplication::exec();
+    };
+    return run_main_block(QStringList{"zentavue"}, hooks);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && QByteArray(argv[1]) == "--child")
+        return child(argc, argv);
+
+    QCoreApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(3, QByteArray(argv[1]).toInt()) : 9;
+    QTemporaryDir work;
+    const QString config = work.path() + "/screen.json";
+    {
+        QFile f(config);
+        f.open(QIODevice::WriteOnly);
+        f.write(R"({"screens":[{"name":"bench","x":0,"y":0,"width":1280,"height":1024,"logicalDpi":96,"logicalBpi":96,"dpr":1}]})");
+    }
+    std::vector<double> ms;
+    for (int i = 0; i < runs; ++i) {
+        QTemporaryDir home;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + config);
+        env.insert("XDG_CONFIG_HOME", home.path() + "/config");
+        env.insert("XDG_DATA_HOME", home.path() + "/data");
+        env.insert("TMPDIR", home.path());
+        QProcess p;
+        p.setProcessEnvironment(env);
+        QElapsedTimer t;
+        t.start();
+        p.start(QCoreApplication::applicationFilePath(), {"--child"});
+        bool painted = false;
+        while (p.waitForReadyRead(10000)) {
+            if (p.readAll().contains("painted")) {
+                painted = true;
+                break;
+            }
+        }
+        const double elapsed = t.nsecsElapsed() / 1e6;
+        p.waitForFinished(10000);
+        if (!painted) {
+            std::fprintf(stderr, "run %d: no first paint (%s)\n", i, p.readAllStandardError().constData());
+            return 1;
+        }
+        ms.push_back(elapsed);
+        // The first run of a fresh home also writes the settings and the database file.
+        std::printf("run %d: %.1f ms\n", i, elapsed);
+    }
+    std::sort(ms.begin(), ms.end());
+    std::printf("start-up to first paint: median %.1f ms, min %.1f ms, max %.1f ms over %zu runs\n",
+                ms[ms.size() / 2], ms.front(), ms.back(), ms.size());
+    return 0;
+}

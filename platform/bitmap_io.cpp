@@ -1,0 +1,167 @@
+#include "platform/bitmap_io.h"
+
+#include "platform/image_error.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QtEndian>
+#include <algorithm>
+#include <cstring>
+
+namespace zv {
+
+Bitmap bitmap_from_qimage(const QImage& src)
+{
+    Bitmap b;
+    if (src.isNull())
+        return b;
+    b.width = src.width();
+    b.height = src.height();
+    const size_t n = size_t(b.width) * size_t(b.height);
+    QImage img = src;
+    if (img.format() == QImage::Format_Grayscale16) {
+        b.format = Bitmap::Format::Gray16;
+        b.bits_stored = 16;
+        b.data.resize(n * 2);
+        for (int y = 0; y < b.height; ++y)
+            std::memcpy(b.data.data() + size_t(y) * size_t(b.width) * 2, img.constScanLine(y), size_t(b.width) * 2);
+        return b;
+    }
+    const bool grey = img.format() == QImage::Format_Grayscale8 ||
+                      ((img.format() == QImage::Format_Indexed8 || img.format() == QImage::Format_Mono ||
+                        img.format() == QImage::Format_MonoLSB) &&
+                       img.allGray());
+    if (grey) {
+        img = img.convertToFormat(QImage::Format_Grayscale8);
+        b.format = Bitmap::Format::Gray8;
+        b.bits_stored = 8;
+        b.data.resize(n);
+        for (int y = 0; y < b.height; ++y)
+            std::memcpy(b.data.data() + size_t(y) * size_t(b.width), img.constScanLine(y), size_t(b.width));
+        return b;
+    }
+    img = img.convertToFormat(QImage::Format_RGB888);
+    b.format = Bitmap::Format::Rgb24;
+    b.bits_stored = 8;
+    b.data.resize(n * 3);
+    for (int y = 0; y < b.height; ++y)
+        std::memcpy(b.data.data() + size_t(y) * size_t(b.width) * 3, img.constScanLine(y), size_t(b.width) * 3);
+    return b;
+}
+
+QImage qimage_from_bitmap(const Bitmap& b)
+{
+    if (b.is_null())
+        return {};
+    QImage img;
+    switch (b.format) {
+    case Bitmap::Format::Gray8:
+        img = QImage(b.width, b.height, QImage::Format_Grayscale8);
+        if (!img.isNull())
+            for (int y = 0; y < b.height; ++y)
+                std::memcpy(img.scanLine(y), b.data.data() + size_t(y) * size_t(b.width), size_t(b.width));
+        break;
+    case Bitmap::Format::Gray16:
+        img = QImage(b.width, b.height, QImage::Format_Grayscale16);
+        if (!img.isNull())
+            for (int y = 0; y < b.height; ++y)
+                std::memcpy(img.scanLine(y), b.data.data() + size_t(y) * size_t(b.width) * 2, size_t(b.width) * 2);
+        break;
+    case Bitmap::Format::Rgb24:
+        img = QImage(b.width, b.height, QImage::Format_RGB888);
+        if (!img.isNull())
+            for (int y = 0; y < b.height; ++y)
+                std::memcpy(img.scanLine(y), b.data.data() + size_t(y) * size_t(b.width) * 3, size_t(b.width) * 3);
+        break;
+    }
+    return img;
+}
+
+QImage writable_rgb24_view(Bitmap& b)
+{
+    if (b.is_null() || b.format != Bitmap::Format::Rgb24)
+        return {};
+    return QImage(b.data.data(), b.width, b.height, qsizetype(b.width) * 3, QImage::Format_RGB888);
+}
+
+int load_picture_file(const QString& path, int first_page, int pages, BitmapList& out)
+{
+    out.clear();
+    if (!QFileInfo(path).isFile())
+        return kErrorFileOpen;
+    QImageReader reader(path);
+    reader.setAutoTransform(false);
+    if (!reader.canRead())
+        return kErrorFileFormat;
+    const int first = std::max(first_page, 1) - 1;
+    for (int page = 0; pages < 0 || int(out.size()) < pages; ++page) {
+        QImage img;
+        if (!reader.read(&img))
+            break;
+        if (page >= first) {
+            auto b = std::make_shared<Bitmap>(bitmap_from_qimage(img));
+            if (b->is_null())
+                break;
+            out.push_back(std::move(b));
+        }
+        if (!reader.jumpToNextImage())
+            break;
+    }
+    return out.empty() ? kErrorFileFormat : kSuccess;
+}
+
+int save_picture_file(const QImage& img, const QString& path, int format, int quality)
+{
+    if (img.isNull())
+        return kErrorNoBitmap;
+    QByteArray kind;
+    if (format == 6)
+        kind = "BMP";
+    else if (format == 21)
+        kind = "JPEG";
+    else
+        return kErrorInvalidParameter;
+    QImageWriter writer(path, kind);
+    if (kind == "JPEG")
+        writer.setQuality(100 - (std::clamp(quality, 2, 255) - 2) * 99 / 253);
+    return writer.write(img) ? kSuccess : kErrorFileWrite;
+}
+
+QByteArray packed_dib_from_qimage(const QImage& img)
+{
+    if (img.isNull())
+        return {};
+    QByteArray file;
+    QBuffer buf(&file);
+    buf.open(QIODevice::WriteOnly);
+    if (!img.save(&buf, "BMP") || file.size() <= 14)
+        return {};
+    return file.mid(14);
+}
+
+QImage qimage_from_packed_dib(const QByteArray& dib)
+{
+    if (dib.size() < 40)
+        return {};
+    const auto* p = reinterpret_cast<const uchar*>(dib.constData());
+    const quint16 bit_count = qFromLittleEndian<quint16>(p + 14);
+    const quint32 clr_used = qFromLittleEndian<quint32>(p + 32);
+    const quint32 colours = clr_used != 0 ? clr_used : (bit_count <= 8 ? (1u << bit_count) : 0u);
+    if (colours > 256)
+        return {};
+    const quint32 offset = 54 + 4 * colours;
+    QByteArray file(14, '\0');
+    auto* h = reinterpret_cast<uchar*>(file.data());
+    h[0] = 'B';
+    h[1] = 'M';
+    qToLittleEndian<quint32>(quint32(dib.size()) + 14, h + 2);
+    qToLittleEndian<quint32>(offset, h + 10);
+    file += dib;
+    QImage img;
+    img.loadFromData(file, "BMP");
+    return img;
+}
+
+}  // namespace zv

@@ -1,0 +1,39 @@
+#pragma once
+// Pictures between zv::Bitmap and QImage: picture files (all pages, at their
+// own depth), BMP and JPEG writing, and packed DIBs (a Windows bitmap file
+// without its 14-byte file header).
+#include "platform/bitmap.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+namespace zv {
+
+// Grey pictures (8 or 16-bit grey, or a palette of greys) stay grey at their
+// depth; everything else becomes 24-bit colour (alpha dropped).
+Bitmap bitmap_from_qimage(const QImage& img);
+
+// A grey Gray8 picture as Format_Grayscale8, a colour one as Format_RGB888;
+// samples copied as stored. Gray16 goes through the caller's display mapping
+// first (see convert_to_rgb24 / convert_to_gray8).
+QImage qimage_from_bitmap(const Bitmap& b);
+
+// A QImage over the pixels of a 24-bit bitmap (no copy), to draw on it.
+QImage writable_rgb24_view(Bitmap& b);
+
+// Reads pages of a picture file: first_page counts from 0 (1 also means the
+// first page), pages -1 for every page from there. Returns kSuccess, or
+// kErrorFileOpen / kErrorFileFormat with out left empty.
+int load_picture_file(const QString& path, int first_page, int pages, BitmapList& out);
+
+// Writes a picture file: format 6 BMP, 21 JPEG (JFIF). quality is the
+// compression factor 2 (best) .. 255 (smallest); 0 and 1 count as 2.
+int save_picture_file(const QImage& img, const QString& path, int format, int quality);
+
+// Packed DIB of a picture, and the picture of a packed DIB (null image when
+// the block is too short or not readable).
+QByteArray packed_dib_from_qimage(const QImage& img);
+QImage qimage_from_packed_dib(const QByteArray& dib);
+
+}  // namespace zv

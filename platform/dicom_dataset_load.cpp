@@ -1,0 +1,454 @@
+// Loading a DICOM file safely.
+//
+// DCMTK reads nested sequences by recursion, one level of its stack per level
+// of nesting, and a small hostile file of a few thousand nested sequences runs
+// an ordinary thread out of stack. So the file is first scanned (without
+// reading large values) for an upper bound of its items; DCMTK then reads it
+// on a thread whose stack is sized for that bound, and a data set nested more
+// deeply than any real one is refused there and freed on the same thread.
+// Everything done with the data set later (walks, destruction) then stays
+// shallow.
+//
+// Files that are neither DICOM files (preamble and "DICM") nor bare data sets
+// starting with a plausible group are refused before DCMTK sees them: DCMTK
+// would read e.g. a block of zeros as a data set of empty elements.
+#include "platform/dicom_dataset_internal.h"
+
+#include <dcmtk/dcmdata/dcdatset.h>
+#include <dcmtk/dcmdata/dcerror.h>
+#include <dcmtk/dcmdata/dcistrmf.h>
+#include <dcmtk/dcmdata/dcistrmz.h>
+#include <dcmtk/dcmdata/dcitem.h>
+#include <dcmtk/dcmdata/dcsequen.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <string>
+
+namespace zv {
+
+namespace {
+
+// Deepest nesting accepted: 64 sequence levels (a sequence and its item are
+// two levels of the tree). Real data sets stay far below.
+constexpr int kMaxTreeDepth = 128;
+
+// Stack for the reading thread: a base plus a share for each item the file may
+// nest. Sanitizer builds use far larger frames.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t kStackPerItem = 24 * 1024;
+#else
+constexpr size_t kStackPerItem = 4 * 1024;
+#endif
+constexpr size_t kStackBase = 16u * 1024 * 1024;
+constexpr size_t kStackMax = size_t(1) << 30;
+// Deflated data sets larger than this when inflated are refused.
+constexpr uint64_t kMaxInflatedBytes = uint64_t(4) << 30;
+
+enum class Encoding { ImplicitLittle, ExplicitLittle, ExplicitBig, Deflated };
+
+uint16_t rd16(const uint8_t* p, bool big)
+{
+    return big ? uint16_t((p[0] << 8) | p[1]) : uint16_t(p[0] | (p[1] << 8));
+}
+
+uint32_t rd32(const uint8_t* p, bool big)
+{
+    return big ? (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]
+               : uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+bool is_vr(const uint8_t* p)
+{
+    static const char* const vrs[] = {"AE", "AS", "AT", "CS", "DA", "DS", "DT", "FL", "FD", "IS", "LO",
+                                      "LT", "OB", "OD", "OF", "OL", "OV", "OW", "PN", "SH", "SL", "SQ",
+                                      "SS", "ST", "SV", "TM", "UC", "UI", "UL", "UN", "UR", "US", "UT",
+                                      "UV"};
+    for (const char* vr : vrs)
+        if (p[0] == uint8_t(vr[0]) && p[1] == uint8_t(vr[1]))
+            return true;
+    return false;
+}
+
+bool is_long_vr(const uint8_t* p)
+{
+    static const char* const vrs[] = {"OB", "OD", "OF", "OL", "OV", "OW", "SQ", "SV", "UC", "UN", "UR", "UT", "UV"};
+    for (const char* vr : vrs)
+        if (p[0] == uint8_t(vr[0]) && p[1] == uint8_t(vr[1]))
+            return true;
+    return false;
+}
+
+bool plausible_first_group(uint16_t group)
+{
+    return group == 0x0002 || group == 0x0004 || group == 0x0008;
+}
+
+struct FileHeader {
+    size_t dataset_offset = 0;
+    Encoding encoding = Encoding::ExplicitLittle;
+};
+
+// Guesses the encoding of a data set from its first element header.
+Encoding guess_encoding(const uint8_t* d, size_t size, size_t pos)
+{
+    if (pos + 6 > size)
+        return Encoding::ExplicitLittle;
+    const bool big = !plausible_first_group(rd16(d + pos, false)) && plausible_first_group(rd16(d + pos, true));
+    if (is_vr(d + pos + 4))
+        return big ? Encoding::ExplicitBig : Encoding::ExplicitLittle;
+    return Encoding::ImplicitLittle;
+}
+
+// False when the bytes are neither a DICOM file nor a bare data set.
+bool read_header(const uint8_t* d, size_t size, FileHeader& h)
+{
+    if (size >= 132 && std::memcmp(d + 128, "DICM", 4) == 0) {
+        size_t pos = 132;
+        std::string ts;
+        while (pos + 8 <= size && rd16(d + pos, false) == 0x0002) {
+            const uint16_t element = rd16(d + pos + 2, false);
+            size_t header = 8;
+            uint32_t len;
+            if (!is_vr(d + pos + 4))
+                break;
+            if (is_long_vr(d + pos + 4)) {
+                if (pos + 12 > size)
+                    break;
+                len = rd32(d + pos + 8, false);
+                header = 12;
+            } else {
+                len = rd16(d + pos + 6, false);
+            }
+            if (len == 0xFFFFFFFFu || len > size - pos - header)
+                break;
+            if (element == 0x0010) {
+                ts.assign(reinterpret_cast<const char*>(d + pos + header), len);
+                while (!ts.empty() && (ts.back() == '\0' || ts.back() == ' '))
+                    ts.pop_back();
+            }
+            pos += header + len;
+        }
+        h.dataset_offset = pos;
+        if (ts == "1.2.840.10008.1.2")
+            h.encoding = Encoding::ImplicitLittle;
+        else if (ts == "1.2.840.10008.1.2.2")
+            h.encoding = Encoding::ExplicitBig;
+        else if (ts == "1.2.840.10008.1.2.1.99")
+            h.encoding = Encoding::Deflated;
+        else if (ts.empty())
+            h.encoding = guess_encoding(d, size, pos);
+        else
+            h.encoding = Encoding::ExplicitLittle;
+        return true;
+    }
+    if (size < 8)
+        return false;
+    if (!plausible_first_group(rd16(d, false)) && !plausible_first_group(rd16(d, true)))
+        return false;
+    h.dataset_offset = 0;
+    h.encoding = guess_encoding(d, size, 0);
+    return true;
+}
+
+// Item tags (FFFE,E000) in either byte order, anywhere in the bytes.
+uint64_t count_item_patterns(const uint8_t* d, size_t size)
+{
+    uint64_t n = 0;
+    const uint8_t* p = d;
+    const uint8_t* end = d + size;
+    while (p < end) {
+        p = static_cast<const uint8_t*>(std::memchr(p, 0xFE, size_t(end - p)));
+        if (!p)
+            break;
+        if (end - p >= 4 && p[1] == 0xFF && p[2] == 0x00 && p[3] == 0xE0)
+            ++n;
+        else if (p > d && p[-1] == 0xFF && end - p >= 3 && p[1] == 0xE0 && p[2] == 0x00)
+            ++n;
+        ++p;
+    }
+    return n;
+}
+
+// Upper bound of the items of a data set stored without deflation. Follows the
+// element headers and skips the values that DCMTK never reads as sequences
+// (so large pixel data is not read); where the structure is not plain, every
+// item tag pattern in the rest of the bytes is counted instead.
+uint64_t count_items(const uint8_t* d, size_t size, size_t pos, Encoding enc)
+{
+    const bool big = enc == Encoding::ExplicitBig;
+    const bool implicit = enc == Encoding::ImplicitLittle;
+    uint64_t items = 0;
+    bool in_fragments = false;  // inside encapsulated Pixel Data
+    while (pos + 8 <= size) {
+        const uint16_t group = rd16(d + pos, big);
+        const uint16_t element = rd16(d + pos + 2, big);
+        if (group == 0xFFFE) {
+            const uint32_t len = rd32(d + pos + 4, big);
+            pos += 8;
+            if (element == 0xE000) {
+                ++items;
+                if (in_fragments) {
+                    if (len == 0xFFFFFFFFu)
+                        return items + count_item_patterns(d + pos, size - pos);
+                    if (len > size - pos)
+                        return items;
+                    pos += len;
+                }
+            } else if (element == 0xE0DD) {
+                in_fragments = false;
+            }
+            continue;
+        }
+        if (in_fragments)
+            return items + count_item_patterns(d + pos, size - pos);
+        uint32_t len;
+        bool sequence = false;
+        if (implicit) {
+            len = rd32(d + pos + 4, false);
+            pos += 8;
+        } else {
+            const uint8_t* vr = d + pos + 4;
+            if (!is_vr(vr))
+                return items + count_item_patterns(d + pos, size - pos);
+            if (is_long_vr(vr)) {
+                if (pos + 12 > size)
+                    return items;
+                len = rd32(d + pos + 8, big);
+                pos += 12;
+            } else {
+                len = rd16(d + pos + 6, big);
+                pos += 8;
+            }
+            sequence = vr[0] == 'S' && vr[1] == 'Q';
+            // A UN value may be an implicitly encoded sequence.
+            if (vr[0] == 'U' && vr[1] == 'N'
+                && (len == 0xFFFFFFFFu
+                    || (len >= 8 && pos + 4 <= size && rd16(d + pos, false) == 0xFFFE
+                        && rd16(d + pos + 2, false) == 0xE000)))
+                return items + count_item_patterns(d + pos, size - pos);
+        }
+        if (len == 0xFFFFFFFFu) {
+            if (group == 0x7FE0 && element == 0x0010)
+                in_fragments = true;
+            continue;  // what it holds follows
+        }
+        if (sequence)
+            continue;  // its items follow
+        // Without explicit VRs, a value that opens with an item may be a sequence.
+        if (implicit && len >= 8 && pos + 4 <= size && rd16(d + pos, false) == 0xFFFE
+            && rd16(d + pos + 2, false) == 0xE000)
+            continue;
+        if (len > size - pos)
+            return items;  // truncated: DCMTK stops here too
+        pos += len;
+    }
+    return items;
+}
+
+// Item tag patterns in an inflated deflate stream; false when it inflates
+// beyond the limit.
+bool count_items_deflated(const QString& path, size_t offset, uint64_t& items)
+{
+    items = 0;
+    DcmFileProducer producer(OFFilename(QFile::encodeName(path).constData()), offile_off_t(offset));
+    if (!producer.good())
+        return true;  // DCMTK will report the file
+    DcmZLibInputFilter filter;
+    filter.append(producer);
+    std::vector<uint8_t> buf(1 << 20);
+    size_t carry = 0;
+    uint64_t total = 0;
+    while (filter.good() && !filter.eos()) {
+        const offile_off_t n = filter.read(buf.data() + carry, offile_off_t(buf.size() - carry));
+        if (n <= 0)
+            break;
+        total += uint64_t(n);
+        if (total > kMaxInflatedBytes)
+            return false;
+        const size_t have = carry + size_t(n);
+        // Count patterns that start in the first have - 3 bytes; keep the tail.
+        const size_t scan = have > 3 ? have - 3 : 0;
+        for (size_t i = 0; i < scan; ++i) {
+            const uint8_t* p = buf.data() + i;
+            if ((p[0] == 0xFE && p[1] == 0xFF && p[2] == 0x00 && p[3] == 0xE0)
+                || (p[0] == 0xFF && p[1] == 0xFE && p[2] == 0xE0 && p[3] == 0x00))
+                ++items;
+        }
+        carry = have - scan;
+        std::memmove(buf.data(), buf.data() + scan, carry);
+    }
+    return true;
+}
+
+DicomStatus status_from_condition(const OFCondition& c)
+{
+    if (c == EC_StreamNotifyClient || c == EC_InvalidStream || c == EC_EndOfStream)
+        return DicomStatus::Truncated;
+    if (c == EC_MemoryExhausted)
+        return DicomStatus::OutOfMemory;
+    return DicomStatus::Corrupt;
+}
+
+bool is_container(DcmObject* obj)
+{
+    const DcmEVR vr = obj->ident();
+    return vr == EVR_SQ || vr == EVR_item || vr == EVR_dirRecord;
+}
+
+// Lists the data set's elements and items in file order, without recursion.
+// False when it nests deeper than kMaxTreeDepth.
+bool list_nodes(DcmDataset* ds, std::vector<DicomNode>& nodes)
+{
+    struct Level {
+        DcmObject* container;
+        int node;        // the container's node; -1 for the data set
+        DcmObject* prev; // last child listed
+        int last;        // its node
+    };
+    nodes.clear();
+    std::vector<Level> stack;
+    stack.push_back({ds, -1, nullptr, -1});
+    while (!stack.empty()) {
+        const size_t top = stack.size() - 1;
+        DcmObject* next = stack[top].container->nextInContainer(stack[top].prev);
+        if (!next) {
+            if (stack[top].node >= 0)
+                nodes[size_t(stack[top].node)].end = int(nodes.size());
+            stack.pop_back();
+            continue;
+        }
+        stack[top].prev = next;
+        const int index = int(nodes.size());
+        DicomNode n;
+        n.obj = next;
+        n.parent = stack[top].node;
+        n.depth = int(top);
+        const DcmTag& tag = next->getTag();
+        n.tag = (uint32_t(tag.getGTag()) << 16) | tag.getETag();
+        const DcmEVR vr = next->ident();
+        n.is_item = vr == EVR_item || vr == EVR_dirRecord;
+        n.is_sequence = vr == EVR_SQ;
+        n.end = index + 1;
+        if (stack[top].last >= 0)
+            nodes[size_t(stack[top].last)].next_sibling = index;
+        else if (stack[top].node >= 0)
+            nodes[size_t(stack[top].node)].first_child = index;
+        stack[top].last = index;
+        nodes.push_back(n);
+        if (is_container(next)) {
+            if (int(stack.size()) > kMaxTreeDepth)
+                return false;
+            stack.push_back({next, index, nullptr, -1});
+        }
+    }
+    return true;
+}
+
+struct LoadJob {
+    std::string filename;
+    std::unique_ptr<DcmFileFormat> file;
+    std::vector<DicomNode> nodes;
+    DicomStatus status = DicomStatus::Success;
+};
+
+void run_load(LoadJob& job)
+{
+    try {
+        auto file = std::make_unique<DcmFileFormat>();
+        const OFCondition c = file->loadFile(OFFilename(job.filename.c_str()));
+        if (c.bad()) {
+            job.status = status_from_condition(c);
+            return;  // freed here, on the large stack
+        }
+        if (!list_nodes(file->getDataset(), job.nodes)) {
+            job.nodes.clear();
+            job.status = DicomStatus::Corrupt;
+            return;
+        }
+        job.file = std::move(file);
+        job.status = DicomStatus::Success;
+    } catch (const std::bad_alloc&) {
+        job.nodes.clear();
+        job.status = DicomStatus::OutOfMemory;
+    } catch (...) {
+        job.nodes.clear();
+        job.status = DicomStatus::Corrupt;
+    }
+}
+
+void* load_thread(void* arg)
+{
+    run_load(*static_cast<LoadJob*>(arg));
+    return nullptr;
+}
+
+}  // namespace
+
+DicomStatus load_dicom_file(const QString& path, std::unique_ptr<DcmFileFormat>& file,
+                            std::vector<DicomNode>& nodes)
+{
+    file.reset();
+    nodes.clear();
+
+    const QFileInfo fi(path);
+    if (!fi.exists())
+        return DicomStatus::FileNotFound;
+    if (!fi.isFile() || !fi.isReadable())
+        return DicomStatus::FileUnreadable;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return DicomStatus::FileUnreadable;
+    const qint64 size = f.size();
+    if (size <= 0)
+        return DicomStatus::NotDicom;
+    const uint8_t* d = f.map(0, size);
+    if (!d)
+        return DicomStatus::FileUnreadable;
+
+    FileHeader header;
+    if (!read_header(d, size_t(size), header))
+        return DicomStatus::NotDicom;
+    uint64_t items = 0;
+    if (header.encoding == Encoding::Deflated) {
+        f.unmap(const_cast<uint8_t*>(d));
+        d = nullptr;
+        if (!count_items_deflated(path, header.dataset_offset, items))
+            return DicomStatus::TooLarge;
+    } else {
+        items = count_items(d, size_t(size), header.dataset_offset, header.encoding);
+        f.unmap(const_cast<uint8_t*>(d));
+    }
+    f.close();
+
+    if (items > (kStackMax - kStackBase) / kStackPerItem)
+        return DicomStatus::TooLarge;
+    const size_t stack = kStackBase + size_t(items) * kStackPerItem;
+
+    LoadJob job;
+    job.filename = QFile::encodeName(path).toStdString();
+    pthread_attr_t attr;
+    if (pthread_attr_init(&attr) != 0)
+        return DicomStatus::OutOfMemory;
+    pthread_attr_setstacksize(&attr, stack);
+    pthread_t thread;
+    const int rc = pthread_create(&thread, &attr, load_thread, &job);
+    pthread_attr_destroy(&attr);
+    if (rc != 0)
+        return DicomStatus::OutOfMemory;
+    pthread_join(thread, nullptr);
+
+    if (job.status != DicomStatus::Success)
+        return job.status;
+    file = std::move(job.file);
+    nodes = std::move(job.nodes);
+    return DicomStatus::Success;
+}
+
+}  // namespace zv

@@ -1,0 +1,249 @@
+#include "platform/display_render.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+namespace zv {
+
+namespace {
+
+// Below this many pixels a second thread costs more than it saves.
+constexpr size_t kThreadedPixels = size_t(1) << 19;
+
+uint8_t to_byte(double t) { return uint8_t(std::lround(std::clamp(t, 0.0, 1.0) * 255.0)); }
+
+}  // namespace
+
+void for_row_bands(int rows, size_t pixels, const std::function<void(int, int)>& body)
+{
+    if (rows <= 0)
+        return;
+    const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
+    const int threads = int(std::min(hw, 8u));
+    if (pixels < kThreadedPixels || threads < 2 || rows < 2 * threads) {
+        body(0, rows);
+        return;
+    }
+    std::vector<std::thread> pool;
+    pool.reserve(size_t(threads - 1));
+    const int band = (rows + threads - 1) / threads;
+    for (int t = 0; t < threads - 1; ++t) {
+        const int first = t * band;
+        const int end = std::min(rows, first + band);
+        if (first >= end)
+            continue;
+        try {
+            pool.emplace_back(body, first, end);
+        } catch (const std::system_error&) {
+            body(first, end);  // no thread to be had: do this band here
+        }
+    }
+    const int first = (threads - 1) * band;
+    if (first < rows)
+        body(first, rows);
+    for (auto& th : pool)
+        th.join();
+}
+
+double adjust_unit(double t, const DisplayAdjust& a)
+{
+    t = std::clamp(t + a.intensity / 1000.0, 0.0, 1.0);
+    if (a.contrast != 0) {
+        const int c = std::clamp(a.contrast, -1000, 1000);
+        const double f = c > 0 ? (c >= 1000 ? 1e9 : 1000.0 / (1000.0 - c)) : (1000.0 + c) / 1000.0;
+        t = std::clamp(0.5 + (t - 0.5) * f, 0.0, 1.0);
+    }
+    if (a.gamma > 0 && a.gamma != 100)
+        t = std::pow(t, 100.0 / a.gamma);
+    return t;
+}
+
+std::array<uint8_t, 256> make_adjust_table(const DisplayAdjust& a)
+{
+    std::array<uint8_t, 256> t{};
+    for (int v = 0; v < 256; ++v)
+        t[size_t(v)] = a.is_neutral() ? uint8_t(v) : to_byte(adjust_unit(v / 255.0, a));
+    return t;
+}
+
+LevelRange level_min_max(const Bitmap& b)
+{
+    if (b.is_null())
+        return {};
+    std::mutex m;
+    int lo = 0x7FFFFFFF, hi = -1;
+    auto merge = [&](int l, int h) {
+        std::lock_guard<std::mutex> g(m);
+        lo = std::min(lo, l);
+        hi = std::max(hi, h);
+    };
+    const size_t w = size_t(b.width);
+    const int mask = level_count(b) - 1;
+    if (b.format == Bitmap::Format::Gray16) {
+        const uint16_t add = uint16_t(level_offset(b));
+        const uint16_t* src = reinterpret_cast<const uint16_t*>(b.data.data());
+        for_row_bands(b.height, w * size_t(b.height), [&](int y0, int y1) {
+            uint16_t l = 0xFFFF, h = 0;
+            const uint16_t* p = src + size_t(y0) * w;
+            const uint16_t* end = src + size_t(y1) * w;
+            for (; p != end; ++p) {
+                const uint16_t v = uint16_t((*p + add) & mask);
+                l = std::min(l, v);
+                h = std::max(h, v);
+            }
+            merge(l, h);
+        });
+    } else {
+        const size_t row = w * size_t(b.bytes_per_pixel());
+        const int m8 = b.format == Bitmap::Format::Gray8 ? mask : 0xFF;
+        for_row_bands(b.height, w * size_t(b.height), [&](int y0, int y1) {
+            uint8_t l = 0xFF, h = 0;
+            const uint8_t* p = b.data.data() + size_t(y0) * row;
+            const uint8_t* end = b.data.data() + size_t(y1) * row;
+            for (; p != end; ++p) {
+                const uint8_t v = uint8_t(*p & m8);
+                l = std::min(l, v);
+                h = std::max(h, v);
+            }
+            merge(l, h);
+        });
+    }
+    return {lo, hi};
+}
+
+void build_grey_display_table(const Bitmap& b, const LevelLookup& level, LevelRange range,
+                              const DisplayAdjust& adjust, GreyDisplayTable& out)
+{
+    const int n = b.format == Bitmap::Format::Gray16 ? 65536 : 256;
+    const int mask = level_count(b) - 1;
+    const int offset = level_offset(b);
+    const auto adj = make_adjust_table(adjust);
+    const LevelTable* table = level.table && !level.table->empty() ? level.table : nullptr;
+    out.grey = !table || level_table_is_grey(*table);
+    const bool invert = b.monochrome1;
+
+    if (out.grey) {
+        out.values.resize(size_t(n));
+        out.colours.clear();
+    } else {
+        out.colours.resize(size_t(n));
+        out.values.clear();
+    }
+    const int span = range.max - range.min;
+    const int last = table ? int(table->size()) - 1 : 0;
+    for (int raw = 0; raw < n; ++raw) {
+        const int li = (raw + offset) & mask;
+        QRgb c;
+        if (table) {
+            c = (*table)[size_t(std::min(li >> level.low_bit, last))];
+        } else {
+            int v;
+            if (b.format == Bitmap::Format::Gray8)
+                v = mask > 0 ? (li * 255 + mask / 2) / mask : 0;
+            else
+                v = span > 0 ? std::clamp(((li - range.min) * 255 + span / 2) / span, 0, 255) : 0;
+            c = qRgb(v, v, v);
+        }
+        if (invert)
+            c = qRgb(255 - qRed(c), 255 - qGreen(c), 255 - qBlue(c));
+        if (out.grey)
+            out.values[size_t(raw)] = adj[size_t(qRed(c))];
+        else
+            out.colours[size_t(raw)] = qRgb(adj[size_t(qRed(c))], adj[size_t(qGreen(c))], adj[size_t(qBlue(c))]);
+    }
+}
+
+void render_display(const Bitmap& b, const LevelLookup& level, LevelRange range,
+                    const DisplayAdjust& adjust, QImage& out, GreyDisplayTable& scratch)
+{
+    if (b.is_null()) {
+        out = QImage();
+        return;
+    }
+    const int w = b.width, h = b.height;
+    const size_t pixels = size_t(w) * size_t(h);
+
+    QImage::Format fmt = QImage::Format_RGB32;
+    if (b.is_grey()) {
+        build_grey_display_table(b, level, range, adjust, scratch);
+        if (scratch.grey)
+            fmt = QImage::Format_Grayscale8;
+    }
+    if (out.width() != w || out.height() != h || out.format() != fmt)
+        out = QImage(w, h, fmt);
+    if (out.isNull())
+        return;  // allocation refused: nothing to show
+    uchar* dst = out.bits();  // detaches once, before any thread writes
+    const qsizetype bpl = out.bytesPerLine();
+
+    switch (b.format) {
+    case Bitmap::Format::Gray16: {
+        const uint16_t* src = reinterpret_cast<const uint16_t*>(b.data.data());
+        if (scratch.grey) {
+            const uint8_t* t = scratch.values.data();
+            for_row_bands(h, pixels, [&](int y0, int y1) {
+                for (int y = y0; y < y1; ++y) {
+                    const uint16_t* s = src + size_t(y) * size_t(w);
+                    uint8_t* d = dst + y * bpl;
+                    for (int x = 0; x < w; ++x)
+                        d[x] = t[s[x]];
+                }
+            });
+        } else {
+            const QRgb* t = scratch.colours.data();
+            for_row_bands(h, pixels, [&](int y0, int y1) {
+                for (int y = y0; y < y1; ++y) {
+                    const uint16_t* s = src + size_t(y) * size_t(w);
+                    QRgb* d = reinterpret_cast<QRgb*>(dst + y * bpl);
+                    for (int x = 0; x < w; ++x)
+                        d[x] = t[s[x]];
+                }
+            });
+        }
+        break;
+    }
+    case Bitmap::Format::Gray8: {
+        const uint8_t* src = b.data.data();
+        if (scratch.grey) {
+            const uint8_t* t = scratch.values.data();
+            for_row_bands(h, pixels, [&](int y0, int y1) {
+                for (int y = y0; y < y1; ++y) {
+                    const uint8_t* s = src + size_t(y) * size_t(w);
+                    uint8_t* d = dst + y * bpl;
+                    for (int x = 0; x < w; ++x)
+                        d[x] = t[s[x]];
+                }
+            });
+        } else {
+            const QRgb* t = scratch.colours.data();
+            for_row_bands(h, pixels, [&](int y0, int y1) {
+                for (int y = y0; y < y1; ++y) {
+                    const uint8_t* s = src + size_t(y) * size_t(w);
+                    QRgb* d = reinterpret_cast<QRgb*>(dst + y * bpl);
+                    for (int x = 0; x < w; ++x)
+                        d[x] = t[s[x]];
+                }
+            });
+        }
+        break;
+    }
+    case Bitmap::Format::Rgb24: {
+        const auto t = make_adjust_table(adjust);
+        const uint8_t* src = b.data.data();
+        for_row_bands(h, pixels, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                const uint8_t* s = src + size_t(y) * size_t(w) * 3;
+                QRgb* d = reinterpret_cast<QRgb*>(dst + y * bpl);
+                for (int x = 0; x < w; ++x, s += 3)
+                    d[x] = qRgb(t[s[0]], t[s[1]], t[s[2]]);
+            }
+        });
+        break;
+    }
+    }
+}
+
+}  // namespace zv

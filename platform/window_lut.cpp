@@ -1,0 +1,67 @@
+#include "platform/window_lut.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace zv {
+
+int level_bits(const Bitmap& b)
+{
+    switch (b.format) {
+    case Bitmap::Format::Gray8: return std::clamp(b.bits_stored, 1, 8);
+    case Bitmap::Format::Gray16: return std::clamp(b.bits_stored, 1, 16);
+    case Bitmap::Format::Rgb24: return 8;
+    }
+    return 8;
+}
+
+int level_offset(const Bitmap& b)
+{
+    return b.format == Bitmap::Format::Gray16 && b.is_signed ? 1 << (level_bits(b) - 1) : 0;
+}
+
+int level_count(const Bitmap& b) { return 1 << level_bits(b); }
+
+void fill_level_ramp(LevelTable& table, QRgb low, QRgb high, int lo, int hi)
+{
+    const int n = int(table.size());
+    if (n == 0)
+        return;
+    // Up to lo: the start colour; from hi on: the end colour.
+    const int low_end = std::clamp(lo, -1, n - 1);  // last index that gets low
+    std::fill(table.begin(), table.begin() + (low_end + 1), low);
+    const int high_start = std::clamp(std::max(hi, lo + 1), 0, n);
+    std::fill(table.begin() + high_start, table.end(), high);
+    if (hi - lo < 2)
+        return;
+    const int64_t span = int64_t(hi) - lo;
+    const int r0 = qRed(low), g0 = qGreen(low), b0 = qBlue(low);
+    const int r1 = qRed(high), g1 = qGreen(high), b1 = qBlue(high);
+    for (int i = std::max(low_end + 1, 0); i < high_start; ++i) {
+        const int64_t a = int64_t(hi) - i;  // weight of the start colour
+        const int64_t c = int64_t(i) - lo;  // weight of the end colour
+        auto mix = [&](int v0, int v1) { return int((v0 * a + v1 * c + span / 2) / span); };
+        table[size_t(i)] = qRgb(mix(r0, r1), mix(g0, g1), mix(b0, b1));
+    }
+}
+
+LevelTable build_window_lut(int bits_stored, bool is_signed, int low_sample, int high_sample,
+                            QRgb low, QRgb high)
+{
+    const int bits = std::clamp(bits_stored, 1, 16);
+    LevelTable table(size_t(1) << bits);
+    if (low_sample > high_sample)
+        std::swap(low_sample, high_sample);
+    const int offset = level_offset(bits, is_signed);
+    fill_level_ramp(table, low, high, low_sample + offset, high_sample + offset);
+    return table;
+}
+
+bool level_table_is_grey(const LevelTable& table)
+{
+    return std::all_of(table.begin(), table.end(), [](QRgb c) {
+        return qRed(c) == qGreen(c) && qGreen(c) == qBlue(c);
+    });
+}
+
+}  // namespace zv

@@ -1,0 +1,29 @@
+#pragma once
+// Shared helpers for the tests: an isolated home for settings, data and
+// temporary files, and the real DICOM files that Debian's pydicom ships.
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace zv_test {
+
+// Points XDG_CONFIG_HOME, XDG_DATA_HOME and TMPDIR at a fresh folder for the
+// life of the object. Create it before anything asks for a path.
+class IsolatedEnv {
+public:
+    IsolatedEnv();
+    ~IsolatedEnv();
+    QString root() const { return dir_->path(); }
+    QString config_home() const { return root() + "/config"; }
+    QString data_home() const { return root() + "/data"; }
+    QString tmp() const { return root() + "/tmp"; }
+
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+    QByteArray old_config_, old_data_, old_tmp_;
+};
+
+// The folder of pydicom's test files; empty when the package is missing.
+QString pydicom_test_files();
+
+}  // namespace zv_test

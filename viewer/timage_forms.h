@@ -1,0 +1,42 @@
+#pragma once
+// The state of the four viewports, one record; per-viewport values are
+// arrays of four indexed by the viewport number (the Tag of its image control).
+#include "catalogue/dicom_var.h"
+
+#include <QString>
+#include <array>
+#include <cstdint>
+
+struct Timage_forms {
+    int32_t images_count = 0;     // viewports shown: 1, 2 or 4
+    int32_t active_image = 0;     // the active viewport
+    int32_t selection_mode = 0;   // 0 none, 1 single, 4 all
+    std::array<uint8_t, 4> selected{};
+    std::array<int32_t, 4> dicom_ww{};
+    std::array<int32_t, 4> dicom_wl{};
+    std::array<int32_t, 4> ww{};
+    std::array<int32_t, 4> wl{};
+    // Real numbers: a fractional slope or intercept must not be cut to an integer.
+    std::array<double, 4> rescale_intercept{};
+    std::array<int32_t, 4> brightness{};
+    std::array<int32_t, 4> contrast{};
+    std::array<int32_t, 4> gamma{};   // gamma x 100
+    std::array<int32_t, 4> zoom{};    // percent
+    std::array<QString, 16> orientation_labels;  // four letter strings a viewport
+    std::array<std::array<double, 6>, 4> orientation_cosines{};
+    std::array<double, 4> rescale_slope{};
+    std::array<uint8_t, 4> inverted{};
+    std::array<QString, 4> modality;
+    std::array<QString, 4> file_name;
+    std::array<dicom_var, 4> dicom;
+    std::array<double, 4> calibration_measured{};
+    std::array<double, 4> calibration_value{};
+    std::array<double, 4> last_measure{};
+    std::array<uint8_t, 4> calibrated{};
+    std::array<QString, 4> unit_text;
+    std::array<QString, 4> unit_text2;
+    std::array<QString, 4> ww_wl_text;
+    std::array<QString, 4> zoom_text;
+    std::array<int32_t, 4> series_index{};
+    std::array<int32_t, 4> image_index{};
+};
