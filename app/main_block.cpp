@@ -79,7 +79,7 @@ int run_main_block(const QStringList& arguments, const MainBlockHooks& hooks)
         // 6. Progress and reference-measurement dialogs, then the message loop.
         zentavue_task_form = new Tzentavue_task_form;
         reference_measurement_form = new Treference_measurement_form;
-        form->showMaximized();
+        form->show();  // the show handler maximises the window
         if (hooks.run_loop)
             hooks.run_loop();
         else

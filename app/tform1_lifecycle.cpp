@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScreen>
 #include <QShowEvent>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -184,8 +185,11 @@ void TForm1::FormShow(QObject* /*Sender*/)
     fcPanel2->setEnabled(false);
     // A maximised window already sits at the top of the screen; moving it would
     // drop the maximised state on some platforms.
-    if (!isMaximized())
-        setWindowState(windowState() | Qt::WindowMaximized);
+    // Without a window manager nobody honours the maximised state: cover the
+    // screen's available area first, then ask for the state.
+    if (QScreen* s = screen())
+        setGeometry(s->availableGeometry());
+    setWindowState(windowState() | Qt::WindowMaximized);
     cine_auto_rate = false;
 }
 

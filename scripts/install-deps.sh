@@ -9,7 +9,7 @@ packages=(
   libopenjp2-7-dev libopenjp2-tools
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg
   python3-pydicom
-  xvfb xauth
+  xvfb xauth locales
 )
 missing=()
 for p in "${packages[@]}"; do
