@@ -8,6 +8,7 @@
 #include "app/tform1.h"
 
 #include <QApplication>
+#include <QWidget>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -22,13 +23,18 @@ class FirstPaint : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint && watched == Form1) {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!done_ && event->type() == QEvent::Paint && w && Form1 && w->window() == Form1) {
+            done_ = true;
             std::puts("painted");
             std::fflush(stdout);
             QMetaObject::invokeMethod(Form1, "close", Qt::QueuedConnection);
         }
         return false;
     }
+
+private:
+    bool done_ = false;
 };
 
 int child(int argc, char** argv)
@@ -37,7 +43,7 @@ int child(int argc, char** argv)
     FirstPaint watcher;
     MainBlockHooks hooks;
     hooks.run_loop = [&] {
-        Form1->installEventFilter(&watcher);
+        qApp->installEventFilter(&watcher);
         return QApplication::exec();
     };
     return run_main_block(QStringList{"zentavue"}, hooks);

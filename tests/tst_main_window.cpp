@@ -499,6 +499,26 @@ private slots:
         QVERIFY(!QFileInfo::exists(bk_dbase_file) || QFileInfo(bk_dbase_file).size() == 0);
     }
 
+    void unusable_data_folder_is_reported_and_the_window_comes_up()
+    {
+        Fixture fx;
+        // A plain file where the data folder should be: nothing can be made below it.
+        write_file(fx.env->data_home() + "/korvantex", "not a folder");
+        QStringList messages;
+        zv::DialogSeam::set_modal_hook([&](QDialog& d) {
+            if (auto* box = qobject_cast<QMessageBox*>(&d))
+                messages << box->text();
+            return int(QMessageBox::Ok);
+        });
+        fx.create();
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].startsWith("Could not create patients database file ["), qPrintable(messages[0]));
+        fx.form->FormShow(fx.form.get());
+        QCOMPARE(fx.form->tool_mode, -1);
+        fx.form->close();  // closing copes with the missing database too
+        QCOMPARE(read_file(fx.env->data_home() + "/korvantex"), QByteArray("not a folder"));
+    }
+
     void tool_cursors_are_loaded()
     {
         Fixture fx;
@@ -610,8 +630,12 @@ private slots:
         zv_test::IsolatedEnv env;
         const QString exe = qEnvironmentVariable("ZV_BINARY_DIR") + "/zentavue";
         QVERIFY2(QFileInfo::exists(exe), qPrintable(exe));
+        // A screen large enough for the first instance to come up normally.
+        const QString screen = env.root() + "/screen.json";
+        write_file(screen, R"({"screens":[{"name":"s","x":0,"y":0,"width":1280,"height":1024,)"
+                           R"("logicalDpi":96,"logicalBpi":96,"dpr":1}]})");
         QProcessEnvironment pe = QProcessEnvironment::systemEnvironment();
-        pe.insert("QT_QPA_PLATFORM", "offscreen");
+        pe.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + screen);
         QProcess first;
         first.setProcessEnvironment(pe);
         first.start(exe, {});
