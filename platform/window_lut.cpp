@@ -34,14 +34,32 @@ void fill_level_ramp(LevelTable& table, QRgb low, QRgb high, int lo, int hi)
     std::fill(table.begin() + high_start, table.end(), high);
     if (hi - lo < 2)
         return;
+    // Each channel is (v0 x (hi - i) + v1 x (i - lo) + span / 2) / span, kept as a
+    // quotient and remainder that move by v1 - v0 per index: exact, no division.
     const int64_t span = int64_t(hi) - lo;
-    const int r0 = qRed(low), g0 = qGreen(low), b0 = qBlue(low);
-    const int r1 = qRed(high), g1 = qGreen(high), b1 = qBlue(high);
-    for (int i = std::max(low_end + 1, 0); i < high_start; ++i) {
-        const int64_t a = int64_t(hi) - i;  // weight of the start colour
-        const int64_t c = int64_t(i) - lo;  // weight of the end colour
-        auto mix = [&](int v0, int v1) { return int((v0 * a + v1 * c + span / 2) / span); };
-        table[size_t(i)] = qRgb(mix(r0, r1), mix(g0, g1), mix(b0, b1));
+    const int first = std::max(low_end + 1, 0);
+    struct Channel {
+        int64_t q, r, d;
+    } ch[3];
+    const int v0[3] = {qRed(low), qGreen(low), qBlue(low)};
+    const int v1[3] = {qRed(high), qGreen(high), qBlue(high)};
+    for (int k = 0; k < 3; ++k) {
+        const int64_t num = v0[k] * (int64_t(hi) - first) + v1[k] * (int64_t(first) - lo) + span / 2;
+        ch[k] = {num / span, num % span, v1[k] - v0[k]};
+    }
+    for (int i = first; i < high_start; ++i) {
+        table[size_t(i)] = qRgb(int(ch[0].q), int(ch[1].q), int(ch[2].q));
+        for (auto& c : ch) {
+            c.r += c.d;
+            while (c.r >= span) {
+                c.r -= span;
+                ++c.q;
+            }
+            while (c.r < 0) {
+                c.r += span;
+                --c.q;
+            }
+        }
     }
 }
 

@@ -117,6 +117,7 @@ private slots:
     void window_lut_data();
     void window_lut();
     void window_lut_colour_ends();
+    void ramp_matches_formula();
     void render_grey_data();
     void render_grey();
     void render_colour();
@@ -217,6 +218,31 @@ void TestImageControl::window_lut_colour_ends()
     QCOMPARE(c.display_image().pixel(1, 0), qRgb(0, 0, 255));
     apply_window(c, 0, 4095);
     QCOMPARE(c.display_image().format(), QImage::Format_Grayscale8);
+}
+
+void TestImageControl::ramp_matches_formula()
+{
+    // Every entry between the ends: (v0 x (hi - i) + v1 x (i - lo) + span / 2) / span per channel.
+    const QRgb c0 = qRgb(250, 3, 0), c1 = qRgb(5, 200, 255);
+    for (const auto& [lo, hi] : std::vector<std::pair<int, int>>{{10, 12}, {10, 13}, {0, 7}, {-300, 700},
+                                                                 {100, 3000}, {4000, 9000}, {-5, 40000}}) {
+        zv::LevelTable t(4096);
+        zv::fill_level_ramp(t, c0, c1, lo, hi);
+        for (int i = 0; i < 4096; ++i) {
+            QRgb want;
+            if (i <= lo)
+                want = c0;
+            else if (i >= hi)
+                want = c1;
+            else {
+                const int64_t span = hi - lo, a = hi - i, c = i - lo;
+                auto mix = [&](int v0, int v1) { return int((v0 * a + v1 * c + span / 2) / span); };
+                want = qRgb(mix(qRed(c0), qRed(c1)), mix(qGreen(c0), qGreen(c1)), mix(qBlue(c0), qBlue(c1)));
+            }
+            if (t[size_t(i)] != want)
+                QFAIL(qPrintable(QString("lo %1 hi %2 index %3").arg(lo).arg(hi).arg(i)));
+        }
+    }
 }
 
 // ------------------------------------------------------------- display rendering
