@@ -34,6 +34,7 @@ namespace zv {
 class ImageControl;
 class PlayControl;
 class ImageList;
+class DicomDataSet;
 }  // namespace zv
 class QPainter;
 
@@ -148,6 +149,7 @@ public:
     QMenu* WW_WL_PopUP = nullptr;
     zv::ImageList* ImageList5 = nullptr;  // icons of both action lists
     zv::ImageList* ImageList1 = nullptr;  // icons of the study tree
+    zv::DicomDataSet* Dicom1 = nullptr;   // the data set of the file read last
 
     // ---- Actions: ActionList1 (hints) ---------------------------------------
     zv::Action* Settings_Act = nullptr;
@@ -290,9 +292,35 @@ public:
     void Open_File_ActExecute(QObject* Sender);
     void Cancel_Loading_ActExecute(QObject* Sender);
     void Ensure_Patients_Database();
+    void Read_Dataset_Attributes(zv::ImageControl* image, bool catalogue, const QString& path);
+    bool find_and_get_dcmvalue_real(uint32_t tag, int32_t n, double& value);
+    double get_dcmvalue_real(int32_t n, double default_value);
+    QString Format_Person_Name(const QString& name);
+    bool Add_To_Catalogue(dicom_var attributes, const QString& file_name, const QString& thumbnail_file);
 
     // ---- Viewing ------------------------------------------------------------
     void Reset_Viewport_Defaults();
+    void Load_Dicom_Into_Viewport(zv::ImageControl* image, zv::PlayControl* cine, const QString& path);
+    void Load_Image_Into_Viewport(zv::ImageControl* image, zv::PlayControl* cine, const QString& path);
+    void Show_Dicom_Frames(zv::ImageControl* image, zv::PlayControl* cine, const QString& path);
+    void Show_Image_File_Frames(zv::ImageControl* image, zv::PlayControl* cine, const QString& path);
+    void Apply_Window_Level(zv::ImageControl* image, int32_t width, int32_t level, double intercept, double slope,
+                            bool store, bool repaint);
+    void Apply_Brightness_Contrast(zv::ImageControl* image, int32_t brightness, int32_t contrast, bool repaint);
+    void Apply_Gamma(zv::ImageControl* image, int32_t gamma);
+    void Set_Zoom(zv::ImageControl* image, int32_t zoom, bool repaint);
+    void Set_Pan_Offset(zv::ImageControl* image, int32_t left, int32_t top);
+    void Fit_Image_To_Viewport(zv::ImageControl* image);
+    void Show_Actual_Size(zv::ImageControl* image, bool centre, bool repaint);
+    void Center_Image(zv::ImageControl* image);
+    void Update_Depth_Actions();
+    void Clear_Orientation(int n);
+    void Orientation_From_Dicom(const dicom_var& dv, std::array<double, 6>& cosines);
+    void Orientation_Letters(const std::array<double, 6>& cosines, int n);
+    QString Get_Image_Information();
+    void Clear_Drawing_Objects(zv::ImageControl* image);
+    void Run_Cine();
+    void Cine_Frame_Arrived(int k);
     void Set_Cine_Speed(double fps);
     void Enable_Cine_Controls(bool enabled);
     void Pause_Cine();

@@ -3,6 +3,7 @@
 #include "app/tform1.h"
 
 #include "app/tool_icons.h"
+#include "platform/dicom_dataset.h"
 #include "platform/image_control.h"
 #include "platform/image_list.h"
 #include "platform/play_control.h"
@@ -93,6 +94,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
 
 TForm1::~TForm1()
 {
+    delete Dicom1;
     if (Form1 == this)
         Form1 = nullptr;
 }
@@ -278,6 +280,8 @@ void TForm1::create_components()
     ImageList5 = new zv::ImageList(QSize(24, 24), this);
     ImageList5->setObjectName(QStringLiteral("ImageList5"));
     fill_tool_icons(*ImageList5);
+    Dicom1 = new zv::DicomDataSet;
+    Dicom1->EnableMethodErrors = false;
     ImageList1 = new zv::ImageList(QSize(16, 16), this);
     ImageList1->setObjectName(QStringLiteral("ImageList1"));
     fill_tree_icons(*ImageList1);

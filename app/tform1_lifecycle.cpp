@@ -5,6 +5,7 @@
 #include "app/command_line.h"
 #include "app/global.h"
 #include "app/placeholder_picture.h"
+#include "app/temp_files.h"
 #include "app/tool_cursors.h"
 #include "platform/image_control.h"
 #include "platform/paths.h"
@@ -39,19 +40,6 @@ bool make_patients_folder(const QString& folder)
     }
     QDir().mkpath(folder);
     return true;
-}
-
-// Deletes the files of the temporary folder that match the wildcard. Only that
-// one folder is touched; links and sub-folders are left alone.
-void delete_temp_files(const QString& folder, const QString& mask)
-{
-    if (folder.isEmpty())
-        return;
-    QDir dir(folder);
-    const QFileInfoList files =
-        dir.entryInfoList({mask}, QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::CaseSensitive);
-    for (const QFileInfo& f : files)
-        QFile::remove(f.absoluteFilePath());  // a file that cannot be deleted is skipped
 }
 
 }  // namespace
@@ -208,8 +196,8 @@ void TForm1::FormClose(QObject* /*Sender*/)
     for (zv::ImageControl* im : {Image1, Image2, Image3, Image4, image_tmp})
         im->SetBitmap(nullptr);
     Save_Settings();
-    delete_temp_files(temp_folder, QStringLiteral("di010*.bmp"));
-    delete_temp_files(temp_folder, QStringLiteral("image*.bmp"));
+    delete_matching_files(temp_folder, QStringLiteral("di010*.bmp"));
+    delete_matching_files(temp_folder, QStringLiteral("image*.bmp"));
     // The backup always takes the newest database, replacing an older backup.
     if (QFileInfo::exists(dbase_file)) {
         const QString staging = bk_dbase_file + ".new";

@@ -11,8 +11,6 @@
 #include <dcmtk/dcmjpeg/djdecode.h>
 #include <dcmtk/dcmjpls/djdecode.h>
 
-#include <QRegularExpression>
-
 #include <mutex>
 #include <new>
 
@@ -190,9 +188,9 @@ QString time_of_datetime(const QString& s)
     if (s.size() <= 8)
         return QString();
     QString t = s.mid(8);
-    const int zone = t.indexOf(QRegularExpression(QStringLiteral("[+-]")));
-    if (zone >= 0)
-        t = t.left(zone);
+    for (int i = 0; i < t.size(); ++i)
+        if (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-'))
+            return t.left(i);
     return t;
 }
 

@@ -221,7 +221,8 @@ public:
     // numbers; not sequences, items or binary values).
     DicomStatus GetConvertValue();
     // Text i (from 0) of the last GetConvertValue. Texts keep the blanks the
-    // file holds; numbers are in DICOM's text form. Raises DicomException
+    // file holds, but for a last blank, which DCMTK takes for the padding to
+    // even length; numbers are in DICOM's text form. Raises DicomException
     // (NoValue) past the last text, whatever EnableMethodErrors says.
     QString GetStringValues(int i) const;
     // All values of the current element joined by "\", as written; empty for

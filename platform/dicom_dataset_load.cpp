@@ -49,7 +49,7 @@ constexpr size_t kStackPerItem = 4 * 1024;
 constexpr size_t kStackBase = 16u * 1024 * 1024;
 constexpr size_t kStackMax = size_t(1) << 30;
 // Deflated data sets larger than this when inflated are refused.
-constexpr uint64_t kMaxInflatedBytes = uint64_t(4) << 30;
+constexpr uint64_t kMaxInflatedBytes = uint64_t(512) << 20;
 
 enum class Encoding { ImplicitLittle, ExplicitLittle, ExplicitBig, Deflated };
 

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 namespace zv_test {
@@ -47,6 +48,16 @@ inline void put_image_attributes(DcmItem* item, const ImageAttributes& a)
         item->putAndInsertString(DCM_NumberOfFrames, QByteArray::number(a.frames).constData());
     if (a.planar >= 0)
         item->putAndInsertUint16(DCM_PlanarConfiguration, Uint16(a.planar));
+}
+
+// A multi-valued US element (US or SS ones included, written as US).
+inline void put_uint16_values(DcmItem* item, const DcmTagKey& key, std::initializer_list<Uint16> values)
+{
+    auto* e = new DcmUnsignedShort(DcmTag(key, EVR_US));
+    Uint32 i = 0;
+    for (Uint16 v : values)
+        e->putUint16(v, i++);
+    item->insert(e, OFTrue);
 }
 
 // Native pixel data: OW for 16 bits and more (words in host order), OB else.

@@ -457,9 +457,10 @@ private slots:
         fx.create();
         QVERIFY(!temp_folder.isEmpty());
         QVERIFY(temp_folder.endsWith('/'));
-        const QStringList gone = {"di010001.bmp", "di010999.bmp", "image1.bmp", "imageABC.bmp"};
+        // The masks match regardless of letter case, as the original file system did.
+        const QStringList gone = {"di010001.bmp", "di010999.bmp", "image1.bmp", "imageABC.bmp", "Image2.BMP"};
         const QStringList kept = {"di011000.bmp", "di1.2.840.113619.bmp", "ztv_img1.bmp", "image1.jpg",
-                                  "Image2.bmp", "other.bmp"};
+                                  "other.bmp", "myimage1.bmp"};
         for (const QString& name : gone + kept)
             write_file(temp_folder + name, "x");
         // Files of the same names elsewhere are never touched.

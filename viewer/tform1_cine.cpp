@@ -1,7 +1,13 @@
 // Cine playback: the speed, the cine panel's controls and the play controls.
 #include "app/tform1.h"
 
+#include "platform/image_control.h"
+#include "platform/play_control.h"
+
+#include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QLocale>
 #include <QSlider>
 #include <QSpinBox>
@@ -31,6 +37,11 @@ void TForm1::Enable_Cine_Controls(bool enabled)
 
 void TForm1::Pause_Cine()
 {
+    zv::PlayControl* cine = viewport_cine(image_forms.active_image);
+    if (cine && !cine->SourceFile().isEmpty() && QFileInfo::exists(cine->SourceFile())) {
+        cine->Pause();
+        Label14->setText(QString::number(cine->CurrentFramePosition() + 1));
+    }
     cine_playing = false;
 }
 
@@ -41,13 +52,56 @@ void TForm1::UpDown1Click(QObject* /*Sender*/, int /*Button*/)
         Set_Cine_Speed(kCineSpeeds[position]);
 }
 
+void TForm1::Run_Cine()
+{
+    zv::PlayControl* cine = viewport_cine(image_forms.active_image);
+    if (!cine || cine->SourceFile().isEmpty() || !QFileInfo::exists(cine->SourceFile()))
+        return;
+    cine->PlayCount = 0;
+    cine->Run();
+    Label14->setText(QString::number(cine->CurrentFramePosition() + 1));
+    cine_playing = true;
+}
+
+// A frame of viewport k's play control arrives: it becomes the picture of the
+// viewport's image control, at its native depth, with the viewport's window.
+void TForm1::Cine_Frame_Arrived(int k)
+{
+    zv::PlayControl* cine = viewport_cine(k);
+    zv::ImageControl* image = viewport_image(k);
+    if (!cine || !image)
+        return;
+    const size_t n = size_t(k);
+    if (zv::BitmapPtr frame = cine->GrabFrame(200)) {
+        const bool repaint_was = image->AutoRepaint();
+        image->SetAutoRepaint(false);
+        image->SetBitmap(frame);
+        const int d = image->ImageBitDepth();
+        if (d >= 9 && d <= 16)
+            Apply_Window_Level(image, image_forms.ww[n], image_forms.wl[n], image_forms.rescale_intercept[n],
+                               image_forms.rescale_slope[n], false, false);
+        image->SetAutoRepaint(repaint_was);
+    }
+    const int position = cine->CurrentFramePosition();
+    Label14->setText(QString::number(position + 1));
+    {
+        const QSignalBlocker quiet(VrTrackBar1);
+        VrTrackBar1->setValue(position + 1);
+    }
+    if (k == 0 && cine_loaded)
+        image->SetPaintSizeMode(zv::smFit);
+    image->RepaintAll();
+    if (k == 0)
+        cine_loaded = false;
+}
+
 void TForm1::Cine2Click(QObject* /*Sender*/) {}
 void TForm1::Cine3Click(QObject* /*Sender*/) {}
 void TForm1::Cine4Click(QObject* /*Sender*/) {}
-void TForm1::Cine1TrackingPositionChanged(QObject* /*Sender*/, double /*NewPosition*/) {}
-void TForm1::Cine2TrackingPositionChanged(QObject* /*Sender*/, double /*NewPosition*/) {}
-void TForm1::Cine3TrackingPositionChanged(QObject* /*Sender*/, double /*NewPosition*/) {}
-void TForm1::Cine4TrackingPositionChanged(QObject* /*Sender*/, double /*NewPosition*/) {}
+void TForm1::Cine1TrackingPositionChanged(QObject* /*Sender*/, double /*NewPosition*/) { Cine_Frame_Arrived(0); }
+void TForm1::Cine2TrackingPositionChanged(QObject* /*Sender*/, double /*NewPosition*/) { Cine_Frame_Arrived(1); }
+void TForm1::Cine3TrackingPositionChanged(QObject* /*Sender*/, double /*NewPosition*/) { Cine_Frame_Arrived(2); }
+void TForm1::Cine4TrackingPositionChanged(QObject* /*Sender*/, double /*NewPosition*/) { Cine_Frame_Arrived(3); }
 void TForm1::VrTrackBar1Change(QObject* /*Sender*/) {}
 void TForm1::bkwd1Click(QObject* /*Sender*/) {}
 void TForm1::stop1Click(QObject* /*Sender*/) {}

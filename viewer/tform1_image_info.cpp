@@ -1,4 +1,9 @@
-// The image information text (filled in with image information).
+// The image information text (its contents come with image information).
 #include "app/tform1.h"
+
+QString TForm1::Get_Image_Information()
+{
+    return QString();
+}
 
 void TForm1::ImageInformation1Click(QObject* /*Sender*/) {}

@@ -1,0 +1,362 @@
+#include "catalogue/dataset_reader.h"
+
+#include "app/temp_files.h"
+#include "catalogue/dicom_value_conversion.h"
+#include "platform/dicom_dataset.h"
+#include "viewer/window_level.h"
+
+namespace {
+
+using zv::DicomDataSet;
+using zv::DicomStatus;
+using zv::dicom_tag;
+
+constexpr uint32_t kStudyDate = dicom_tag(0x0008, 0x0020);
+constexpr uint32_t kStudyTime = dicom_tag(0x0008, 0x0030);
+constexpr uint32_t kAccessionNumber = dicom_tag(0x0008, 0x0050);
+constexpr uint32_t kModality = dicom_tag(0x0008, 0x0060);
+constexpr uint32_t kStudyDescription = dicom_tag(0x0008, 0x1030);
+constexpr uint32_t kPatientName = dicom_tag(0x0010, 0x0010);
+constexpr uint32_t kPatientId = dicom_tag(0x0010, 0x0020);
+constexpr uint32_t kBirthDate = dicom_tag(0x0010, 0x0030);
+constexpr uint32_t kPatientSex = dicom_tag(0x0010, 0x0040);
+constexpr uint32_t kFrameTime = dicom_tag(0x0018, 0x1063);
+constexpr uint32_t kStudyInstanceUid = dicom_tag(0x0020, 0x000D);
+constexpr uint32_t kSeriesInstanceUid = dicom_tag(0x0020, 0x000E);
+constexpr uint32_t kStudyId = dicom_tag(0x0020, 0x0010);
+constexpr uint32_t kSeriesNumber = dicom_tag(0x0020, 0x0011);
+constexpr uint32_t kInstanceNumber = dicom_tag(0x0020, 0x0013);
+constexpr uint32_t kPatientOrientation = dicom_tag(0x0020, 0x0020);
+constexpr uint32_t kImagePosition = dicom_tag(0x0020, 0x0032);
+constexpr uint32_t kImageOrientation = dicom_tag(0x0020, 0x0037);
+constexpr uint32_t kPixelSpacing = dicom_tag(0x0028, 0x0030);
+constexpr uint32_t kWindowCenter = dicom_tag(0x0028, 0x1050);
+constexpr uint32_t kWindowWidth = dicom_tag(0x0028, 0x1051);
+constexpr uint32_t kRescaleIntercept = dicom_tag(0x0028, 0x1052);
+constexpr uint32_t kRescaleSlope = dicom_tag(0x0028, 0x1053);
+
+// Value 1 of the current element as text, when it has one.
+bool first_text(DicomDataSet& ds, QString& text)
+{
+    if (ds.GetConvertValue() != DicomStatus::Success || ds.ValueCount() < 1)
+        return false;
+    text = ds.GetStringValues(0);
+    return true;
+}
+
+double date_of_current(DicomDataSet& ds)
+{
+    if (ds.GetDateValue(0, 1) != DicomStatus::Success)
+        return 0.0;
+    const zv::DicomDate d = ds.DateValues(0);
+    return Dicom_Date_Value(d.year, d.month, d.day);
+}
+
+double time_of_current(DicomDataSet& ds)
+{
+    if (ds.GetTimeValue(0, 1) != DicomStatus::Success)
+        return 0.0;
+    const zv::DicomTime t = ds.TimeValues(0);
+    return Dicom_Time_Value(t.hours, t.minutes, t.seconds);
+}
+
+class Walker {
+public:
+    Walker(DicomDataSet& ds, dicom_var& dv, bool catalogue, const QString& temp, const DatasetReadHooks& hooks)
+        : ds_(ds), dv_(dv), catalogue_(catalogue), temp_(temp), hooks_(hooks)
+    {
+    }
+
+    // Depth first in file order: an element, what it holds, then the next one.
+    void walk()
+    {
+        visit();
+        for (;;) {
+            if (ds_.MoveChildElement() == DicomStatus::Success) {
+                visit();
+                continue;
+            }
+            while (ds_.MoveNextElement(true) != DicomStatus::Success)
+                if (ds_.MoveParentElement() != DicomStatus::Success)
+                    return;
+            visit();
+        }
+    }
+
+private:
+    // A text row: cleared first, then value 1 when there is one.
+    void text_row(QString& field, const QString& on_failure = QString())
+    {
+        field.clear();
+        try {
+            QString v;
+            if (first_text(ds_, v))
+                field = v;
+        } catch (...) {
+            field = on_failure;
+        }
+    }
+
+    void visit()
+    {
+        const uint32_t tag = ds_.ElementTag();
+        switch (tag) {
+        case kStudyDate:
+            dv_.study_date = date_of_current(ds_);
+            break;
+        case kStudyTime:
+            dv_.study_time = time_of_current(ds_);
+            break;
+        case kBirthDate:
+            dv_.birth_date = date_of_current(ds_);
+            break;
+        case kAccessionNumber:
+            text_row(dv_.accession_number);
+            break;
+        case kModality:
+            text_row(dv_.modality);
+            break;
+        case kStudyDescription:
+            text_row(dv_.study_description);
+            break;
+        case kPatientId:
+            text_row(dv_.patient_id);
+            break;
+        case kPatientSex:
+            text_row(dv_.patient_sex);
+            break;
+        case kStudyInstanceUid:
+            text_row(dv_.study_instance_uid);
+            break;
+        case kSeriesInstanceUid:
+            text_row(dv_.series_instance_uid);
+            break;
+        case kStudyId:
+            text_row(dv_.study_id);
+            break;
+        case kSeriesNumber:
+            text_row(dv_.series_number);
+            break;
+        case kPatientName:
+            dv_.patient_name.clear();
+            try {
+                QString v;
+                if (first_text(ds_, v))
+                    dv_.patient_name = Format_Person_Name(v);
+            } catch (...) {
+                dv_.patient_name = QStringLiteral("Unknown");
+            }
+            break;
+        case kInstanceNumber:
+            dv_.instance_number = 0;
+            try {
+                QString v;
+                if (first_text(ds_, v))
+                    dv_.instance_number = Dicom_Integer_Part(v);
+            } catch (...) {
+                dv_.instance_number = 0;
+            }
+            break;
+        case kWindowCenter:
+            integer_row(dv_.window_center1, 100);
+            break;
+        case kWindowWidth:
+            integer_row(dv_.window_width1, 250);
+            break;
+        case kRescaleIntercept:
+            real_row(dv_.rescale_intercept, 0.0);
+            break;
+        case kRescaleSlope:
+            real_row(dv_.rescale_slope, 1.0);
+            break;
+        case kFrameTime:
+            frame_time_row();
+            break;
+        case kPatientOrientation:
+            patient_orientation_row();
+            break;
+        case kImagePosition:
+            for (int i = 0; i < 3; ++i)
+                dv_.image_position[size_t(i)] = dataset_value_real(ds_, i + 1, 0.0);
+            break;
+        case kImageOrientation:
+            image_orientation_row();
+            break;
+        case zv::kTagPixelData:
+            // Only the data set's own image; an icon's Pixel Data inside a
+            // sequence item is not an image of its own.
+            if (ds_.ElementLevel() == 0)
+                pixel_data_row();
+            break;
+        default:
+            break;
+        }
+    }
+
+    void integer_row(int32_t& field, int32_t on_failure)
+    {
+        try {
+            QString v;
+            if (first_text(ds_, v))
+                field = Dicom_Integer_Part(v);
+        } catch (...) {
+            field = on_failure;
+        }
+    }
+
+    void real_row(double& field, double on_failure)
+    {
+        try {
+            QString v;
+            if (first_text(ds_, v))
+                field = Dicom_Real(v);
+        } catch (...) {
+            field = on_failure;
+        }
+    }
+
+    void frame_time_row()
+    {
+        try {
+            QString v;
+            if (!first_text(ds_, v))
+                return;
+            const double ms = Dicom_Real(v);
+            if (ms > 0.0) {
+                dv_.frame_rate = 1000.0 / ms;
+                if (hooks_.set_cine_speed)
+                    hooks_.set_cine_speed(1000.0 / ms);
+            }
+        } catch (...) {
+            if (hooks_.set_cine_speed)
+                hooks_.set_cine_speed(15.0);
+        }
+    }
+
+    // The values present are kept; a short element does not end the walk.
+    void patient_orientation_row()
+    {
+        if (ds_.GetConvertValue() != DicomStatus::Success)
+            return;
+        const int count = ds_.ValueCount();
+        if (count >= 1)
+            dv_.patient_orientation_row = ds_.GetStringValues(0);
+        if (count >= 2)
+            dv_.patient_orientation_col = ds_.GetStringValues(1);
+    }
+
+    void image_orientation_row()
+    {
+        if (ds_.GetConvertValue() != DicomStatus::Success)
+            return;
+        const int count = std::min(ds_.ValueCount(), 6);
+        for (int i = 0; i < count; ++i)
+            dv_.image_orientation[size_t(i)] = Dicom_Real(ds_.GetStringValues(i));
+    }
+
+    void pixel_data_row()
+    {
+        try {
+            bool new_series = false;
+            QString thumbnail;
+            if (catalogue_ && hooks_.add_to_catalogue) {
+                thumbnail = series_thumbnail_path(temp_, dv_.series_instance_uid);
+                new_series = hooks_.add_to_catalogue(dv_, thumbnail);
+            }
+            if (ds_.GetImageInformation(0) == DicomStatus::Success) {
+                const zv::DicomImageInfo& info = ds_.ImageInformation();
+                dv_.pixel_representation = info.pixel_representation;
+                dv_.signed_pixels = info.pixel_representation != 0 ? 1 : 0;
+                dv_.bits_stored = uint8_t(std::min<uint32_t>(info.bits_stored, 255));
+            }
+            if (new_series && hooks_.write_thumbnail)
+                hooks_.write_thumbnail(ds_, thumbnail);
+        } catch (...) {
+            // The rest of this element's handling is skipped.
+        }
+    }
+
+    DicomDataSet& ds_;
+    dicom_var& dv_;
+    bool catalogue_;
+    QString temp_;
+    const DatasetReadHooks& hooks_;
+};
+
+}  // namespace
+
+QString series_thumbnail_path(const QString& temp_folder, const QString& series_instance_uid)
+{
+    QString safe = series_instance_uid;
+    for (QChar& c : safe)
+        if (!(c.isDigit() && c.unicode() < 128) && c != QLatin1Char('.'))
+            c = QLatin1Char('_');
+    return temp_folder + "di" + safe + ".bmp";
+}
+
+double dataset_value_real(DicomDataSet& ds, int n, double default_value)
+{
+    try {
+        if (ds.GetConvertValue() == DicomStatus::Success && n >= 1 && n <= ds.ValueCount())
+            return Dicom_Real(ds.GetStringValues(n - 1));
+    } catch (...) {
+    }
+    return default_value;
+}
+
+bool find_dataset_value_real(DicomDataSet& ds, uint32_t tag, int n, double& value)
+{
+    try {
+        if (ds.MoveFirstElement() != DicomStatus::Success || ds.FindFirstElement(tag) != DicomStatus::Success)
+            return false;
+        if (ds.GetConvertValue() != DicomStatus::Success || n < 1 || n > ds.ValueCount())
+            return false;
+        value = Dicom_Real(ds.GetStringValues(n - 1));
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+DatasetReadResult read_dataset_attributes(DicomDataSet& ds, dicom_var& dv, int32_t& half_pixel_range,
+                                          bool catalogue, const QString& temp_folder, const DatasetReadHooks& hooks)
+{
+    const bool errors = ds.EnableMethodErrors;
+    ds.EnableMethodErrors = false;
+    struct Restore {
+        DicomDataSet& ds;
+        bool errors;
+        ~Restore() { ds.EnableMethodErrors = errors; }
+    } restore{ds, errors};
+
+    ds.MoveFirstElement();
+    if (ds.MoveRootElement() != DicomStatus::Success)
+        return DatasetReadResult::NoDataSet;
+
+    // Values that belong to one image only; a file without them must not show
+    // those of the file read before.
+    dv.image_orientation.fill(0.0);
+    dv.window_width1 = 1;
+    dv.window_center1 = 1;
+    dv.rescale_slope = 1.0;
+    dv.rescale_intercept = 0.0;
+    dv.signed_pixels = 0;
+    dv.calibrated = 0;
+    dv.pixel_spacing_row = 1.0;
+    dv.pixel_spacing_col = 1.0;
+    dv.patient_orientation_row.clear();
+    dv.patient_orientation_col.clear();
+    dv.image_position.fill(0.0);
+
+    if (catalogue)
+        delete_matching_files(temp_folder, QStringLiteral("di010*.bmp"));
+
+    Walker(ds, dv, catalogue, temp_folder, hooks).walk();
+
+    find_dataset_value_real(ds, kPixelSpacing, 1, dv.pixel_spacing_row);
+    find_dataset_value_real(ds, kPixelSpacing, 2, dv.pixel_spacing_col);
+    if (dv.pixel_spacing_row != 1.0 || dv.pixel_spacing_col != 1.0)
+        dv.calibrated = 1;
+    half_pixel_range = half_range_of(dv.bits_stored);
+    return DatasetReadResult::Read;
+}

@@ -1,0 +1,44 @@
+#pragma once
+// Reads a loaded DICOM data set into a dicom_var record: one walk over every
+// element in file order, the pixel spacing, and half the pixel value range.
+// While it reads it can hand the image to the catalogue and have the series
+// thumbnail written; the main window supplies those steps.
+#include "catalogue/dicom_var.h"
+
+#include <QString>
+#include <functional>
+
+namespace zv {
+class DicomDataSet;
+}
+
+struct DatasetReadHooks {
+    // Cataloguing reads only: adds the image, true when it opened a new series.
+    std::function<bool(const dicom_var& attributes, const QString& thumbnail_file)> add_to_catalogue;
+    // Writes the series thumbnail from the current Pixel Data element.
+    std::function<void(zv::DicomDataSet& data_set, const QString& thumbnail_file)> write_thumbnail;
+    // The file's Frame Time gives the cine speed (frames per second).
+    std::function<void(double fps)> set_cine_speed;
+};
+
+enum class DatasetReadResult { Read, NoDataSet };
+
+// Reads the data set into dv and half_pixel_range. When the data set has no
+// top-level element nothing changes and NoDataSet is returned. The cursor ends
+// on the first Pixel Spacing element, or on the first element without one.
+DatasetReadResult read_dataset_attributes(zv::DicomDataSet& data_set, dicom_var& dv, int32_t& half_pixel_range,
+                                          bool catalogue, const QString& temp_folder, const DatasetReadHooks& hooks);
+
+// The series thumbnail's file: temp_folder + "di" + the Series Instance UID +
+// ".bmp", where every character of the UID other than a digit or "." becomes
+// "_" so that a hostile UID cannot name another folder or file.
+QString series_thumbnail_path(const QString& temp_folder, const QString& series_instance_uid);
+
+// Value n (from 1) of the element at the cursor as a real; the default when it
+// has no such value. The cursor does not move. Never throws.
+double dataset_value_real(zv::DicomDataSet& data_set, int n, double default_value);
+
+// The first element of the data set with the tag (file order, nested ones
+// included), its value n (from 1) as a real. False, value untouched, when the
+// element is missing, has no value n or cannot be read. Never throws.
+bool find_dataset_value_real(zv::DicomDataSet& data_set, uint32_t tag, int n, double& value);

@@ -1,0 +1,31 @@
+#pragma once
+// A source of frames for the play control: a multi-frame DICOM file here;
+// clips (AVI, MPEG) plug in through the same interface.
+#include "platform/bitmap.h"
+
+#include <QString>
+#include <memory>
+
+namespace zv {
+
+class FrameSource {
+public:
+    virtual ~FrameSource() = default;
+    // Exact number of frames.
+    virtual int frame_count() const = 0;
+    // The source's own speed in frames per second (0 when it gives none).
+    virtual double frame_rate() const = 0;
+    // Frame k (from 0) at its native depth; null when it cannot be decoded.
+    virtual BitmapPtr frame(int k) = 0;
+};
+
+// Opens a multi-frame DICOM file; null with a reason when it cannot be played.
+std::unique_ptr<FrameSource> open_dicom_frame_source(const QString& path, QString* error = nullptr);
+
+// Opens the pages of a picture file as frames.
+std::unique_ptr<FrameSource> open_picture_frame_source(const QString& path, QString* error = nullptr);
+
+// A DICOM file, else the pages of a picture file.
+std::unique_ptr<FrameSource> open_frame_source(const QString& path, QString* error = nullptr);
+
+}  // namespace zv

@@ -1,0 +1,187 @@
+// Display adjustments of one viewport: window and level through the level
+// table, brightness and contrast, gamma, zoom, pan, fit, actual size and
+// centring. None of them touches the pixel data.
+#include "app/global.h"
+#include "app/tform1.h"
+#include "viewer/window_level.h"
+
+#include <QScopeGuard>
+#include <cmath>
+
+namespace {
+
+// Switches automatic repaint off for the life of the object and puts the
+// earlier value back afterwards, also when an exception passes through.
+class RepaintHold {
+public:
+    explicit RepaintHold(zv::ImageControl* image) : image_(image), was_(image->AutoRepaint())
+    {
+        image_->SetAutoRepaint(false);
+    }
+    ~RepaintHold() { image_->SetAutoRepaint(was_); }
+
+private:
+    zv::ImageControl* image_;
+    bool was_;
+};
+
+int half_rounded(int v)
+{
+    return int(std::nearbyint(v / 2.0));
+}
+
+}  // namespace
+
+void TForm1::Apply_Window_Level(zv::ImageControl* image, int32_t width, int32_t level, double intercept,
+                                double slope, bool store, bool repaint)
+{
+    if (!image->Bitmap())
+        return;
+    const int depth = image->ImageBitDepth();
+    if (depth < 9 || depth > 16 || image->GrayScaleKind() == 0)
+        return;
+    const int n = image->Tag();
+    RepaintHold hold(image);
+    int low_bit = 0, high_bit = 0, min_val = 0, max_val = 0;
+    image->GetMinMaxBits(low_bit, high_bit);
+    image->GetMinMaxVal(min_val, max_val);
+    image->SetLevelLowBit(0);
+    image->SetLevelHighBit(depth - 1);
+
+    // The signed shift belongs to the image shown here, not to the file read last.
+    const dicom_var& own = image_forms.dicom[size_t(n & 3)];
+    const WindowEnds ends = window_ends(width, level, intercept, slope, own.signed_pixels != 0,
+                                       half_range_of(own.bits_stored), min_val, max_val);
+    if (ends.apply) {
+        try {
+            image->SetLevelLUT((1 << depth) - 1, 0);
+            image->FillLevelRamp(ww_wl_low_color, ww_wl_high_color, ends.lo, ends.hi, low_bit, high_bit, min_val,
+                                 max_val, 1);
+            image->FillLevelRamp(ww_wl_low_color, ww_wl_high_color, ends.lo, ends.hi, low_bit, high_bit, min_val,
+                                 max_val, 0);
+            image->ApplyLevelLUT();
+        } catch (...) {
+            // A table that cannot be built leaves the display as it was.
+        }
+        if (repaint)
+            image->RepaintAll();
+        if (store) {
+            image_forms.ww_wl_text[size_t(n & 3)] = QStringLiteral("WW/WL: %1/%2").arg(width).arg(level);
+            image_forms.ww[size_t(n & 3)] = width;
+            image_forms.wl[size_t(n & 3)] = level;
+        }
+    }
+}
+
+void TForm1::Apply_Brightness_Contrast(zv::ImageControl* image, int32_t brightness, int32_t contrast, bool repaint)
+{
+    if (!image->Bitmap())
+        return;
+    const size_t n = size_t(image->Tag() & 3);
+    {
+        RepaintHold hold(image);
+        image->SetPaintIntensity(brightness);
+        image->SetPaintContrast(contrast);
+    }
+    if (repaint)
+        image->RepaintAll();
+    image_forms.ww_wl_text[n] =
+        QStringLiteral("B/C: %1/%2").arg(image_forms.brightness[n]).arg(image_forms.contrast[n]);
+}
+
+void TForm1::Apply_Gamma(zv::ImageControl* image, int32_t gamma)
+{
+    if (!image->Bitmap())
+        return;
+    RepaintHold hold(image);
+    image->SetPaintGamma(gamma);
+}
+
+void TForm1::Set_Zoom(zv::ImageControl* image, int32_t zoom, bool repaint)
+{
+    if (!image->Bitmap())
+        return;
+    const size_t n = size_t(image->Tag() & 3);
+    {
+        RepaintHold hold(image);
+        image->SetRubberBandMode(false);
+        image_forms.zoom[n] = zoom;
+        const int cx0 = half_rounded(image->ViewWidth()) + image->ViewLeft();
+        const int cy0 = half_rounded(image->ViewHeight()) + image->ViewTop();
+        image->SetPaintZoomFactor(zoom);
+        image->SetPaintSizeMode(image->PaintZoomFactor() == 100 ? zv::smNormal : zv::smZoom);
+        // Keep the point under the centre of the view where it was.
+        const int cx1 = half_rounded(image->ViewWidth()) + image->ViewLeft();
+        const int cy1 = half_rounded(image->ViewHeight()) + image->ViewTop();
+        image->SetViewLeft(image->ViewLeft() - (cx1 - cx0));
+        image->SetViewTop(image->ViewTop() - (cy1 - cy0));
+        image_forms.zoom_text[n] = QStringLiteral("Zoom: %1 %").arg(image_forms.zoom[n]);
+    }
+    if (repaint)
+        image->RepaintAll();
+}
+
+void TForm1::Set_Pan_Offset(zv::ImageControl* image, int32_t left, int32_t top)
+{
+    if (!image->Bitmap())
+        return;
+    {
+        RepaintHold hold(image);
+        image->SetViewLeft(left);
+        image->SetViewTop(top);
+    }
+    image->RepaintAll();
+}
+
+void TForm1::Fit_Image_To_Viewport(zv::ImageControl* image)
+{
+    if (tool_mode < 10) {
+        tool_mode = -1;
+        mouse_engaged = false;
+    }
+    image->SetPaintSizeMode(zv::smFit);
+    image->SetAutoSetRects(true);
+    Center_Image(image);
+    image_forms.zoom[size_t(image->Tag() & 3)] = image->PaintZoomFactor();
+}
+
+void TForm1::Show_Actual_Size(zv::ImageControl* image, bool centre, bool repaint)
+{
+    if (tool_mode < 10) {
+        tool_mode = -1;
+        mouse_engaged = false;
+    }
+    Set_Zoom(image, 100, repaint);
+    if (centre)
+        Center_Image(image);
+}
+
+void TForm1::Center_Image(zv::ImageControl* image)
+{
+    if (!image->Bitmap())
+        return;
+    // Integer division truncates toward zero: a large image gets a negative origin.
+    image->SetViewLeft((image->ClientWidth() - image->ViewWidth()) / 2);
+    image->SetViewTop((image->ClientHeight() - image->ViewHeight()) / 2);
+}
+
+void TForm1::Update_Depth_Actions()
+{
+    zv::ImageControl* image = viewport_image(image_forms.active_image);
+    if (!image || !image->Bitmap())
+        return;
+    const int depth = image->ImageBitDepth();
+    auto to_24_bits = [&] {
+        if (image->ColorResList(24) != 1)
+            image->ColorResList(24);  // tried once more, as a busy conversion may fail once
+    };
+    if (depth == 8 || depth == 24) {
+        WW_WL_Presets_Act->setEnabled(false);
+        to_24_bits();
+    } else if (depth >= 10 && depth <= 16) {
+        WW_WL_Presets_Act->setEnabled(true);
+    } else {
+        to_24_bits();
+    }
+    Gamma_Correction_Act->setVisible(true);
+}
