@@ -1,0 +1,443 @@
+// Loading DICOM files and pictures into the viewports: sizes, photometric
+// handling, labels, window values, locks, cine frames, the side-car inset and
+// the error paths.
+#include "app/global.h"
+#include "app/tform1.h"
+#include "platform/dialog_seam.h"
+#include "platform/dicom_dataset.h"
+#include "platform/image_control.h"
+#include "platform/play_control.h"
+#include "tests/grey_dicom_fixture.h"
+#include "tests/test_support.h"
+
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcdatset.h>
+
+#include <QFrame>
+#include <QLabel>
+#include <QMessageBox>
+#include <QSlider>
+#include <QtTest>
+#include <climits>
+#include <memory>
+
+namespace {
+
+struct Viewer {
+    std::unique_ptr<zv_test::IsolatedEnv> env = std::make_unique<zv_test::IsolatedEnv>();
+    std::unique_ptr<TForm1> form;
+    QStringList messages;
+
+    Viewer()
+    {
+        zv::register_codecs();
+        zv::DialogSeam::set_modal_hook([this](QDialog& d) {
+            if (auto* box = qobject_cast<QMessageBox*>(&d))
+                messages << box->text();
+            return int(QMessageBox::Ok);
+        });
+        form = std::make_unique<TForm1>();
+        Form1 = form.get();
+        form->FormCreate(form.get());
+        form->resize(1280, 1000);
+        form->show();
+        QCoreApplication::processEvents();
+        messages.clear();
+    }
+    ~Viewer() { zv::DialogSeam::clear_hooks(); }
+
+    zv::ImageControl* image(int n) const { return form->viewport_image(n); }
+    void load(int n, const QString& path) { form->Load_Dicom_Into_Viewport(image(n), form->viewport_cine(n), path); }
+    void load_picture(int n, const QString& path)
+    {
+        form->Load_Image_Into_Viewport(image(n), form->viewport_cine(n), path);
+    }
+};
+
+QString test_file(const char* name)
+{
+    return zv_test::pydicom_test_files() + "/" + QLatin1String(name);
+}
+
+// The window ends are clamped to the picture's own value range.
+std::pair<int, int> clamped_ends(const zv::Bitmap& b, int lo, int hi)
+{
+    int mn = INT_MAX, mx = INT_MIN;
+    for (int y = 0; y < b.height; ++y)
+        for (int x = 0; x < b.width; ++x) {
+            mn = std::min(mn, b.sample(x, y));
+            mx = std::max(mx, b.sample(x, y));
+        }
+    return {std::clamp(lo, mn, mx), std::clamp(hi, mn, mx)};
+}
+
+// The grey level the display shows for one stored sample under the window
+// ends lo..hi: black up to lo, white from hi, linear between.
+int expected_grey(int value, int lo, int hi)
+{
+    if (value <= lo)
+        return 0;
+    if (value >= hi)
+        return 255;
+    return int(std::lround(255.0 * (value - lo) / double(hi - lo)));
+}
+
+}  // namespace
+
+class TestViewportLoading : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        if (zv_test::pydicom_test_files().isEmpty())
+            QSKIP("python3-pydicom's test files are not installed");
+    }
+
+    void real_files_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("depth");  // after the load's depth rule: 8-bit and colour become 24
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<int>("frames");
+        QTest::newRow("CT_small") << "CT_small.dcm" << 128 << 128 << 16 << "Se# 1, Img# 1" << 1;
+        QTest::newRow("MR_small") << "MR_small.dcm" << 64 << 64 << 16 << "Se# 1, Img# 1" << 1;
+        QTest::newRow("MR_small_RLE") << "MR_small_RLE.dcm" << 64 << 64 << 16 << "Se# 1, Img# 1" << 1;
+        QTest::newRow("MR_small_jp2klossless") << "MR_small_jp2klossless.dcm" << 64 << 64 << 16 << "Se# 1, Img# 1"
+                                               << 1;
+        QTest::newRow("MR_small_jpeg_ls_lossless")
+            << "MR_small_jpeg_ls_lossless.dcm" << 64 << 64 << 16 << "Se# 1, Img# 1" << 1;
+        QTest::newRow("MR_small_bigendian") << "MR_small_bigendian.dcm" << 64 << 64 << 16 << "Se# 1, Img# 1" << 1;
+        QTest::newRow("JPEG2000") << "JPEG2000.dcm" << 256 << 1024 << 16 << "Se# 1, Img# 3" << 1;
+        QTest::newRow("JPGExtended 12-bit") << "JPGExtended.dcm" << 256 << 1024 << 12 << "Se# 1, Img# 5" << 1;
+        QTest::newRow("RGB RLE") << "SC_rgb_rle.dcm" << 100 << 100 << 24 << "Se# 1, Img# 1" << 1;
+        QTest::newRow("YBR_FULL_422") << "SC_ybr_full_422_uncompressed.dcm" << 100 << 100 << 24 << "Se# 1, Img# 1"
+                                      << 1;
+        QTest::newRow("YBR_FULL JPEG") << "SC_rgb_jpeg_dcmtk.dcm" << 100 << 100 << 24 << "Se# 1, Img# 1" << 1;
+        QTest::newRow("big endian RGB") << "ExplVR_BigEnd.dcm" << 80 << 60 << 24 << "Se# 0, Img# 1" << 1;
+        QTest::newRow("deflated 8-bit grey") << "image_dfl.dcm" << 512 << 512 << 24 << "Se# , Img# 0" << 1;
+        QTest::newRow("multi-frame RT dose") << "rtdose.dcm" << 10 << 10 << 16 << "" << 15;
+        QTest::newRow("two-frame RGB") << "SC_rgb_rle_2frame.dcm" << 100 << 100 << 24 << "" << 2;
+    }
+
+    void real_files()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(int, depth);
+        QFETCH(QString, label);
+        QFETCH(int, frames);
+        Viewer v;
+        v.load(0, test_file(file.toLatin1().constData()));
+        QVERIFY2(v.messages.isEmpty(), qPrintable(v.messages.join('|')));
+        TForm1& f = *v.form;
+        QCOMPARE(global_dicom_var.frames_count, frames);
+        QCOMPARE(f.image_forms.file_name[0], test_file(file.toLatin1().constData()));
+        if (frames > 1) {
+            // The first frame reaches the image control through the play control.
+            QTRY_VERIFY(v.image(0)->Bitmap() != nullptr);
+            QVERIFY(f.Cine_Panel->isVisibleTo(&f));
+            QCOMPARE(f.Label15->text(), "/" + QString::number(frames));
+            QVERIFY(!f.image_Label1->isVisibleTo(&f));
+        } else {
+            QVERIFY(!f.Cine_Panel->isVisibleTo(&f));
+            QCOMPARE(f.image_Label1->text(), label);
+            QVERIFY(f.image_Label1->isVisibleTo(&f));
+        }
+        QCOMPARE(v.image(0)->ImageWidth(), width);
+        QCOMPARE(v.image(0)->ImageHeight(), height);
+        QCOMPARE(v.image(0)->ImageBitDepth(), depth);
+        QVERIFY(!v.image(0)->display_image().isNull());
+    }
+
+    void window_from_the_file_is_applied()
+    {
+        Viewer v;
+        v.load(0, test_file("MR_small.dcm"));
+        TForm1& f = *v.form;
+        QCOMPARE(f.image_forms.ww[0], 1600);
+        QCOMPARE(f.image_forms.wl[0], 600);
+        QCOMPARE(f.image_forms.dicom_ww[0], 1600);
+        QCOMPARE(f.image_forms.ww_wl_text[0], QStringLiteral("WW/WL: 1600/600"));
+        QCOMPARE(f.image_forms.modality[0], QStringLiteral("MR"));
+        // MR_small is signed: stored values are shifted by half the range into
+        // the table; the window 1600/600 covers stored -200 .. 1400.
+        zv::ImageControl* im = v.image(0);
+        const QImage& shown = im->display_image();
+        QCOMPARE(shown.format(), QImage::Format_Grayscale8);
+        const zv::Bitmap& b = *im->Bitmap();
+        const auto [lo, hi] = clamped_ends(b, -200, 1400);
+        QVERIFY(lo > -200);  // the picture's minimum is above the window's low end
+        int checked = 0;
+        for (int y = 0; y < b.height; y += 7)
+            for (int x = 0; x < b.width; x += 7) {
+                const int grey = qGray(shown.pixel(x, y));
+                QVERIFY2(std::abs(grey - expected_grey(b.sample(x, y), lo, hi)) <= 1,
+                         qPrintable(QStringLiteral("(%1,%2) value %3 grey %4").arg(x).arg(y).arg(b.sample(x, y)).arg(grey)));
+                ++checked;
+            }
+        QVERIFY(checked > 50);
+    }
+
+    void lossless_variants_show_the_same_pixels_data()
+    {
+        QTest::addColumn<QString>("file");
+        for (const char* f : {"MR_small_RLE.dcm", "MR_small_jp2klossless.dcm", "MR_small_jpeg_ls_lossless.dcm",
+                              "MR_small_bigendian.dcm", "MR_small_implicit.dcm", "MR_small_expb.dcm",
+                              "MR_small_padded.dcm"})
+            QTest::newRow(f) << QString::fromLatin1(f);
+    }
+    void lossless_variants_show_the_same_pixels()
+    {
+        QFETCH(QString, file);
+        if (!QFileInfo::exists(test_file(file.toLatin1().constData())))
+            QSKIP("not shipped by this pydicom version");
+        Viewer v;
+        v.load(0, test_file("MR_small.dcm"));
+        v.load(1, test_file(file.toLatin1().constData()));
+        QVERIFY2(v.messages.isEmpty(), qPrintable(v.messages.join('|')));
+        const zv::Bitmap& a = *v.image(0)->Bitmap();
+        const zv::Bitmap& b = *v.image(1)->Bitmap();
+        QCOMPARE(b.width, a.width);
+        QCOMPARE(b.height, a.height);
+        QVERIFY(a.data == b.data);
+    }
+
+    void monochrome1_shows_low_values_white()
+    {
+        Viewer v;
+        const QString path = v.env->root() + "/mono1.dcm";
+        zv_test::GreyImageSpec spec;
+        spec.photometric = QStringLiteral("MONOCHROME1");
+        spec.bits_stored = 12;
+        spec.sample = [](int, int x, int) { return x == 0 ? 0 : 4095; };
+        spec.extra = [](DcmDataset& ds) {
+            ds.putAndInsertString(DCM_WindowCenter, "2048");
+            ds.putAndInsertString(DCM_WindowWidth, "4096");
+        };
+        QVERIFY(zv_test::write_grey_dicom(path, spec));
+        v.load(0, path);
+        const QImage& shown = v.image(0)->display_image();
+        QVERIFY(qGray(shown.pixel(0, 0)) > 240);  // lowest value: white
+        QVERIFY(qGray(shown.pixel(3, 0)) < 15);   // highest value: black
+    }
+
+    void cine_frames_follow_the_position()
+    {
+        Viewer v;
+        const QString path = v.env->root() + "/cine30.dcm";
+        zv_test::GreyImageSpec spec;
+        spec.frames = 30;
+        spec.bits_stored = 12;
+        spec.sample = [](int f, int, int) { return f; };
+        QVERIFY(zv_test::write_grey_dicom(path, spec));
+        v.load(0, path);
+        TForm1& f = *v.form;
+        zv::PlayControl* cine = f.Cine1;
+        QCOMPARE(cine->FrameCount(), 30);
+        QCOMPARE(global_dicom_var.frames_count, 30);
+        QCOMPARE(f.Label15->text(), QStringLiteral("/30"));
+        QCOMPARE(f.VrTrackBar1->maximum(), 30);
+        QVERIFY(cine->isVisibleTo(&f));
+        cine->Pause();
+        for (int k : {0, 7, 29, 12}) {
+            cine->SetCurrentFramePosition(k);
+            QTRY_COMPARE(f.Label14->text(), QString::number(k + 1));
+            QCOMPARE(v.image(0)->Bitmap()->sample(2, 2), k);
+            QCOMPARE(f.VrTrackBar1->value(), k + 1);
+        }
+        // The first frame event fits the picture and clears the cine flag.
+        QVERIFY(!f.cine_loaded);
+    }
+
+    void bad_files_leave_the_viewport_as_it_was_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message_start");
+        QTest::newRow("text file") << "text" << "Not a DICOM File!";
+        QTest::newRow("zero length") << "empty" << "Not a DICOM File!";
+        QTest::newRow("truncated") << "truncated" << "";
+        QTest::newRow("no pixel data") << "nopixels" << "File Doesnot contain images!";
+        QTest::newRow("missing") << "missing" << "Not a DICOM File!";
+    }
+    void bad_files_leave_the_viewport_as_it_was()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message_start);
+        Viewer v;
+        TForm1& f = *v.form;
+        v.load(0, test_file("CT_small.dcm"));
+        const zv::BitmapPtr before = v.image(0)->Bitmap();
+        f.image_forms.calibration_value[0] = 2.5;
+        f.image_forms.calibrated[0] = 1;
+        f.tool_mode = 308;
+        QString path = v.env->root() + "/bad.dcm";
+        if (kind == "text") {
+            QFile t(path);
+            QVERIFY(t.open(QIODevice::WriteOnly));
+            t.write("This is not a DICOM file at all.\n");
+        } else if (kind == "empty") {
+            QFile t(path);
+            QVERIFY(t.open(QIODevice::WriteOnly));
+        } else if (kind == "truncated") {
+            path = test_file("MR_truncated.dcm");
+        } else if (kind == "nopixels") {
+            path = test_file("rtplan.dcm");
+        } else {
+            path = v.env->root() + "/no such file.dcm";
+        }
+        v.load(0, path);
+        QCOMPARE(v.messages.size(), 1);
+        QVERIFY2(v.messages[0].contains("[" + path + "]") || v.messages[0] == "Error Loading Dicom file",
+                 qPrintable(v.messages[0]));
+        if (!message_start.isEmpty())
+            QVERIFY2(v.messages[0].endsWith(message_start), qPrintable(v.messages[0]));
+        QCOMPARE(v.image(0)->Bitmap(), before);
+        QCOMPARE(f.image_forms.calibration_value[0], 2.5);
+        QCOMPARE(f.image_forms.calibrated[0], uint8_t(1));
+        QCOMPARE(f.image_forms.file_name[0], test_file("CT_small.dcm"));
+        // The other viewports are untouched and the viewer goes on.
+        QVERIFY(!v.image(1)->Bitmap());
+        v.load(1, test_file("MR_small.dcm"));
+        QVERIFY(v.image(1)->Bitmap());
+    }
+
+    void window_lock_keeps_the_window_and_shows_it()
+    {
+        Viewer v;
+        TForm1& f = *v.form;
+        v.load(0, test_file("MR_small.dcm"));
+        f.Apply_Window_Level(v.image(0), 500, 100, 0.0, 1.0, true, false);
+        f.lock_window = true;
+        v.load(0, test_file("MR_small_RLE.dcm"));
+        QCOMPARE(f.image_forms.ww[0], 500);
+        QCOMPARE(f.image_forms.wl[0], 100);
+        QCOMPARE(f.image_forms.dicom_ww[0], 1600);
+        // The overlay tells the window that is displayed.
+        QCOMPARE(f.image_forms.ww_wl_text[0], QStringLiteral("WW/WL: 500/100"));
+    }
+
+    void zoom_lock_keeps_the_view()
+    {
+        Viewer v;
+        TForm1& f = *v.form;
+        v.load(0, test_file("CT_small.dcm"));
+        f.Set_Zoom(v.image(0), 250, false);
+        const int left = v.image(0)->ViewLeft() - 13;
+        v.image(0)->SetViewLeft(left);
+        f.lock_zoom_pan = true;
+        v.load(0, test_file("MR_small.dcm"));
+        QCOMPARE(f.image_forms.zoom[0], 250);
+        QCOMPARE(v.image(0)->ViewLeft(), left);
+        QCOMPARE(f.image_forms.zoom_text[0], QStringLiteral("Zoom: 250 %"));
+    }
+
+    void side_car_inset()
+    {
+        Viewer v;
+        TForm1& f = *v.form;
+        const QString dir = v.env->root() + "/case";
+        QDir().mkpath(dir);
+        QVERIFY(QFile::copy(test_file("JPEG2000.dcm"), dir + "/scan.dcm"));  // 256 x 1024: ratio 1/4
+        QImage pic(40, 30, QImage::Format_RGB32);
+        pic.fill(Qt::red);
+        QVERIFY(pic.save(dir + "/scan.ins", "PNG"));
+        v.load(0, dir + "/scan.dcm");
+        zv::ImageControl* im = v.image(0);
+        QVERIFY(im->FloaterShown());
+        const int w = im->ClientWidth() / 4;
+        const int h = int(std::nearbyint(w / (256.0 / 1024.0)));
+        QCOMPARE(im->FloaterWidth(), w);
+        QCOMPARE(im->FloaterHeight(), h);
+        QCOMPARE(im->FloaterLeft(), im->ClientWidth() - w - 2);
+        QCOMPARE(im->FloaterTop(), im->ClientHeight() - h - 2);
+        QVERIFY(!f.image_tmp->Bitmap());
+
+        // Insets off: none shown.
+        f.inset_on = false;
+        v.load(0, dir + "/scan.dcm");
+        QVERIFY(!im->FloaterShown());
+
+        // A side-car that does not load gives no inset and resets only this viewport.
+        f.inset_on = true;
+        QFile bad(dir + "/scan.ins");
+        QVERIFY(bad.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        bad.write("garbage");
+        bad.close();
+        f.image_forms.calibration_value[1] = 3.0;
+        v.load(0, dir + "/scan.dcm");
+        QVERIFY(!im->FloaterShown());
+        QCOMPARE(f.image_forms.calibration_value[1], 3.0);
+    }
+
+    void picture_files()
+    {
+        Viewer v;
+        TForm1& f = *v.form;
+        const QString path = v.env->root() + "/photo.png";
+        QImage pic(20, 10, QImage::Format_RGB32);
+        pic.fill(QColor(10, 200, 30));
+        QVERIFY(pic.save(path));
+        measure_unit = 1;
+        v.load_picture(2, path);
+        QVERIFY(v.messages.isEmpty());
+        QCOMPARE(v.image(2)->ImageWidth(), 20);
+        QCOMPARE(v.image(2)->ImageHeight(), 10);
+        QCOMPARE(f.image_Label3->text(), QStringLiteral("Se# 0, Img# 0"));
+        QCOMPARE(f.image_forms.modality[2], QStringLiteral("Unknown"));
+        QCOMPARE(f.image_forms.ww_wl_text[2], QStringLiteral("B/C: 0/0"));
+        QCOMPARE(f.image_forms.unit_text[2], QStringLiteral("\""));
+        QCOMPARE(global_dicom_var.patient_name, QStringLiteral("Unknown Patient"));
+        QCOMPARE(global_dicom_var.series_instance_uid, QStringLiteral("0"));
+        measure_unit = 0;
+
+        // A picture that cannot be read: the message, and the viewer goes on.
+        const QString broken = v.env->root() + "/broken.jpg";
+        QFile b(broken);
+        QVERIFY(b.open(QIODevice::WriteOnly));
+        b.write("not a jpeg");
+        b.close();
+        v.load_picture(3, broken);
+        QCOMPARE(v.messages, QStringList{QStringLiteral("Error Loading file")});
+    }
+
+    void window_shift_comes_from_the_viewport_own_file()
+    {
+        Viewer v;
+        TForm1& f = *v.form;
+        v.load(0, test_file("MR_small.dcm"));     // signed
+        v.load(1, test_file("JPGExtended.dcm"));  // unsigned, read last
+        QCOMPARE(global_dicom_var.signed_pixels, uint8_t(0));
+        f.Apply_Window_Level(v.image(0), 1600, 600, 0.0, 1.0, true, false);
+        const zv::Bitmap& b = *v.image(0)->Bitmap();
+        const auto [lo, hi] = clamped_ends(b, -200, 1400);
+        const QImage& shown = v.image(0)->display_image();
+        for (int y = 0; y < b.height; y += 9)
+            for (int x = 0; x < b.width; x += 9)
+                QVERIFY(std::abs(qGray(shown.pixel(x, y)) - expected_grey(b.sample(x, y), lo, hi)) <= 1);
+    }
+
+    void rescale_values_are_real_numbers()
+    {
+        Viewer v;
+        const QString path = v.env->root() + "/slope.dcm";
+        zv_test::GreyImageSpec spec;
+        spec.bits_stored = 12;
+        spec.sample = [](int, int x, int) { return x * 1000; };
+        spec.extra = [](DcmDataset& ds) {
+            ds.putAndInsertString(DCM_RescaleSlope, "0.5");
+            ds.putAndInsertString(DCM_RescaleIntercept, "-1024.5");
+        };
+        QVERIFY(zv_test::write_grey_dicom(path, spec));
+        v.load(0, path);
+        QCOMPARE(v.form->image_forms.rescale_slope[0], 0.5);
+        QCOMPARE(v.form->image_forms.rescale_intercept[0], -1024.5);
+        QCOMPARE(v.form->image_forms.dicom[0].rescale_slope, 0.5);
+    }
+};
+
+QTEST_MAIN(TestViewportLoading)
+#include "tst_viewport_loading.moc"
