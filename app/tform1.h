@@ -436,11 +436,19 @@ private:
     void create_tool_bars();
     void create_viewports();
     void bind_events();
+    void find_viewport_sets();
     zv::Action* make_action(QList<zv::Action*>& list, const char* name, const QString& hint,
                             const QString& caption, int image_index,
                             std::function<void(QObject*)> handler);
     QToolButton* add_button(QToolBar* bar, zv::Action* action);
 
+    struct ViewportSet {
+        zv::ImageControl* image = nullptr;
+        zv::PlayControl* cine = nullptr;
+        QLabel* label = nullptr;
+        QFrame* panel = nullptr;
+    };
+    std::array<ViewportSet, 4> viewport_sets_;
     std::array<QCursor, 5> tool_cursors_;
     bool startup_load_done_ = false;
     bool closed_ = false;

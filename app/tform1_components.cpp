@@ -89,6 +89,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     create_actions();
     create_tool_bars();
     create_viewports();
+    find_viewport_sets();
     bind_events();
 }
 
@@ -579,7 +580,8 @@ void TForm1::create_viewports()
         layout->addWidget(image, 0, 0);
         auto* label = new QLabel(QStringLiteral("image_Label1"), image);
         label->setObjectName(QStringLiteral("image_Label") + digit);
-        label->move(5, 5);
+        // Wide enough for "Se# ..., Img# ..." so no text measuring is needed per load.
+        label->setGeometry(5, 5, 400, 16);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         QFont f(QStringLiteral("DejaVu Sans"));
         f.setPointSize(8);
@@ -599,29 +601,42 @@ void TForm1::create_viewports()
     global_processing_image->hide();
 }
 
+// The viewport sets are found by name once, when the form is built: the
+// image control "Image" + digit, the play control "Cine" + digit, the label
+// "Image_Label" + digit (letter case ignored) and the panel "Preview_Panel" + digit.
+void TForm1::find_viewport_sets()
+{
+    const QList<QLabel*> labels = findChildren<QLabel*>();
+    for (int n = 0; n < 4; ++n) {
+        const QString digit = QString::number(n + 1);
+        viewport_sets_[size_t(n)].image = findChild<zv::ImageControl*>(QStringLiteral("Image") + digit);
+        viewport_sets_[size_t(n)].cine = findChild<zv::PlayControl*>(QStringLiteral("Cine") + digit);
+        viewport_sets_[size_t(n)].panel = findChild<QFrame*>(QStringLiteral("Preview_Panel") + digit);
+        const QString wanted = QStringLiteral("Image_Label") + digit;
+        for (QLabel* l : labels)
+            if (l->objectName().compare(wanted, Qt::CaseInsensitive) == 0)
+                viewport_sets_[size_t(n)].label = l;
+    }
+}
+
 zv::ImageControl* TForm1::viewport_image(int n) const
 {
-    return findChild<zv::ImageControl*>(QStringLiteral("Image%1").arg(n + 1));
+    return n >= 0 && n < 4 ? viewport_sets_[size_t(n)].image : nullptr;
 }
 
 zv::PlayControl* TForm1::viewport_cine(int n) const
 {
-    return findChild<zv::PlayControl*>(QStringLiteral("Cine%1").arg(n + 1));
+    return n >= 0 && n < 4 ? viewport_sets_[size_t(n)].cine : nullptr;
 }
 
 QLabel* TForm1::viewport_label(int n) const
 {
-    // Looked up as "Image_Label" + digit, ignoring case.
-    const QString wanted = QStringLiteral("Image_Label%1").arg(n + 1);
-    for (QLabel* l : findChildren<QLabel*>())
-        if (l->objectName().compare(wanted, Qt::CaseInsensitive) == 0)
-            return l;
-    return nullptr;
+    return n >= 0 && n < 4 ? viewport_sets_[size_t(n)].label : nullptr;
 }
 
 QFrame* TForm1::viewport_panel(int n) const
 {
-    return findChild<QFrame*>(QStringLiteral("Preview_Panel%1").arg(n + 1));
+    return n >= 0 && n < 4 ? viewport_sets_[size_t(n)].panel : nullptr;
 }
 
 void TForm1::bind_events()

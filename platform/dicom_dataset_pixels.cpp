@@ -564,6 +564,39 @@ DicomStatus decode_native(const PixelDescription& desc, int k, DcmFileCache* cac
     return convert_frame(desc, f, int(info.bits_stored), out, value_shift);
 }
 
+// DCMTK's RLE decoder trusts the segment offsets of the RLE header and reads
+// past the fragment when they lie; so the header is checked first: one
+// fragment, one segment for each byte of each sample, offsets rising from 64
+// and inside the fragment.
+bool rle_header_sound(const PixelDescription& desc, uint32_t first, uint32_t count)
+{
+    if (count != 1)
+        return false;
+    DcmPixelItem* item = nullptr;
+    if (desc.sequence->getItem(item, first).bad() || !item)
+        return false;
+    const uint32_t len = item->getLength();
+    uint8_t header[64];
+    if (len < sizeof header || item->getPartialValue(header, 0, sizeof header).bad())
+        return false;
+    auto le32 = [&](int i) {
+        const uint8_t* p = header + 4 * i;
+        return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+    };
+    const uint32_t segments = le32(0);
+    const uint32_t expected = uint32_t(desc.info.samples_per_pixel) * std::max<uint32_t>(desc.info.bits_allocated / 8, 1);
+    if (segments != expected || segments > 15)
+        return false;
+    uint32_t previous = 64;
+    for (uint32_t s = 0; s < segments; ++s) {
+        const uint32_t offset = le32(int(s) + 1);
+        if ((s == 0 && offset != 64) || offset < previous || offset >= len)
+            return false;
+        previous = offset;
+    }
+    return true;
+}
+
 DicomStatus decode_encapsulated(const PixelDescription& desc, int k, DcmFileCache* cache, Bitmap& out,
                                 int& value_shift)
 {
@@ -618,6 +651,8 @@ DicomStatus decode_encapsulated(const PixelDescription& desc, int k, DcmFileCach
             f.colour = kPhotometricRgb;
         f.planar = false;
     } else {
+        if (desc.xfer == EXS_RLELossless && !rle_header_sound(desc, first, count))
+            return DicomStatus::DecodeFailed;
         DcmPixelData* pd = static_cast<DcmPixelData*>(desc.element);
         Uint32 start = first;
         OFString model;

@@ -122,9 +122,27 @@ void build_grey_display_table(const Bitmap& b, const LevelLookup& level, LevelRa
     const int offset = level_offset(b);
     const auto adj = make_adjust_table(adjust);
     const LevelTable* table = level.table && !level.table->empty() ? level.table : nullptr;
-    out.grey = !table || level_table_is_grey(*table);
     const bool invert = b.monochrome1;
+    const int last = table ? int(table->size()) - 1 : 0;
 
+    // A 16-bit picture uses only the level indexes between its own minimum and
+    // maximum: only those entries are built (a CT of 512 x 512 needs a few
+    // thousand of the 65536). Other pictures take the whole table.
+    const bool partial = b.format == Bitmap::Format::Gray16 && range.min <= range.max && range.min >= 0 &&
+                         range.max <= mask;
+    const int first_li = partial ? range.min : 0;
+    const int last_li = partial ? range.max : mask;
+
+    bool grey = true;
+    if (table) {
+        const int t0 = std::min(first_li >> level.low_bit, last);
+        const int t1 = std::min(last_li >> level.low_bit, last);
+        for (int i = t0; i <= t1 && grey; ++i) {
+            const QRgb c = (*table)[size_t(i)];
+            grey = qRed(c) == qGreen(c) && qGreen(c) == qBlue(c);
+        }
+    }
+    out.grey = grey;
     if (out.grey) {
         out.values.resize(size_t(n));
         out.colours.clear();
@@ -133,9 +151,7 @@ void build_grey_display_table(const Bitmap& b, const LevelLookup& level, LevelRa
         out.values.clear();
     }
     const int span = range.max - range.min;
-    const int last = table ? int(table->size()) - 1 : 0;
-    for (int raw = 0; raw < n; ++raw) {
-        const int li = (raw + offset) & mask;
+    auto put = [&](int raw, int li) {
         QRgb c;
         if (table) {
             c = (*table)[size_t(std::min(li >> level.low_bit, last))];
@@ -153,6 +169,14 @@ void build_grey_display_table(const Bitmap& b, const LevelLookup& level, LevelRa
             out.values[size_t(raw)] = adj[size_t(qRed(c))];
         else
             out.colours[size_t(raw)] = qRgb(adj[size_t(qRed(c))], adj[size_t(qGreen(c))], adj[size_t(qBlue(c))]);
+    };
+    if (partial) {
+        // The stored sample of level index li: li - offset, as its 16-bit pattern.
+        for (int li = first_li; li <= last_li; ++li)
+            put(int(uint16_t(li - offset)), li);
+    } else {
+        for (int raw = 0; raw < n; ++raw)
+            put(raw, (raw + offset) & mask);
     }
 }
 

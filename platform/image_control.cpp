@@ -808,7 +808,8 @@ const QImage& ImageControl::display_image()
     }
     if (display_stale_) {
         const LevelLookup lk = level_lookup();
-        const LevelRange r = (b->format == zv::Bitmap::Format::Gray16 && !lk.table) ? current_range() : LevelRange{};
+        // The range (kept per bitmap) also limits the table to the levels in use.
+        const LevelRange r = b->format == zv::Bitmap::Format::Gray16 ? current_range() : LevelRange{};
         render_display(*b, lk, r, adjust_, display_, table_);
         display_stale_ = false;
     }

@@ -11,9 +11,11 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QTime>
 #include <QtTest>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <set>
@@ -25,9 +27,11 @@ using zv_test::ImageAttributes;
 
 namespace {
 
+// Field name and its expected text, in the form field_text gives.
 using Fields = QList<std::pair<QString, QString>>;
 
 constexpr uint32_t kPixelSpacing = dicom_tag(0x0028, 0x0030);
+constexpr uint32_t kSopClassUid = dicom_tag(0x0008, 0x0016);
 
 QString num(double v)
 {
@@ -55,10 +59,12 @@ QString join(const std::array<double, N>& values)
     return parts.join(QLatin1Char('\\'));
 }
 
-// The image fields of the record by name, as text; doubles exactly.
-QString field_text(const dicom_var& dv, const QString& name)
+using FieldGetter = std::function<QString(const dicom_var&)>;
+
+// Every field of the record by name, as text; doubles exactly.
+const QList<std::pair<QString, FieldGetter>>& field_table()
 {
-    static const QHash<QString, std::function<QString(const dicom_var&)>> fields = {
+    static const QList<std::pair<QString, FieldGetter>> fields = {
         {"patient_name", [](const dicom_var& d) { return d.patient_name; }},
         {"patient_id", [](const dicom_var& d) { return d.patient_id; }},
         {"patient_sex", [](const dicom_var& d) { return d.patient_sex; }},
@@ -71,8 +77,16 @@ QString field_text(const dicom_var& dv, const QString& name)
         {"series_instance_uid", [](const dicom_var& d) { return d.series_instance_uid; }},
         {"instance_number", [](const dicom_var& d) { return QString::number(d.instance_number); }},
         {"modality", [](const dicom_var& d) { return d.modality; }},
+        {"image_record", [](const dicom_var& d) { return QString::number(d.image_record); }},
         {"pixel_representation", [](const dicom_var& d) { return QString::number(d.pixel_representation); }},
+        {"frames_count", [](const dicom_var& d) { return QString::number(d.frames_count); }},
         {"bits_stored", [](const dicom_var& d) { return QString::number(d.bits_stored); }},
+        {"remote_aet", [](const dicom_var& d) { return d.remote_aet; }},
+        {"remote_port", [](const dicom_var& d) { return QString::number(d.remote_port); }},
+        {"film_rows", [](const dicom_var& d) { return QString::number(d.film_rows); }},
+        {"film_cols", [](const dicom_var& d) { return QString::number(d.film_cols); }},
+        {"printer_colored", [](const dicom_var& d) { return QString::number(d.printer_colored); }},
+        {"film_size_id", [](const dicom_var& d) { return d.film_size_id; }},
         {"image_orientation", [](const dicom_var& d) { return join(d.image_orientation); }},
         {"patient_orientation",
          [](const dicom_var& d) { return d.patient_orientation_row + "\\" + d.patient_orientation_col; }},
@@ -82,20 +96,1081 @@ QString field_text(const dicom_var& dv, const QString& name)
         {"rescale_intercept", [](const dicom_var& d) { return num(d.rescale_intercept); }},
         {"signed_pixels", [](const dicom_var& d) { return QString::number(d.signed_pixels); }},
         {"frame_rate", [](const dicom_var& d) { return num(d.frame_rate); }},
-        {"pixel_spacing", [](const dicom_var& d) { return num(d.pixel_spacing_row) + "\\" + num(d.pixel_spacing_col); }},
+        {"pixel_spacing",
+         [](const dicom_var& d) { return num(d.pixel_spacing_row) + "\\" + num(d.pixel_spacing_col); }},
         {"calibrated", [](const dicom_var& d) { return QString::number(d.calibrated); }},
         {"accession_number", [](const dicom_var& d) { return d.accession_number; }},
         {"study_description", [](const dicom_var& d) { return d.study_description; }},
         {"image_position", [](const dicom_var& d) { return join(d.image_position); }},
-        {"frames_count", [](const dicom_var& d) { return QString::number(d.frames_count); }},
-        {"image_record", [](const dicom_var& d) { return QString::number(d.image_record); }},
-        {"film_rows", [](const dicom_var& d) { return QString::number(d.film_rows); }},
-        {"remote_aet", [](const dicom_var& d) { return d.remote_aet; }},
     };
-    const auto it = fields.find(name);
-    if (it == fields.end())
-        qFatal("unknown field %s", qPrintable(name));
-    return it.value()(d_ref(dv));
+    return fields;
+}
+
+QString field_text(const dicom_var& dv, const QString& name)
+{
+    for (const auto& [n, get] : field_table())
+        if (n == name)
+            return get(dv);
+    qFatal("unknown field %s", qPrintable(name));
+    return {};
+}
+
+// The whole record as text, to show that a read changed nothing.
+QStringList snapshot(const dicom_var& dv)
+{
+    QStringList out;
+    for (const auto& [n, get] : field_table())
+        out << n + "=" + get(dv);
+    return out;
+}
+
+// What the file read before left behind: every image field differs from
+// both the initial value and the reset value, so a carried or reset field
+// shows which it is.
+dicom_var previous_record()
+{
+    dicom_var d;
+    d.patient_name = "PREV NAME";
+    d.patient_id = "PREVID";
+    d.patient_sex = "M";
+    d.study_id = "PS";
+    d.study_instance_uid = "9.9";
+    d.birth_date = 1000.0;
+    d.study_date = 2000.0;
+    d.study_time = 0.25;
+    d.series_number = "99";
+    d.series_instance_uid = "9.9.9";
+    d.instance_number = 99;
+    d.modality = "XA";
+    d.pixel_representation = 1;
+    d.frames_count = 4;
+    d.bits_stored = 10;
+    d.remote_aet = "PRINTER";
+    d.remote_port = 104;
+    d.film_rows = 7;
+    d.film_cols = 2;
+    d.printer_colored = 2;
+    d.film_size_id = "8INX10IN";
+    d.image_orientation.fill(0.5);
+    d.patient_orientation_row = "H";
+    d.patient_orientation_col = "F";
+    d.window_width1 = 77;
+    d.window_center1 = 77;
+    d.rescale_slope = 3.0;
+    d.rescale_intercept = 5.0;
+    d.signed_pixels = 1;
+    d.frame_rate = 10.0;
+    d.pixel_spacing_row = 0.25;
+    d.pixel_spacing_col = 0.25;
+    d.calibrated = 1;
+    d.accession_number = "ACC";
+    d.study_description = "DESC";
+    d.image_position = {7.0, 8.0, 9.0};
+    return d;
+}
+
+using Builder = std::function<void(DcmDataset*)>;
+
+bool write_fixture(const QString& path, const Builder& build)
+{
+    DcmFileFormat file;
+    build(file.getDataset());
+    return zv_test::save(file, path);
+}
+
+// A small native grey image: attributes and pixel data into item.
+void put_image(DcmItem* item, int bits_allocated, int bits_stored, int pixel_representation, int rows = 2,
+               int columns = 2)
+{
+    ImageAttributes a;
+    a.rows = rows;
+    a.columns = columns;
+    a.bits_allocated = bits_allocated;
+    a.bits_stored = bits_stored;
+    a.pixel_representation = pixel_representation;
+    a.frames = 0;
+    zv_test::put_image_attributes(item, a);
+    const std::vector<uint8_t> bytes(size_t(rows * columns * bits_allocated / 8), 0x11);
+    zv_test::put_native_pixels(item, bytes.data(), bytes.size(), bits_allocated);
+}
+
+// An Icon Image Sequence item of 4 x 4 unsigned 8-bit pixels: an image
+// description unlike that of any test's own image.
+void put_icon(DcmItem* item)
+{
+    DcmItem* icon = nullptr;
+    item->findOrCreateSequenceItem(DCM_IconImageSequence, icon, -2);
+    put_image(icon, 8, 8, 0, 4, 4);
+}
+
+// The reader's three steps, recorded.
+struct Recorder {
+    bool answer = true;  // what adding to the catalogue returns
+    std::function<bool(const dicom_var&)> decide;  // overrides answer when set
+    QList<dicom_var> catalogued;
+    QStringList catalogue_thumbnails;
+    QStringList thumbnails;
+    QList<uint32_t> thumbnail_tags;
+    QList<int> thumbnail_levels;
+    QList<int> thumbnail_rows;
+    QList<double> cine;
+
+    DatasetReadHooks hooks()
+    {
+        DatasetReadHooks h;
+        h.add_to_catalogue = [this](const dicom_var& dv, const QString& thumbnail) {
+            catalogued.append(dv);
+            catalogue_thumbnails.append(thumbnail);
+            return decide ? decide(dv) : answer;
+        };
+        h.write_thumbnail = [this](DicomDataSet& ds, const QString& thumbnail) {
+            thumbnails.append(thumbnail);
+            thumbnail_tags.append(ds.ElementTag());
+            thumbnail_levels.append(ds.ElementLevel());
+            thumbnail_rows.append(ds.GetImageInformation(0) == DicomStatus::Success ? ds.ImageInformation().rows
+                                                                                     : -1);
+        };
+        h.set_cine_speed = [this](double fps) { cine.append(fps); };
+        return h;
+    }
+};
+
+}  // namespace
+
+class TstDatasetReader : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<zv_test::IsolatedEnv> env_;
+    QString files_;  // fixtures
+    QString temp_;   // the temporary folder the reader is given, ending in "/"
+
+    QString file(const QString& name) const { return files_ + "/" + name; }
+
+    // Writes the fixture and loads it into ds.
+    bool load(DicomDataSet& ds, const QString& name, const Builder& build)
+    {
+        return write_fixture(file(name), build) && ds.LoadDS(file(name)) == DicomStatus::Success;
+    }
+
+    bool touch(const QString& path) { return zv_test::write_bytes(path, "x"); }
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void tagTable_data();
+    void tagTable();
+    void carryOverBetweenFiles();
+    void realFiles_data();
+    void realFiles();
+    void pixelSpacing_data();
+    void pixelSpacing();
+    void halfPixelRange_data();
+    void halfPixelRange();
+
+    void cataloguesTopLevelPixelDataOnly_data();
+    void cataloguesTopLevelPixelDataOnly();
+    void iconWithoutImageIsNotCatalogued();
+    void noPixelDataIsNotCatalogued();
+    void shortOrientationDoesNotEndWalk();
+    void thumbnailOncePerSeries();
+    void seriesThumbnailPath_data();
+    void seriesThumbnailPath();
+    void deletesIconFilesOfTempFolder_data();
+    void deletesIconFilesOfTempFolder();
+
+    void noDataSet_data();
+    void noDataSet();
+    void methodErrorsDoNotEscape();
+    void cursorAfterRead_data();
+    void cursorAfterRead();
+
+    void findValueReal_data();
+    void findValueReal();
+    void valueRealAtCursor_data();
+    void valueRealAtCursor();
+};
+
+void TstDatasetReader::initTestCase()
+{
+    env_ = std::make_unique<zv_test::IsolatedEnv>();
+    files_ = env_->root() + "/files";
+    QVERIFY(QDir().mkpath(files_));
+}
+
+void TstDatasetReader::init()
+{
+    QDir old(env_->root() + "/temp");
+    if (old.exists())
+        QVERIFY(old.removeRecursively());
+    QVERIFY(QDir().mkpath(env_->root() + "/temp"));
+    temp_ = env_->root() + "/temp/";
+}
+
+// ---- The tag table: one element per file, read over what a previous file left.
+
+void TstDatasetReader::tagTable_data()
+{
+    QTest::addColumn<quint32>("tag");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QList<double>>("cine");
+
+    const QList<double> none;
+    auto row = [&](const char* name, uint32_t tag, const QString& value, const char* field, const QString& expected,
+                   const QList<double>& cine = {}) {
+        QTest::newRow(name) << quint32(tag) << value << QString(field) << expected << cine;
+    };
+    const uint32_t study_date = dicom_tag(0x0008, 0x0020);
+    const uint32_t study_time = dicom_tag(0x0008, 0x0030);
+    const uint32_t birth_date = dicom_tag(0x0010, 0x0030);
+    const uint32_t patient_name = dicom_tag(0x0010, 0x0010);
+    const uint32_t frame_time = dicom_tag(0x0018, 0x1063);
+    const uint32_t instance = dicom_tag(0x0020, 0x0013);
+    const uint32_t patient_orientation = dicom_tag(0x0020, 0x0020);
+    const uint32_t position = dicom_tag(0x0020, 0x0032);
+    const uint32_t orientation = dicom_tag(0x0020, 0x0037);
+    const uint32_t center = dicom_tag(0x0028, 0x1050);
+    const uint32_t width = dicom_tag(0x0028, 0x1051);
+    const uint32_t intercept = dicom_tag(0x0028, 0x1052);
+    const uint32_t slope = dicom_tag(0x0028, 0x1053);
+
+    // Texts: value 1 as it stands; an element without a value clears the field.
+    row("accession number", dicom_tag(0x0008, 0x0050), "A-123", "accession_number", "A-123");
+    row("accession number without value", dicom_tag(0x0008, 0x0050), "", "accession_number", "");
+    row("modality", dicom_tag(0x0008, 0x0060), "CT", "modality", "CT");
+    row("modality without value", dicom_tag(0x0008, 0x0060), "", "modality", "");
+    row("study description", dicom_tag(0x0008, 0x1030), "e+1", "study_description", "e+1");
+    row("patient id", dicom_tag(0x0010, 0x0020), "1CT1", "patient_id", "1CT1");
+    row("patient sex", dicom_tag(0x0010, 0x0040), "O", "patient_sex", "O");
+    row("study instance uid", dicom_tag(0x0020, 0x000D), "1.2.3.4", "study_instance_uid", "1.2.3.4");
+    row("series instance uid", dicom_tag(0x0020, 0x000E), "1.2.3.4.5", "series_instance_uid", "1.2.3.4.5");
+    row("study id", dicom_tag(0x0020, 0x0010), "S1", "study_id", "S1");
+    row("series number", dicom_tag(0x0020, 0x0011), "7", "series_number", "7");
+    row("series number without value", dicom_tag(0x0020, 0x0011), "", "series_number", "");
+
+    // Integers: the integer part; Window values keep the reset 1 without a value.
+    row("window centre 40.5\\60", center, "40.5\\60", "window_center1", "40");
+    row("window centre -600.5", center, "-600.5", "window_center1", "-600");
+    row("window centre without value", center, "", "window_center1", "1");
+    row("window width 1600", width, "1600", "window_width1", "1600");
+    row("window width without value", width, "", "window_width1", "1");
+    row("instance number", instance, "12", "instance_number", "12");
+    row("instance number negative", instance, "-3", "instance_number", "-3");
+    row("instance number without value", instance, "", "instance_number", "0");
+
+    // Slope and intercept are reals: neither truncated nor rounded.
+    row("slope 0.5", slope, "0.5", "rescale_slope", "0.5");
+    row("slope 2", slope, "2", "rescale_slope", "2");
+    row("slope without value", slope, "", "rescale_slope", "1");
+    row("intercept -1024.5", intercept, "-1024.5", "rescale_intercept", "-1024.5");
+    row("intercept -1024 with trailing blank", intercept, "-1024 ", "rescale_intercept", "-1024");
+    row("intercept 2.5", intercept, "2.5", "rescale_intercept", "2.5");
+    row("intercept without value", intercept, "", "rescale_intercept", "0");
+
+    // Dates: month 13 has month and day exchanged; invalid both ways is 0.0.
+    row("study date", study_date, "20040119", "study_date", num(date_number(2004, 1, 19)));
+    row("study date leap day", study_date, "20000229", "study_date", num(date_number(2000, 2, 29)));
+    row("birth date month 13", birth_date, "20211305", "birth_date", num(date_number(2021, 5, 13)));
+    row("birth date invalid both ways", birth_date, "20211345", "birth_date", "0");
+    row("birth date not a date", birth_date, "yesterday", "birth_date", "0");
+    row("birth date without value", birth_date, "", "birth_date", "0");
+    row("study time", study_time, "072730", "study_time", num(time_number(7, 27, 30)));
+    row("study time hours and minutes", study_time, "1230", "study_time", num(time_number(12, 30, 0)));
+    row("study time fraction dropped", study_time, "235959.999", "study_time", num(time_number(23, 59, 59)));
+    row("study time hour 25", study_time, "250000", "study_time", "0");
+    row("study time minute 60", study_time, "126000", "study_time", "0");
+    row("study time second 60", study_time, "235960", "study_time", "0");
+    row("study time without value", study_time, "", "study_time", "0");
+
+    // Frame Time: a positive time gives the rate and the cine speed; else nothing.
+    row("frame time 40", frame_time, "40", "frame_rate", "25", {25.0});
+    row("frame time 80", frame_time, "80", "frame_rate", "12.5", {12.5});
+    row("frame time 0", frame_time, "0", "frame_rate", "10", none);
+    row("frame time negative", frame_time, "-5", "frame_rate", "10", none);
+    row("frame time without value", frame_time, "", "frame_rate", "10", none);
+
+    // Person names in display order.
+    row("name family given", patient_name, "Doe^John", "patient_name", "John  Doe");
+    row("name five parts", patient_name, "Doe^John^Q^Dr^Jr", "patient_name", "Dr John Q Doe,Jr");
+    row("name suffix keeps carets", patient_name, "A^B^C^D^E^F", "patient_name", "D B C A,E^F");
+    row("name given only", patient_name, "^John", "patient_name", "John");
+    row("name without caret untrimmed", patient_name, "  Smith", "patient_name", "  Smith");
+    row("name with groups", patient_name, QString::fromUtf8("Yamada^Tarou=山田^太郎=やまだ^たろう"), "patient_name",
+        "Tarou  Yamada");
+    row("name without value", patient_name, "", "patient_name", "");
+
+    // Orientation and position: the reset stands where a value is missing.
+    row("patient orientation", patient_orientation, "L\\P", "patient_orientation", "L\\P");
+    row("patient orientation one value", patient_orientation, "A", "patient_orientation", "A\\");
+    row("patient orientation without value", patient_orientation, "", "patient_orientation", "\\");
+    row("image position", position, "1.5\\-2\\3e1", "image_position", "1.5\\-2\\30");
+    row("image position two values", position, "1\\2", "image_position", "1\\2\\0");
+    row("image position without value", position, "", "image_position", "0\\0\\0");
+    row("image orientation", orientation, "1\\0\\0\\0\\0.5\\-0.25", "image_orientation", "1\\0\\0\\0\\0.5\\-0.25");
+    row("image orientation three values", orientation, "0\\1\\0", "image_orientation", "0\\1\\0\\0\\0\\0");
+    row("image orientation seven values", orientation, "1\\2\\3\\4\\5\\6\\7", "image_orientation",
+        "1\\2\\3\\4\\5\\6");
+    row("image orientation without value", orientation, "", "image_orientation", "0\\0\\0\\0\\0\\0");
+}
+
+void TstDatasetReader::tagTable()
+{
+    QFETCH(quint32, tag);
+    QFETCH(QString, value);
+    QFETCH(QString, field);
+    QFETCH(QString, expected);
+    QFETCH(QList<double>, cine);
+
+    DicomDataSet ds;
+    QVERIFY(load(ds, "row.dcm", [&](DcmDataset* d) {
+        d->putAndInsertString(DCM_SpecificCharacterSet, "ISO_IR 192");
+        d->putAndInsertString(DcmTagKey(Uint16(tag >> 16), Uint16(tag & 0xFFFF)), value.toUtf8().constData());
+    }));
+    dicom_var dv = previous_record();
+    int32_t half = -7;
+    Recorder r;
+    QCOMPARE(read_dataset_attributes(ds, dv, half, false, temp_, r.hooks()), DatasetReadResult::Read);
+    QCOMPARE(field_text(dv, field), expected);
+    QCOMPARE(r.cine, cine);
+    QVERIFY(r.catalogued.isEmpty());
+}
+
+// ---- What a read resets and what it carries over.
+
+void TstDatasetReader::carryOverBetweenFiles()
+{
+    const QString a = file("a.dcm"), b = file("b.dcm"), c = file("c.dcm");
+    QVERIFY(write_fixture(a, [](DcmDataset* d) {
+        zv_test::put_identity(d);
+        d->putAndInsertString(DCM_FrameTime, "40");
+        d->putAndInsertString(DCM_SeriesNumber, "7");
+        d->putAndInsertString(DCM_PatientOrientation, "L\\P");
+        d->putAndInsertString(DCM_ImagePositionPatient, "1\\2\\3");
+        d->putAndInsertString(DCM_ImageOrientationPatient, "1\\0\\0\\0\\1\\0");
+        d->putAndInsertString(DCM_PixelSpacing, "0.5\\0.5");
+        d->putAndInsertString(DCM_WindowCenter, "40");
+        d->putAndInsertString(DCM_WindowWidth, "400");
+        d->putAndInsertString(DCM_RescaleIntercept, "-1024");
+        d->putAndInsertString(DCM_RescaleSlope, "2");
+        put_image(d, 16, 12, 1);
+    }));
+    QVERIFY(write_fixture(b, [](DcmDataset* d) { zv_test::put_identity(d); }));
+    QVERIFY(write_fixture(c, [](DcmDataset* d) {
+        zv_test::put_identity(d);
+        d->putAndInsertString(DCM_FrameTime, "80");
+    }));
+
+    dicom_var dv;  // as before any image
+    QCOMPARE(dv.series_number, QString("1"));
+    QCOMPARE(dv.frame_rate, 25.0);
+    dv.frame_rate = 10.0;  // so that reading A's rate of 25 is a change
+    dv.film_rows = 7;
+    dv.remote_aet = "PRINTER";
+    int32_t half = 0;
+    Recorder r;
+    DicomDataSet ds;
+
+    QCOMPARE(ds.LoadDS(a), DicomStatus::Success);
+    QCOMPARE(read_dataset_attributes(ds, dv, half, false, temp_, r.hooks()), DatasetReadResult::Read);
+    const Fields after_a = {
+        {"series_number", "7"},          {"frame_rate", "25"},
+        {"pixel_spacing", "0.5\\0.5"},   {"calibrated", "1"},
+        {"patient_orientation", "L\\P"}, {"image_position", "1\\2\\3"},
+        {"image_orientation", "1\\0\\0\\0\\1\\0"},
+        {"window_center1", "40"},        {"window_width1", "400"},
+        {"rescale_slope", "2"},          {"rescale_intercept", "-1024"},
+        {"bits_stored", "12"},           {"pixel_representation", "1"},
+        {"signed_pixels", "1"},          {"modality", "OT"},
+    };
+    for (const auto& [name, value] : after_a)
+        QCOMPARE(field_text(dv, name), value);
+    QCOMPARE(half, 2048);
+    QCOMPARE(r.cine, QList<double>({25.0}));
+
+    // B has none of them.
+    QCOMPARE(ds.LoadDS(b), DicomStatus::Success);
+    QCOMPARE(read_dataset_attributes(ds, dv, half, false, temp_, r.hooks()), DatasetReadResult::Read);
+    const Fields after_b = {
+        {"series_number", "7"},                       // carried over
+        {"frame_rate", "25"},                         // carried over
+        {"bits_stored", "12"},                        // no Pixel Data: carried over
+        {"pixel_representation", "1"},                // likewise
+        {"signed_pixels", "0"},                       // reset
+        {"pixel_spacing", "1\\1"},                    // reset
+        {"calibrated", "0"},                          // reset
+        {"patient_orientation", "\\"},                // cleared
+        {"image_position", "0\\0\\0"},                // cleared
+        {"image_orientation", "0\\0\\0\\0\\0\\0"},    // reset
+        {"window_center1", "1"},                      // reset
+        {"window_width1", "1"},                       // reset
+        {"rescale_slope", "1"},                       // reset
+        {"rescale_intercept", "0"},                   // reset
+        {"film_rows", "7"},                           // settings untouched
+        {"remote_aet", "PRINTER"},
+    };
+    for (const auto& [name, value] : after_b)
+        QCOMPARE(field_text(dv, name), value);
+    QCOMPARE(half, 2048);  // from the carried bits stored
+    QCOMPARE(r.cine, QList<double>({25.0}));
+
+    // A rate other than the initial 25 survives a file without Frame Time too.
+    QCOMPARE(ds.LoadDS(c), DicomStatus::Success);
+    QCOMPARE(read_dataset_attributes(ds, dv, half, false, temp_, r.hooks()), DatasetReadResult::Read);
+    QCOMPARE(dv.frame_rate, 12.5);
+    QCOMPARE(ds.LoadDS(b), DicomStatus::Success);
+    QCOMPARE(read_dataset_attributes(ds, dv, half, false, temp_, r.hooks()), DatasetReadResult::Read);
+    QCOMPARE(dv.frame_rate, 12.5);
+    QCOMPARE(dv.series_number, QString("7"));
+    QCOMPARE(r.cine, QList<double>({25.0, 12.5}));
+}
+
+// ---- pydicom's real files; the expected values are those dcmdump shows.
+
+void TstDatasetReader::realFiles_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<Fields>("fields");
+    QTest::addColumn<int>("half");
+    QTest::addColumn<QString>("thumbnail");
+
+    // CT_small: Patient ID 1CT1 at the top level, then ABCD1234 and 1234ABCD
+    // in the items of Other Patient IDs Sequence: the last one read wins. No
+    // Window Center/Width, no Patient Orientation, no Birth Date value.
+    QTest::newRow("CT_small") << "CT_small.dcm"
+                              << Fields{
+                                     {"patient_name", "CT1  CompressedSamples"},
+                                     {"patient_id", "1234ABCD"},
+                                     {"patient_sex", "O"},
+                                     {"study_id", "1CT1"},
+                                     {"modality", "CT"},
+                                     {"study_description", "e+1"},
+                                     {"accession_number", ""},
+                                     {"study_instance_uid", "1.3.6.1.4.1.5962.1.2.1.20040119072730.12322"},
+                                     {"series_instance_uid", "1.3.6.1.4.1.5962.1.3.1.1.20040119072730.12322"},
+                                     {"study_date", num(date_number(2004, 1, 19))},
+                                     {"study_time", num(time_number(7, 27, 30))},
+                                     {"birth_date", "0"},
+                                     {"series_number", "1"},
+                                     {"instance_number", "1"},
+                                     {"window_center1", "1"},
+                                     {"window_width1", "1"},
+                                     {"rescale_slope", "1"},
+                                     {"rescale_intercept", "-1024"},
+                                     {"pixel_spacing", num(0.661468) + "\\" + num(0.661468)},
+                                     {"calibrated", "1"},
+                                     {"image_position", join(std::array<double, 3>{-158.135803, -179.035797, -75.699997})},
+                                     {"image_orientation", "1\\0\\0\\0\\1\\0"},
+                                     {"patient_orientation", "\\"},
+                                     {"bits_stored", "16"},
+                                     {"pixel_representation", "1"},
+                                     {"signed_pixels", "1"},
+                                     {"frame_rate", "10"},
+                                 }
+                              << 32768 << "di1.3.6.1.4.1.5962.1.3.1.1.20040119072730.12322.bmp";
+    // MR_small: window 600/1600, no rescale, no Study Description (carried over).
+    QTest::newRow("MR_small") << "MR_small.dcm"
+                              << Fields{
+                                     {"patient_name", "MR1  CompressedSamples"},
+                                     {"patient_id", "4MR1"},
+                                     {"patient_sex", "F"},
+                                     {"study_id", "4MR1"},
+                                     {"modality", "MR"},
+                                     {"study_description", "DESC"},
+                                     {"series_instance_uid", "1.3.6.1.4.1.5962.1.3.4.1.20040826185059.5457"},
+                                     {"study_date", num(date_number(2004, 8, 26))},
+                                     {"study_time", num(time_number(18, 50, 59))},
+                                     {"series_number", "1"},
+                                     {"instance_number", "1"},
+                                     {"window_center1", "600"},
+                                     {"window_width1", "1600"},
+                                     {"rescale_slope", "1"},
+                                     {"rescale_intercept", "0"},
+                                     {"pixel_spacing", "0.3125\\0.3125"},
+                                     {"calibrated", "1"},
+                                     {"image_position", join(std::array<double, 3>{-83.9063, -91.2, 6.6406})},
+                                     {"image_orientation", "1\\0\\0\\0\\1\\0"},
+                                     {"bits_stored", "16"},
+                                     {"pixel_representation", "1"},
+                                     {"signed_pixels", "1"},
+                                 }
+                              << 32768 << "di1.3.6.1.4.1.5962.1.3.4.1.20040826185059.5457.bmp";
+}
+
+void TstDatasetReader::realFiles()
+{
+    QFETCH(QString, name);
+    QFETCH(Fields, fields);
+    QFETCH(int, half);
+    QFETCH(QString, thumbnail);
+    const QString folder = zv_test::pydicom_test_files();
+    if (folder.isEmpty())
+        QSKIP("pydicom's test files are not installed");
+
+    DicomDataSet ds;
+    QCOMPARE(ds.LoadDS(folder + "/" + name), DicomStatus::Success);
+    dicom_var dv = previous_record();
+    int32_t half_range = -7;
+    Recorder r;
+    QCOMPARE(read_dataset_attributes(ds, dv, half_range, true, temp_, r.hooks()), DatasetReadResult::Read);
+    for (const auto& [field, value] : fields)
+        QCOMPARE(field_text(dv, field), value);
+    QCOMPARE(half_range, half);
+    QCOMPARE(r.catalogue_thumbnails, QStringList({temp_ + thumbnail}));
+    QCOMPARE(r.thumbnails, QStringList({temp_ + thumbnail}));
+    QCOMPARE(r.thumbnail_levels, QList<int>({0}));
+    QVERIFY(r.cine.isEmpty());
+    QCOMPARE(ds.ElementTag(), kPixelSpacing);
+    QCOMPARE(ds.ValueText(), name == "CT_small.dcm" ? QString("0.661468\\0.661468") : QString("0.3125\\0.3125"));
+}
+
+// ---- Pixel spacing and its calibrated flag.
+
+void TstDatasetReader::pixelSpacing_data()
+{
+    QTest::addColumn<QString>("value");  // null: no Pixel Spacing element
+    QTest::addColumn<QString>("spacing");
+    QTest::addColumn<int>("calibrated");
+
+    QTest::newRow("0.5\\0.5") << "0.5\\0.5" << "0.5\\0.5" << 1;
+    QTest::newRow("1\\0.5") << "1\\0.5" << "1\\0.5" << 1;
+    QTest::newRow("0.5\\1") << "0.5\\1" << "0.5\\1" << 1;
+    QTest::newRow("1\\1") << "1\\1" << "1\\1" << 0;
+    QTest::newRow("1.0\\1.00") << "1.0\\1.00" << "1\\1" << 0;
+    QTest::newRow("one value") << "0.5" << "0.5\\1" << 1;
+    QTest::newRow("without value") << "" << "1\\1" << 0;
+    QTest::newRow("absent") << QString() << "1\\1" << 0;
+}
+
+void TstDatasetReader::pixelSpacing()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, spacing);
+    QFETCH(int, calibrated);
+
+    DicomDataSet ds;
+    QVERIFY(load(ds, "spacing.dcm", [&](DcmDataset* d) {
+        zv_test::put_identity(d);
+        if (!value.isNull())
+            d->putAndInsertString(DCM_PixelSpacing, value.toLatin1().constData());
+    }));
+    dicom_var dv = previous_record();  // 0.25 \ 0.25, calibrated
+    int32_t half = 0;
+    QCOMPARE(read_dataset_attributes(ds, dv, half, false, temp_, {}), DatasetReadResult::Read);
+    QCOMPARE(field_text(dv, "pixel_spacing"), spacing);
+    QCOMPARE(int(dv.calibrated), calibrated);
+}
+
+// ---- Half the pixel value range, from whatever bits stored holds.
+
+void TstDatasetReader::halfPixelRange_data()
+{
+    QTest::addColumn<int>("bits_allocated");  // 0: no Pixel Data
+    QTest::addColumn<int>("bits_stored");
+    QTest::addColumn<int>("previous_bits");
+    QTest::addColumn<int>("expected_bits");
+    QTest::addColumn<int>("half");
+
+    QTest::newRow("8 bits") << 8 << 8 << 10 << 8 << 128;
+    QTest::newRow("12 of 16 bits") << 16 << 12 << 10 << 12 << 2048;
+    QTest::newRow("16 bits") << 16 << 16 << 10 << 16 << 32768;
+    QTest::newRow("1 of 8 bits") << 8 << 1 << 10 << 1 << 1;
+    // 2 to the power 31 does not fit: bits above 31 count as 31.
+    QTest::newRow("32 bits") << 32 << 32 << 10 << 32 << (1 << 30);
+    QTest::newRow("no pixel data, 0 bits") << 0 << 0 << 0 << 0 << 0;
+    QTest::newRow("no pixel data, 16 bits carried") << 0 << 0 << 16 << 16 << 32768;
+    QTest::newRow("no pixel data, 255 bits carried") << 0 << 0 << 255 << 255 << (1 << 30);
+}
+
+void TstDatasetReader::halfPixelRange()
+{
+    QFETCH(int, bits_allocated);
+    QFETCH(int, bits_stored);
+    QFETCH(int, previous_bits);
+    QFETCH(int, expected_bits);
+    QFETCH(int, half);
+
+    DicomDataSet ds;
+    QVERIFY(load(ds, "bits.dcm", [&](DcmDataset* d) {
+        zv_test::put_identity(d);
+        if (bits_allocated > 0)
+            put_image(d, bits_allocated, bits_stored, 0);
+    }));
+    dicom_var dv;
+    dv.bits_stored = uint8_t(previous_bits);
+    int32_t half_range = -7;
+    QCOMPARE(read_dataset_attributes(ds, dv, half_range, false, temp_, {}), DatasetReadResult::Read);
+    QCOMPARE(int(dv.bits_stored), expected_bits);
+    QCOMPARE(half_range, half);
+}
+
+// ---- Cataloguing.
+
+// The image's own Pixel Data is catalogued and described; the icon's, met
+// first by the walk, is passed over.
+void TstDatasetReader::cataloguesTopLevelPixelDataOnly_data()
+{
+    QTest::addColumn<bool>("new_series");
+    QTest::newRow("opens a new series") << true;
+    QTest::newRow("series already known") << false;
+}
+
+void TstDatasetReader::cataloguesTopLevelPixelDataOnly()
+{
+    QFETCH(bool, new_series);
+
+    DicomDataSet ds;
+    QVERIFY(load(ds, "icon.dcm", [](DcmDataset* d) {
+        zv_test::put_identity(d);
+        d->putAndInsertString(DCM_PatientName, "Doe^Jane");
+        d->putAndInsertString(DCM_SeriesInstanceUID, "1.2.840.999");  // odd length: padded in the file
+        d->putAndInsertString(DCM_InstanceNumber, "3");
+        d->putAndInsertString(DCM_PixelSpacing, "0.5\\0.5");
+        put_image(d, 16, 12, 1);
+        put_icon(d);
+    }));
+    dicom_var dv = previous_record();
+    int32_t half = -7;
+    Recorder r;
+    r.answer = new_series;
+    QCOMPARE(read_dataset_attributes(ds, dv, half, true, temp_, r.hooks()), DatasetReadResult::Read);
+
+    const QString thumbnail = temp_ + "di1.2.840.999.bmp";
+    QCOMPARE(r.catalogue_thumbnails, QStringList({thumbnail}));
+    QCOMPARE(r.catalogued.size(), 1);
+    // The entry holds what the walk read before the Pixel Data; the pixel
+    // spacing is looked up only after the walk.
+    const dicom_var& entry = r.catalogued.first();
+    QCOMPARE(entry.patient_name, QString("Jane  Doe"));
+    QCOMPARE(entry.series_instance_uid, QString("1.2.840.999"));
+    QCOMPARE(entry.instance_number, 3);
+    QCOMPARE(entry.pixel_spacing_row, 1.0);
+
+    // The image's description (12 bits, signed), not the icon's (8, unsigned).
+    QCOMPARE(int(dv.bits_stored), 12);
+    QCOMPARE(dv.pixel_representation, 1);
+    QCOMPARE(int(dv.signed_pixels), 1);
+    QCOMPARE(half, 2048);
+    QCOMPARE(dv.pixel_spacing_row, 0.5);
+
+    if (new_series) {
+        QCOMPARE(r.thumbnails, QStringList({thumbnail}));
+        QCOMPARE(r.thumbnail_tags, QList<uint32_t>({zv::kTagPixelData}));
+        QCOMPARE(r.thumbnail_levels, QList<int>({0}));
+        QCOMPARE(r.thumbnail_rows, QList<int>({2}));  // the image's 2 rows, not the icon's 4
+    } else {
+        QVERIFY(r.thumbnails.isEmpty());
+    }
+
+    // Viewport loading: the same file with cataloguing off reaches neither hook.
+    Recorder off;
+    QCOMPARE(read_dataset_attributes(ds, dv, half, false, temp_, off.hooks()), DatasetReadResult::Read);
+    QVERIFY(off.catalogued.isEmpty());
+    QVERIFY(off.thumbnails.isEmpty());
+    QCOMPARE(int(dv.bits_stored), 12);
+}
+
+// An icon is not an image: a file whose only Pixel Data is an icon's is not
+// catalogued and leaves the image description of the file before.
+void TstDatasetReader::iconWithoutImageIsNotCatalogued()
+{
+    DicomDataSet ds;
+    QVERIFY(load(ds, "icon-only.dcm", [](DcmDataset* d) {
+        zv_test::put_identity(d);
+        d->putAndInsertString(DCM_SeriesInstanceUID, "1.2.3.4");
+        put_icon(d);
+    }));
+    dicom_var dv = previous_record();  // 10 bits stored, signed representation
+    int32_t half = -7;
+    Recorder r;
+    QCOMPARE(read_dataset_attributes(ds, dv, half, true, temp_, r.hooks()), DatasetReadResult::Read);
+    QVERIFY(r.catalogued.isEmpty());
+    QVERIFY(r.thumbnails.isEmpty());
+    QCOMPARE(int(dv.bits_stored), 10);
+    QCOMPARE(dv.pixel_representation, 1);
+    QCOMPARE(int(dv.signed_pixels), 0);
+    QCOMPARE(half, 512);
+}
+
+void TstDatasetReader::noPixelDataIsNotCatalogued()
+{
+    DicomDataSet ds;
+    QVERIFY(load(ds, "no-pixels.dcm", [](DcmDataset* d) {
+        zv_test::put_identity(d);
+        d->putAndInsertString(DCM_SeriesInstanceUID, "1.2.3.4");
+    }));
+    dicom_var dv = previous_record();
+    int32_t half = -7;
+    Recorder r;
+    QCOMPARE(read_dataset_attributes(ds, dv, half, true, temp_, r.hooks()), DatasetReadResult::Read);
+    QVERIFY(r.catalogued.isEmpty());
+    QVERIFY(r.thumbnails.isEmpty());
+    QCOMPARE(dv.series_instance_uid, QString("1.2.3.4"));
+}
+
+// Too few orientation values keep what there is, and the walk goes on to the
+// elements after them: the window and the Pixel Data are still read.
+void TstDatasetReader::shortOrientationDoesNotEndWalk()
+{
+    DicomDataSet ds;
+    QVERIFY(load(ds, "short-orientation.dcm", [](DcmDataset* d) {
+        zv_test::put_identity(d);
+        d->putAndInsertString(DCM_SeriesInstanceUID, "1.2.3.4");
+        d->putAndInsertString(DCM_PatientOrientation, "A");
+        d->putAndInsertString(DCM_ImageOrientationPatient, "0\\1\\0");
+        d->putAndInsertString(DCM_WindowCenter, "40");
+        put_image(d, 16, 16, 0);
+    }));
+    dicom_var dv = previous_record();
+    int32_t half = -7;
+    Recorder r;
+    QCOMPARE(read_dataset_attributes(ds, dv, half, true, temp_, r.hooks()), DatasetReadResult::Read);
+    QCOMPARE(field_text(dv, "patient_orientation"), QString("A\\"));
+    QCOMPARE(field_text(dv, "image_orientation"), QString("0\\1\\0\\0\\0\\0"));
+    QCOMPARE(dv.window_center1, 40);
+    QCOMPARE(r.catalogued.size(), 1);
+    QCOMPARE(int(dv.bits_stored), 16);
+    QCOMPARE(dv.pixel_representation, 0);
+    QCOMPARE(half, 32768);
+}
+
+// Two images of one series: the first opens it and writes the thumbnail, the
+// second shares the path and writes nothing. A hostile UID names a file in the
+// temporary folder all the same.
+void TstDatasetReader::thumbnailOncePerSeries()
+{
+    std::set<QString> series;
+    Recorder r;
+    r.decide = [&](const dicom_var& dv) { return series.insert(dv.series_instance_uid).second; };
+    const QList<std::pair<QString, QString>> images = {
+        {"1.2.3.4", "1"}, {"1.2.3.4", "2"}, {"../1.2", "1"}};
+    dicom_var dv;
+    int32_t half = 0;
+    int i = 0;
+    for (const auto& [uid, instance] : images) {
+        DicomDataSet ds;
+        QVERIFY(load(ds, QString("series%1.dcm").arg(i++), [&](DcmDataset* d) {
+            zv_test::put_identity(d);
+            d->putAndInsertString(DCM_SeriesInstanceUID, uid.toLatin1().constData());
+            d->putAndInsertString(DCM_InstanceNumber, instance.toLatin1().constData());
+            put_image(d, 8, 8, 0);
+        }));
+        QCOMPARE(read_dataset_attributes(ds, dv, half, true, temp_, r.hooks()), DatasetReadResult::Read);
+    }
+    QCOMPARE(r.catalogue_thumbnails,
+             QStringList({temp_ + "di1.2.3.4.bmp", temp_ + "di1.2.3.4.bmp", temp_ + "di.._1.2.bmp"}));
+    QCOMPARE(r.catalogued.at(0).instance_number, 1);
+    QCOMPARE(r.catalogued.at(1).instance_number, 2);
+    QCOMPARE(r.thumbnails, QStringList({temp_ + "di1.2.3.4.bmp", temp_ + "di.._1.2.bmp"}));
+    QCOMPARE(QFileInfo(r.thumbnails.last()).absolutePath() + "/", temp_);
+}
+
+void TstDatasetReader::seriesThumbnailPath_data()
+{
+    QTest::addColumn<QString>("uid");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("uid") << "1.2.840.10008.5.1" << "di1.2.840.10008.5.1.bmp";
+    QTest::newRow("no uid") << "" << "di.bmp";
+    QTest::newRow("parent folders") << "../../etc/x" << "di.._..______.bmp";
+    QTest::newRow("backslash") << "1.2\\3" << "di1.2_3.bmp";
+    QTest::newRow("blank and newline") << "1.2 \n3" << "di1.2__3.bmp";
+    QTest::newRow("letters") << "1.2.abc" << "di1.2.___.bmp";
+    QTest::newRow("wildcards") << "1*2?" << "di1_2_.bmp";
+    QTest::newRow("digits of another script") << QString::fromUtf8("١.٢") << "di_._.bmp";
+}
+
+void TstDatasetReader::seriesThumbnailPath()
+{
+    QFETCH(QString, uid);
+    QFETCH(QString, name);
+    const QString path = series_thumbnail_path(temp_, uid);
+    QCOMPARE(path, temp_ + name);
+    QCOMPARE(QFileInfo(path).absolutePath() + "/", temp_);
+}
+
+// A cataloguing read first deletes the DICOMDIR icons numbered 1 to 999
+// ("di010*.bmp", letter case ignored) and nothing else.
+void TstDatasetReader::deletesIconFilesOfTempFolder_data()
+{
+    QTest::addColumn<bool>("catalogue");
+    QTest::newRow("cataloguing") << true;
+    QTest::newRow("not cataloguing") << false;
+}
+
+void TstDatasetReader::deletesIconFilesOfTempFolder()
+{
+    QFETCH(bool, catalogue);
+
+    const QStringList matching = {"di010001.bmp", "di010999.bmp", "DI010042.BMP", "Di010007.bMp", "di010.bmp"};
+    const QStringList others = {"di011000.bmp", "di019999.bmp", "di1.2.3.bmp", "di010001.png",
+                                "xdi010001.bmp", "di010001.bmp.bak", "di.bmp"};
+    for (const QString& n : matching + others)
+        QVERIFY(touch(temp_ + n));
+    QVERIFY(QDir().mkpath(env_->root() + "/temp/sub"));
+    QVERIFY(touch(temp_ + "sub/di010003.bmp"));  // another folder: not touched
+
+    DicomDataSet ds;
+    QVERIFY(load(ds, "plain.dcm", [](DcmDataset* d) {
+        zv_test::put_identity(d);
+        d->putAndInsertString(DCM_SeriesInstanceUID, "1.2.3");
+        put_image(d, 8, 8, 0);
+    }));
+    dicom_var dv;
+    int32_t half = 0;
+    Recorder r;
+    r.answer = false;  // no thumbnail to add to the folder
+    QCOMPARE(read_dataset_attributes(ds, dv, half, catalogue, temp_, r.hooks()), DatasetReadResult::Read);
+    for (const QString& n : matching)
+        QVERIFY2(QFile::exists(temp_ + n) != catalogue, qPrintable(n));
+    for (const QString& n : others)
+        QVERIFY2(QFile::exists(temp_ + n), qPrintable(n));
+    QVERIFY(QFile::exists(temp_ + "sub/di010003.bmp"));
+}
+
+// ---- Failures.
+
+void TstDatasetReader::noDataSet_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("never loaded") << "none";
+    QTest::newRow("failed load") << "not dicom";
+    QTest::newRow("emptied") << "cleared";
+}
+
+void TstDatasetReader::noDataSet()
+{
+    QFETCH(QString, how);
+
+    DicomDataSet ds;
+    if (how == "not dicom") {
+        QVERIFY(zv_test::write_bytes(file("text.dcm"), "this is no DICOM file at all"));
+        QVERIFY(ds.LoadDS(file("text.dcm")) != DicomStatus::Success);
+    } else if (how == "cleared") {
+        QVERIFY(load(ds, "cleared.dcm", [](DcmDataset* d) { zv_test::put_identity(d); }));
+        ds.ClearDataSet();
+    }
+    QVERIFY(touch(temp_ + "di010001.bmp"));
+    dicom_var dv = previous_record();
+    const QStringList before = snapshot(dv);
+    int32_t half = 1234;
+    Recorder r;
+    QCOMPARE(read_dataset_attributes(ds, dv, half, true, temp_, r.hooks()), DatasetReadResult::NoDataSet);
+    QCOMPARE(snapshot(dv), before);
+    QCOMPARE(half, 1234);
+    QVERIFY(QFile::exists(temp_ + "di010001.bmp"));
+    QVERIFY(r.catalogued.isEmpty());
+    QVERIFY(r.cine.isEmpty());
+}
+
+// With method errors switched on by the caller, missing values and short
+// elements still do not escape the reader as exceptions.
+void TstDatasetReader::methodErrorsDoNotEscape()
+{
+    DicomDataSet ds;
+    QVERIFY(load(ds, "errors.dcm", [](DcmDataset* d) {
+        zv_test::put_identity(d);
+        d->putAndInsertString(DCM_StudyDate, "nonsense");
+        d->putAndInsertString(DCM_FrameTime, "");
+        d->putAndInsertString(DCM_PatientOrientation, "A");
+        d->putAndInsertString(DCM_ImagePositionPatient, "1");
+        d->putAndInsertString(DCM_ImageOrientationPatient, "1\\0");
+        d->putAndInsertString(DCM_WindowCenter, "");
+        put_image(d, 16, 12, 0);
+    }));
+    ds.EnableMethodErrors = true;
+    dicom_var dv = previous_record();
+    int32_t half = 0;
+    Recorder r;
+    try {
+        QCOMPARE(read_dataset_attributes(ds, dv, half, true, temp_, r.hooks()), DatasetReadResult::Read);
+    } catch (const std::exception& e) {
+        QFAIL(e.what());
+    }
+    QCOMPARE(dv.study_date, 0.0);
+    QCOMPARE(field_text(dv, "patient_orientation"), QString("A\\"));
+    QCOMPARE(field_text(dv, "image_position"), QString("1\\0\\0"));
+    QCOMPARE(field_text(dv, "image_orientation"), QString("1\\0\\0\\0\\0\\0"));
+    QCOMPARE(dv.window_center1, 1);
+    QCOMPARE(field_text(dv, "pixel_spacing"), QString("1\\1"));
+    QCOMPARE(r.catalogued.size(), 1);
+    QCOMPARE(half, 2048);
+}
+
+// ---- The cursor the caller goes on from.
+
+void TstDatasetReader::cursorAfterRead_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<quint32>("tag");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<QString>("spacing");
+
+    // Pixel Spacing at the top level, before an icon and the image.
+    QTest::newRow("top level") << "top" << quint32(kPixelSpacing) << 0 << "0.5\\0.5";
+    // Only inside a sequence item: found there, nested elements count.
+    QTest::newRow("nested only") << "nested" << quint32(kPixelSpacing) << 2 << num(0.7) + "\\" + num(0.7);
+    // In an item before the top-level one in file order: the first one wins.
+    QTest::newRow("nested first") << "both" << quint32(kPixelSpacing) << 2 << num(0.7) + "\\" + num(0.7);
+    // None: the data set's first element.
+    QTest::newRow("none") << "none" << quint32(kSopClassUid) << 0 << "1\\1";
+}
+
+void TstDatasetReader::cursorAfterRead()
+{
+    QFETCH(QString, layout);
+    QFETCH(quint32, tag);
+    QFETCH(int, level);
+    QFETCH(QString, spacing);
+
+    DicomDataSet ds;
+    QVERIFY(load(ds, "cursor.dcm", [&](DcmDataset* d) {
+        zv_test::put_identity(d);
+        if (layout == "nested" || layout == "both") {
+            DcmItem* item = nullptr;
+            d->findOrCreateSequenceItem(DCM_ReferencedImageSequence, item, -2);
+            item->putAndInsertString(DCM_ReferencedSOPClassUID, UID_SecondaryCaptureImageStorage);
+            item->putAndInsertString(DCM_PixelSpacing, "0.7\\0.7");
+        }
+        if (layout == "top" || layout == "both")
+            d->putAndInsertString(DCM_PixelSpacing, "0.5\\0.5");
+        put_image(d, 16, 16, 0);
+        put_icon(d);
+    }));
+    dicom_var dv;
+    int32_t half = 0;
+    QCOMPARE(read_dataset_attributes(ds, dv, half, false, temp_, {}), DatasetReadResult::Read);
+    QCOMPARE(ds.ElementTag(), uint32_t(tag));
+    QCOMPARE(ds.ElementLevel(), level);
+    QCOMPARE(field_text(dv, "pixel_spacing"), spacing);
+    // The caller goes on from here to the image's Pixel Data.
+    QCOMPARE(ds.FindFirstElement(zv::kTagPixelData), DicomStatus::Success);
+    QCOMPARE(ds.ElementLevel(), 0);
+}
+
+// ---- The real-value look-ups.
+
+namespace {
+
+void put_lookup_fixture(DcmDataset* d)
+{
+    zv_test::put_identity(d);
+    d->putAndInsertString(DCM_StudyDescription, "abc");
+    DcmItem* item = nullptr;
+    d->findOrCreateSequenceItem(DCM_ReferencedImageSequence, item, -2);
+    item->putAndInsertString(DCM_ReferencedSOPClassUID, UID_SecondaryCaptureImageStorage);
+    item->putAndInsertString(DCM_SliceThickness, "2.5");
+    d->putAndInsertString(DCM_SliceThickness, "9");  // after the nested one
+    d->putAndInsertString(DCM_PixelSpacing, "0.5\\0.25");
+    d->putAndInsertString(DCM_WindowCenter, "");
+    put_image(d, 16, 16, 0);
 }
 
 }  // namespace
+
+void TstDatasetReader::findValueReal_data()
+{
+    QTest::addColumn<quint32>("tag");
+    QTest::addColumn<int>("n");
+    QTest::addColumn<bool>("method_errors");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<double>("value");  // 42 when untouched
+
+    const quint32 spacing = kPixelSpacing;
+    const quint32 thickness = dicom_tag(0x0018, 0x0050);
+    for (bool errors : {false, true}) {
+        const char* mode = errors ? ", method errors" : "";
+        auto row = [&](const char* name, quint32 tag, int n, bool found, double value) {
+            QTest::newRow(qPrintable(QString(name) + mode)) << tag << n << errors << found << value;
+        };
+        row("value 1", spacing, 1, true, 0.5);
+        row("value 2", spacing, 2, true, 0.25);
+        row("value 3 of 2", spacing, 3, false, 42.0);
+        row("value 0", spacing, 0, false, 42.0);
+        row("value -1", spacing, -1, false, 42.0);
+        row("missing element", dicom_tag(0x0018, 0x1063), 1, false, 42.0);
+        row("element without value", dicom_tag(0x0028, 0x1050), 1, false, 42.0);
+        row("sequence", dicom_tag(0x0008, 0x1140), 1, false, 42.0);
+        row("nested comes first", thickness, 1, true, 2.5);
+        row("text without number", dicom_tag(0x0008, 0x1030), 1, true, 0.0);
+    }
+}
+
+void TstDatasetReader::findValueReal()
+{
+    QFETCH(quint32, tag);
+    QFETCH(int, n);
+    QFETCH(bool, method_errors);
+    QFETCH(bool, found);
+    QFETCH(double, value);
+
+    DicomDataSet ds;
+    QVERIFY(load(ds, "lookup.dcm", put_lookup_fixture));
+    // Start away from the first element: the search starts from the top anyway.
+    QCOMPARE(ds.FindFirstElement(zv::kTagPixelData), DicomStatus::Success);
+    ds.EnableMethodErrors = method_errors;
+    double v = 42.0;
+    bool ok = false;
+    try {
+        ok = find_dataset_value_real(ds, tag, n, v);
+    } catch (...) {
+        QFAIL("find_dataset_value_real raised");
+    }
+    QCOMPARE(ok, found);
+    QCOMPARE(v, value);
+    // The cursor stays where the search left it: on the element when there is
+    // one, else on the first element.
+    const bool exists = tag != dicom_tag(0x0018, 0x1063);
+    QCOMPARE(ds.ElementTag(), exists ? uint32_t(tag) : kSopClassUid);
+}
+
+void TstDatasetReader::valueRealAtCursor_data()
+{
+    QTest::addColumn<quint32>("tag");  // where the cursor is put
+    QTest::addColumn<int>("n");
+    QTest::addColumn<bool>("method_errors");
+    QTest::addColumn<double>("value");
+
+    for (bool errors : {false, true}) {
+        const char* mode = errors ? ", method errors" : "";
+        auto row = [&](const char* name, quint32 tag, int n, double value) {
+            QTest::newRow(qPrintable(QString(name) + mode)) << tag << n << errors << value;
+        };
+        row("value 1", kPixelSpacing, 1, 0.5);
+        row("value 2", kPixelSpacing, 2, 0.25);
+        row("value 3 of 2", kPixelSpacing, 3, -7.5);
+        row("value 0", kPixelSpacing, 0, -7.5);
+        row("value -2", kPixelSpacing, -2, -7.5);
+        row("element without value", dicom_tag(0x0028, 0x1050), 1, -7.5);
+        row("sequence", dicom_tag(0x0008, 0x1140), 1, -7.5);
+        row("binary pixel data", zv::kTagPixelData, 1, -7.5);
+        row("text without number", dicom_tag(0x0008, 0x1030), 1, 0.0);
+    }
+}
+
+void TstDatasetReader::valueRealAtCursor()
+{
+    QFETCH(quint32, tag);
+    QFETCH(int, n);
+    QFETCH(bool, method_errors);
+    QFETCH(double, value);
+
+    DicomDataSet ds;
+    QVERIFY(load(ds, "lookup.dcm", put_lookup_fixture));
+    QCOMPARE(ds.FindFirstElement(tag), DicomStatus::Success);
+    const int level = ds.ElementLevel();
+    ds.EnableMethodErrors = method_errors;
+    double v = 0.0;
+    try {
+        v = dataset_value_real(ds, n, -7.5);
+    } catch (...) {
+        QFAIL("dataset_value_real raised");
+    }
+    QCOMPARE(v, value);
+    QCOMPARE(ds.ElementTag(), uint32_t(tag));  // the cursor does not move
+    QCOMPARE(ds.ElementLevel(), level);
+}
+
+QTEST_MAIN(TstDatasetReader)
+#include "tst_dataset_reader.moc"

@@ -216,6 +216,9 @@ private slots:
     void hostileFiles_data();
     void hostileFiles();
 
+    void damagedCopies_data();
+    void damagedCopies();
+
     void largeImageLoadsFast();
 };
 
@@ -1709,6 +1712,65 @@ void TstDicomDataSet::hostileFiles()
         QCOMPARE(ds.GetImageInformation(0), image);
         QCOMPARE(ds.FrameCount(), 0);
     }
+}
+
+void TstDicomDataSet::damagedCopies_data()
+{
+    QTest::addColumn<QString>("file");
+    for (const char* f : {"MR_small.dcm", "MR_small_RLE.dcm", "MR_small_jp2klossless.dcm",
+                          "MR_small_jpeg_ls_lossless.dcm", "JPGExtended.dcm", "SC_rgb_rle_2frame.dcm",
+                          "image_dfl.dcm", "MR_small_implicit.dcm", "ExplVR_BigEnd.dcm", "dicomdirtests/DICOMDIR"})
+        QTest::newRow(f) << QString(f);
+}
+
+// Copies with bytes overwritten or cut off anywhere: whatever reads must be
+// consistent, and nothing may crash.
+void TstDicomDataSet::damagedCopies()
+{
+    QFETCH(QString, file);
+    const QByteArray original = zv_test::read_bytes(real(file));
+    QVERIFY(!original.isEmpty());
+    QRandomGenerator rng(uint(qHash(file)));
+    const QString path = tmp("damaged.dcm");
+    int loaded = 0;
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray bytes = original;
+        if (round % 3 == 2) {
+            bytes.truncate(int(rng.bounded(bytes.size())));
+        } else {
+            for (int n = 0; n < 1 + round % 8; ++n) {
+                const int at = int(rng.bounded(bytes.size()));
+                bytes[at] = char(rng.bounded(256));
+            }
+        }
+        QVERIFY(zv_test::write_bytes(path, bytes));
+        DicomDataSet ds;
+        if (ds.LoadDS(path) != DicomStatus::Success)
+            continue;
+        ++loaded;
+        if (ds.MoveFirstElement() != DicomStatus::Success)
+            continue;
+        do {
+            if (ds.GetConvertValue() == DicomStatus::Success) {
+                const int n = ds.ValueCount();
+                QVERIFY(n >= 1);
+                QVERIFY_THROWS_NO_EXCEPTION(ds.GetStringValues(n - 1));
+                QVERIFY_THROWS_EXCEPTION(DicomException, ds.GetStringValues(n));
+            }
+            ds.GetDateValue(0, 1);
+            ds.GetTimeValue(0, 1);
+            if (ds.ElementTag() != kTagPixelData || ds.GetImageInformation(0) != DicomStatus::Success)
+                continue;
+            const DicomImageInfo info = ds.ImageInformation();
+            if (ds.GetBitmapValue(0) == DicomStatus::Success) {
+                const Bitmap& b = *ds.Bitmap();
+                QCOMPARE(b.width, info.columns);
+                QCOMPARE(b.height, info.rows);
+                QCOMPARE(b.data.size(), size_t(b.width) * size_t(b.height) * size_t(b.bytes_per_pixel()));
+            }
+        } while (ds.MoveNextElement(false) == DicomStatus::Success);
+    }
+    QVERIFY(loaded > 0);  // some damage leaves the file readable
 }
 
 // A 512 x 512 16-bit CT loads and decodes in a few milliseconds.

@@ -124,7 +124,6 @@ void TForm1::Load_Dicom_Into_Viewport(zv::ImageControl* image, zv::PlayControl* 
     QLabel* label = viewport_label(int(n));
     if (dv.frames_count == 1) {
         label->setText("Se# " + dv.series_number + ", Img# " + QString::number(dv.instance_number));
-        label->adjustSize();
         label->show();
     }
     image->RepaintAll();
@@ -319,7 +318,6 @@ void TForm1::Load_Image_Into_Viewport(zv::ImageControl* image, zv::PlayControl* 
     }
     if (dv.frames_count == 1) {
         label->setText(QStringLiteral("Se# 0, Img# 0"));
-        label->adjustSize();
         label->show();
     }
     image->RepaintAll();
