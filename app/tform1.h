@@ -412,6 +412,12 @@ public:
     void Ann_Draw_Elipse_ActExecute(QObject* Sender);
     void Ann_Draw_Region_ActExecute(QObject* Sender);
 
+    // ---- Layouts, selection and the operation dispatcher ----------------------
+
+    // ---- Study tree, thumbnail strip and browsing ----------------------------
+
+    // ---- DICOMDIR reader, imports and the start-up load ----------------------
+
     // ---- Output -------------------------------------------------------------
     void Save_file_ActExecute(QObject* Sender);
     void Save_to_Clipboard_ActExecute(QObject* Sender);
