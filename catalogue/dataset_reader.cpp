@@ -5,6 +5,9 @@
 #include "platform/dicom_dataset.h"
 #include "viewer/window_level.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 using zv::DicomDataSet;
@@ -221,11 +224,12 @@ private:
             QString v;
             if (!first_text(ds_, v))
                 return;
-            const double ms = Dicom_Real(v);
-            if (ms > 0.0) {
-                dv_.frame_rate = 1000.0 / ms;
+            // A time too short to give a finite rate is no usable rate.
+            const double fps = 1000.0 / Dicom_Real(v);
+            if (fps > 0.0 && std::isfinite(fps)) {
+                dv_.frame_rate = fps;
                 if (hooks_.set_cine_speed)
-                    hooks_.set_cine_speed(1000.0 / ms);
+                    hooks_.set_cine_speed(fps);
             }
         } catch (...) {
             if (hooks_.set_cine_speed)

@@ -268,9 +268,12 @@ private slots:
     void halfPixelRange_data();
     void halfPixelRange();
 
+    void repeatedElementsLastWins();
+
     void cataloguesTopLevelPixelDataOnly_data();
     void cataloguesTopLevelPixelDataOnly();
     void iconWithoutImageIsNotCatalogued();
+    void badImageDescriptionKeepsPrevious();
     void noPixelDataIsNotCatalogued();
     void shortOrientationDoesNotEndWalk();
     void thumbnailOncePerSeries();
@@ -390,6 +393,9 @@ void TstDatasetReader::tagTable_data()
     row("frame time 0", frame_time, "0", "frame_rate", "10", none);
     row("frame time negative", frame_time, "-5", "frame_rate", "10", none);
     row("frame time without value", frame_time, "", "frame_rate", "10", none);
+    // So short that 1000 / time is no finite number: no rate at all.
+    row("frame time 1e-306", frame_time, "1e-306", "frame_rate", "10", none);
+    row("frame time 0.5", frame_time, "0.5", "frame_rate", "2000", {2000.0});
 
     // Person names in display order.
     row("name family given", patient_name, "Doe^John", "patient_name", "John  Doe");
@@ -705,6 +711,32 @@ void TstDatasetReader::halfPixelRange()
     QCOMPARE(half_range, half);
 }
 
+// An element met more than once, nested or not, is read each time: the last
+// one read wins, and Image Position sets all three values every time.
+void TstDatasetReader::repeatedElementsLastWins()
+{
+    DicomDataSet ds;
+    QVERIFY(load(ds, "repeated.dcm", [](DcmDataset* d) {
+        zv_test::put_identity(d);
+        DcmItem* item = nullptr;
+        d->findOrCreateSequenceItem(DCM_ReferencedImageSequence, item, -2);
+        item->putAndInsertString(DCM_ReferencedSOPClassUID, UID_SecondaryCaptureImageStorage);
+        item->putAndInsertString(DCM_ImagePositionPatient, "1\\2\\3");
+        item->putAndInsertString(DCM_WindowCenter, "300");
+        d->putAndInsertString(DCM_SeriesNumber, "7");
+        d->putAndInsertString(DCM_ImagePositionPatient, "4\\5");
+        DcmItem* request = nullptr;
+        d->findOrCreateSequenceItem(DCM_RequestAttributesSequence, request, -2);
+        request->putAndInsertString(DCM_SeriesNumber, "8");
+    }));
+    dicom_var dv = previous_record();
+    int32_t half = 0;
+    QCOMPARE(read_dataset_attributes(ds, dv, half, false, temp_, {}), DatasetReadResult::Read);
+    QCOMPARE(field_text(dv, "image_position"), QString("4\\5\\0"));
+    QCOMPARE(dv.series_number, QString("8"));
+    QCOMPARE(dv.window_center1, 300);
+}
+
 // ---- Cataloguing.
 
 // The image's own Pixel Data is catalogued and described; the icon's, met
@@ -787,6 +819,30 @@ void TstDatasetReader::iconWithoutImageIsNotCatalogued()
     QCOMPARE(read_dataset_attributes(ds, dv, half, true, temp_, r.hooks()), DatasetReadResult::Read);
     QVERIFY(r.catalogued.isEmpty());
     QVERIFY(r.thumbnails.isEmpty());
+    QCOMPARE(int(dv.bits_stored), 10);
+    QCOMPARE(dv.pixel_representation, 1);
+    QCOMPARE(int(dv.signed_pixels), 0);
+    QCOMPARE(half, 512);
+}
+
+// Pixel Data whose image cannot be described (no Rows) is still catalogued,
+// and the thumbnail step still runs; the description keeps the file before's.
+void TstDatasetReader::badImageDescriptionKeepsPrevious()
+{
+    DicomDataSet ds;
+    QVERIFY(load(ds, "no-rows.dcm", [](DcmDataset* d) {
+        zv_test::put_identity(d);
+        d->putAndInsertString(DCM_SeriesInstanceUID, "1.2.3.4");
+        put_image(d, 16, 16, 0);
+        delete d->remove(DCM_Rows);
+    }));
+    dicom_var dv = previous_record();  // 10 bits stored, signed representation
+    int32_t half = -7;
+    Recorder r;
+    QCOMPARE(read_dataset_attributes(ds, dv, half, true, temp_, r.hooks()), DatasetReadResult::Read);
+    QCOMPARE(r.catalogued.size(), 1);
+    QCOMPARE(r.thumbnails, QStringList({temp_ + "di1.2.3.4.bmp"}));
+    QCOMPARE(r.thumbnail_rows, QList<int>({-1}));
     QCOMPARE(int(dv.bits_stored), 10);
     QCOMPARE(dv.pixel_representation, 1);
     QCOMPARE(int(dv.signed_pixels), 0);
