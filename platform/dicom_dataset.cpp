@@ -230,6 +230,8 @@ DicomStatus DicomDataSet::Impl::describe(int index)
         described_status = describe_pixel_data(dataset(), holder, static_cast<DcmElement*>(n.obj), desc);
     } catch (const std::bad_alloc&) {
         described_status = DicomStatus::OutOfMemory;
+    } catch (...) {
+        described_status = DicomStatus::Corrupt;
     }
     return described_status;
 }
@@ -377,9 +379,11 @@ int DicomDataSet::ValueCount() const
     if (!n || n->is_item || n->is_sequence)
         return 0;
     DcmElement* e = static_cast<DcmElement*>(n->obj);
-    if (e->getLength() == 0)
+    try {
+        return e->getLength() == 0 ? 0 : int(e->getVM());
+    } catch (...) {
         return 0;
-    return int(e->getVM());
+    }
 }
 
 // ---- Searching
@@ -427,27 +431,48 @@ DicomStatus DicomDataSet::FindFirstElementInItem(uint32_t tag)
 
 // ---- Values
 
+namespace {
+
+// DCMTK's string handling throws on some damaged values; no such exception
+// leaves the data set.
+template <typename F>
+DicomStatus guarded(F&& body, DicomStatus on_throw)
+{
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        return DicomStatus::OutOfMemory;
+    } catch (...) {
+        return on_throw;
+    }
+}
+
+}  // namespace
+
 DicomStatus DicomDataSet::GetConvertValue()
 {
     d_->texts.clear();
     DcmElement* e = d_->element();
     if (!e)
         return result(d_->file ? DicomStatus::NoElement : DicomStatus::NoDataSet);
-    if (!has_text_values(e))
-        return result(DicomStatus::NoValue);
-    const int n = ValueCount();
-    if (n <= 0)
-        return result(DicomStatus::NoValue);
-    const bool utf8 = d_->utf8_at(d_->cur);
-    for (int i = 0; i < n; ++i) {
-        OFString s;
-        if (e->getOFString(s, unsigned(i), OFFalse).bad()) {
-            d_->texts.clear();
-            return result(DicomStatus::NoValue);
-        }
-        d_->texts.append(decode_text(s, utf8));
-    }
-    return DicomStatus::Success;
+    const DicomStatus s = guarded(
+        [&] {
+            const int n = ValueCount();
+            if (!has_text_values(e) || n <= 0)
+                return DicomStatus::NoValue;
+            const bool utf8 = d_->utf8_at(d_->cur);
+            QStringList texts;
+            for (int i = 0; i < n; ++i) {
+                OFString text;
+                if (e->getOFString(text, unsigned(i), OFFalse).bad())
+                    return DicomStatus::NoValue;
+                texts.append(decode_text(text, utf8));
+            }
+            d_->texts = std::move(texts);
+            return DicomStatus::Success;
+        },
+        DicomStatus::NoValue);
+    return result(s);
 }
 
 QString DicomDataSet::GetStringValues(int i) const
@@ -460,12 +485,16 @@ QString DicomDataSet::GetStringValues(int i) const
 QString DicomDataSet::ValueText() const
 {
     DcmElement* e = d_->element();
-    if (!has_text_values(e) || e->getLength() == 0)
-        return QString();
-    OFString s;
-    if (e->getOFStringArray(s, OFFalse).bad())
-        return QString();
-    return decode_text(s, d_->utf8_at(d_->cur));
+    QString text;
+    guarded(
+        [&] {
+            OFString s;
+            if (has_text_values(e) && e->getLength() != 0 && e->getOFStringArray(s, OFFalse).good())
+                text = decode_text(s, d_->utf8_at(d_->cur));
+            return DicomStatus::Success;
+        },
+        DicomStatus::NoValue);
+    return text;
 }
 
 DicomStatus DicomDataSet::GetDateValue(int index, int count)
@@ -474,21 +503,27 @@ DicomStatus DicomDataSet::GetDateValue(int index, int count)
     DcmElement* e = d_->element();
     if (!e)
         return result(d_->file ? DicomStatus::NoElement : DicomStatus::NoDataSet);
-    const DcmEVR vr = e->ident();
-    if (vr != EVR_DA && vr != EVR_DT)
-        return result(DicomStatus::NoValue);
-    if (index < 0 || count < 1 || index + count > ValueCount())
-        return result(DicomStatus::NoValue);
-    for (int i = index; i < index + count; ++i) {
-        OFString s;
-        DicomDate date;
-        if (e->getOFString(s, unsigned(i), OFFalse).bad() || !parse_date(trimmed_value(s), vr == EVR_DT, date)) {
-            d_->dates.clear();
-            return result(DicomStatus::BadValue);
-        }
-        d_->dates.push_back(date);
-    }
-    return DicomStatus::Success;
+    const DicomStatus s = guarded(
+        [&] {
+            const DcmEVR vr = e->ident();
+            if (vr != EVR_DA && vr != EVR_DT)
+                return DicomStatus::NoValue;
+            if (index < 0 || count < 1 || index + count > ValueCount())
+                return DicomStatus::NoValue;
+            std::vector<DicomDate> dates;
+            for (int i = index; i < index + count; ++i) {
+                OFString text;
+                DicomDate date;
+                if (e->getOFString(text, unsigned(i), OFFalse).bad()
+                    || !parse_date(trimmed_value(text), vr == EVR_DT, date))
+                    return DicomStatus::BadValue;
+                dates.push_back(date);
+            }
+            d_->dates = std::move(dates);
+            return DicomStatus::Success;
+        },
+        DicomStatus::BadValue);
+    return result(s);
 }
 
 DicomDate DicomDataSet::DateValues(int i) const
@@ -504,28 +539,31 @@ DicomStatus DicomDataSet::GetTimeValue(int index, int count)
     DcmElement* e = d_->element();
     if (!e)
         return result(d_->file ? DicomStatus::NoElement : DicomStatus::NoDataSet);
-    const DcmEVR vr = e->ident();
-    if (vr != EVR_TM && vr != EVR_DT)
-        return result(DicomStatus::NoValue);
-    if (index < 0 || count < 1 || index + count > ValueCount())
-        return result(DicomStatus::NoValue);
-    for (int i = index; i < index + count; ++i) {
-        OFString s;
-        DicomTime time;
-        if (e->getOFString(s, unsigned(i), OFFalse).bad()) {
-            d_->times.clear();
-            return result(DicomStatus::BadValue);
-        }
-        QString text = trimmed_value(s);
-        if (vr == EVR_DT)
-            text = time_of_datetime(text);
-        if (!parse_time(text, time)) {
-            d_->times.clear();
-            return result(DicomStatus::BadValue);
-        }
-        d_->times.push_back(time);
-    }
-    return DicomStatus::Success;
+    const DicomStatus s = guarded(
+        [&] {
+            const DcmEVR vr = e->ident();
+            if (vr != EVR_TM && vr != EVR_DT)
+                return DicomStatus::NoValue;
+            if (index < 0 || count < 1 || index + count > ValueCount())
+                return DicomStatus::NoValue;
+            std::vector<DicomTime> times;
+            for (int i = index; i < index + count; ++i) {
+                OFString text;
+                DicomTime time;
+                if (e->getOFString(text, unsigned(i), OFFalse).bad())
+                    return DicomStatus::BadValue;
+                QString value = trimmed_value(text);
+                if (vr == EVR_DT)
+                    value = time_of_datetime(value);
+                if (!parse_time(value, time))
+                    return DicomStatus::BadValue;
+                times.push_back(time);
+            }
+            d_->times = std::move(times);
+            return DicomStatus::Success;
+        },
+        DicomStatus::BadValue);
+    return result(s);
 }
 
 DicomTime DicomDataSet::TimeValues(int i) const
@@ -581,6 +619,10 @@ DicomStatus DicomDataSet::GetBitmapValue(int frame)
         d_->value_shift = shift;
     } catch (const std::bad_alloc&) {
         return result(DicomStatus::OutOfMemory);
+    } catch (const DicomException&) {
+        throw;
+    } catch (...) {
+        return result(DicomStatus::DecodeFailed);
     }
     return DicomStatus::Success;
 }
@@ -634,6 +676,10 @@ DicomStatus DicomDataSet::GetBitmapListValue(BitmapList& out, int first, int cou
         out = std::move(list);
     } catch (const std::bad_alloc&) {
         return result(DicomStatus::OutOfMemory);
+    } catch (const DicomException&) {
+        throw;
+    } catch (...) {
+        return result(DicomStatus::DecodeFailed);
     }
     return DicomStatus::Success;
 }

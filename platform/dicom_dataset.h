@@ -10,10 +10,10 @@
 // loaded with LoadDS like any other file. Within an item the elements come in
 // ascending tag order, which is the order a conforming file holds them in.
 //
-// The members named like those of the imaging toolkit's DICOM component
-// (LoadDS, MoveRootElement, GetConvertValue, GetBitmapValue ...) behave as the
-// callers expect of it: they return DicomStatus::Success (1) or a failure
-// code, and raise DicomException instead when EnableMethodErrors is set.
+// The members that stand in for the former DICOM component (LoadDS,
+// MoveRootElement, GetConvertValue, GetBitmapValue ...) keep its names and
+// its way of failing: they return DicomStatus::Success (1) or a failure code,
+// and raise DicomException instead when EnableMethodErrors is set.
 #include "platform/bitmap.h"
 
 #include <QString>
@@ -253,7 +253,8 @@ public:
     // (RGB, YBR_FULL, YBR_FULL_422, YBR_ICT/RCT, PALETTE COLOR; deeper samples
     // are cut to 8 bits). MONOCHROME1 sets monochrome1. Grey samples deeper
     // than 16 bits are shifted right until the frame fits 16 bits; the shift is
-    // BitmapValueShift().
+    // BitmapValueShift(). A JPEG 2000 frame that codes more bits than Bits
+    // Stored says keeps them all (bits_stored of the bitmap tells).
     DicomStatus GetBitmapValue(int frame = 0);
     BitmapPtr Bitmap() const;
     void SetBitmap(BitmapPtr bitmap);

@@ -370,7 +370,8 @@ DicomStatus read_palette(DcmItem* holder, const DcmTagKey& descriptor, const Dcm
     DcmElement* e = nullptr;
     if (holder->findAndGetElement(data, e).bad() || !e)
         return DicomStatus::UnsupportedImage;  // segmented palettes are not offered
-    const uint32_t len = e->getLength();
+    // No table needs more than two bytes an entry; a longer value is not read.
+    const uint32_t len = std::min<uint32_t>(e->getLength(), uint32_t(count) * 2);
     std::vector<uint8_t> raw(len);
     if (len == 0 || e->getPartialValue(raw.data(), 0, len, nullptr, EBO_LittleEndian).bad())
         return DicomStatus::BadImageDescription;
@@ -662,8 +663,9 @@ DicomStatus decode_encapsulated(const PixelDescription& desc, int k, DcmFileCach
             return DicomStatus::DecodeFailed;
         if (!model.empty())
             f.colour = photometric_code(QString::fromLatin1(model.c_str()).trimmed());
-        if (f.colour == kPhotometricYbrFull422 || f.colour == kPhotometricYbrPartial422)
-            f.colour = kPhotometricYbrFull;  // decoded to full resolution
+        // Decoded to one sample of each component a pixel.
+        if (f.colour == kPhotometricYbrFull422)
+            f.colour = kPhotometricYbrFull;
         // The JPEG decoders are registered colour-by-pixel; RLE keeps the
         // layout the data set declares.
         Uint16 planar = 0;
