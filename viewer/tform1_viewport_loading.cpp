@@ -36,6 +36,109 @@ QString side_car_path(const QString& path)
     return fi.path() + "/" + base + ".ins";
 }
 
+// Zoom/pan lock: the view the viewport had before the load.
+void remember_locked_view(TForm1& f, zv::ImageControl* image, size_t n)
+{
+    if (!f.lock_zoom_pan)
+        return;
+    image->SetCenterImage(false);
+    f.locked_offset_x = image->ViewLeft();
+    f.locked_offset_y = image->ViewTop();
+    f.locked_zoom = f.image_forms.zoom[n];
+}
+
+// Window lock: the values before the load are the ones kept.
+void remember_locked_window(TForm1& f, size_t n)
+{
+    if (!f.lock_window)
+        return;
+    f.locked_ww = f.image_forms.ww[n];
+    f.locked_wl = f.image_forms.wl[n];
+    f.locked_brightness = f.image_forms.brightness[n];
+    f.locked_contrast = f.image_forms.contrast[n];
+}
+
+// The locked view, a fit, or the actual size centred.
+void apply_load_zoom(TForm1& f, zv::ImageControl* image)
+{
+    if (f.lock_zoom_pan) {
+        f.Set_Zoom(image, f.locked_zoom, false);
+        image->SetViewLeft(f.locked_offset_x);
+        image->SetViewTop(f.locked_offset_y);
+    } else if (auto_fit_on_load) {
+        f.Fit_Image_To_Viewport(image);
+    } else {
+        f.Show_Actual_Size(image, true, false);
+    }
+}
+
+void reset_calibration(TForm1& f, size_t n, const QString& unit)
+{
+    f.image_forms.calibration_value[n] = 1.0;
+    f.image_forms.calibration_measured[n] = 1.0;
+    f.image_forms.calibrated[n] = 0;
+    f.image_forms.unit_text[n] = unit;
+    f.image_forms.unit_text2[n] = QStringLiteral("mm");
+}
+
+// A single frame: this viewport's play control stops and hides, the image
+// control shows the picture.
+void show_single_frame(TForm1& f, zv::ImageControl* image, zv::PlayControl* cine, size_t n)
+{
+    cine->Pause();
+    if (int(n) == f.image_forms.active_image)
+        f.Pause_Cine();
+    cine->hide();
+    image->show();
+    image->SetPaintScaling(zv::psResample);
+}
+
+// The window (9 to 16 bits) or brightness and contrast (8 bits and less) of a
+// new picture: the locked values under the lock, the viewport's own otherwise.
+void apply_load_window(TForm1& f, zv::ImageControl* image, size_t n, bool locked)
+{
+    const int d = image->ImageBitDepth();
+    if (d >= 9 && d <= 16)
+        f.Apply_Window_Level(image, locked ? f.locked_ww : f.image_forms.ww[n], locked ? f.locked_wl : f.image_forms.wl[n],
+                             f.image_forms.rescale_intercept[n], f.image_forms.rescale_slope[n], true, false);
+    else if (d <= 8)
+        f.Apply_Brightness_Contrast(image, locked ? f.locked_brightness : f.image_forms.brightness[n],
+                                    locked ? f.locked_contrast : f.image_forms.contrast[n], false);
+}
+
+// Several frames: the play control behind the image control takes the file;
+// its frames come back through its position events.
+void open_in_play_control(TForm1& f, zv::ImageControl* image, zv::PlayControl* cine, const QString& path)
+{
+    image->SetBitmap(nullptr);
+    cine->AutoStart = false;
+    cine->lower();
+    cine->show();
+    image->show();
+    cine->VideoWindowSizeMode = 0;
+    f.cine_loaded = true;
+    cine->SetSourceFile(path);
+    cine->Run();
+    cine->PlayCount = 1;
+    f.VrTrackBar1->setMinimum(0);
+    f.VrTrackBar1->setMaximum(cine->FrameCount());
+    f.VrTrackBar1->setValue(0);
+    if (f.cine_auto_rate && first_cine_rate <= 8)
+        f.Set_Cine_Speed(kCineSpeeds[first_cine_rate]);
+}
+
+// The cine panel shows for several frames; a single frame resets the slider.
+void show_cine_panel_for(TForm1& f, int frames)
+{
+    if (frames > 1) {
+        f.Cine_Panel->show();
+    } else {
+        f.Cine_Panel->hide();
+        f.VrTrackBar1->setMaximum(2);
+        f.VrTrackBar1->setValue(1);
+    }
+}
+
 }  // namespace
 
 void TForm1::Load_Dicom_Into_Viewport(zv::ImageControl* image, zv::PlayControl* cine, const QString& path)
@@ -46,12 +149,7 @@ void TForm1::Load_Dicom_Into_Viewport(zv::ImageControl* image, zv::PlayControl* 
 
     region_mode = true;
     Ann_Draw_Region_ActExecute(this);
-    if (lock_zoom_pan) {
-        image->SetCenterImage(false);
-        locked_offset_x = image->ViewLeft();
-        locked_offset_y = image->ViewTop();
-        locked_zoom = image_forms.zoom[n];
-    }
+    remember_locked_view(*this, image, n);
     VrTrackBar1->setValue(0);
     Dicom1->EnableMethodErrors = false;
     Dicom1->ClearDataSet();
@@ -81,12 +179,7 @@ void TForm1::Load_Dicom_Into_Viewport(zv::ImageControl* image, zv::PlayControl* 
     dv.frames_count = 0;
 
     Read_Dataset_Attributes(image, false, path);
-    if (lock_window) {
-        locked_ww = image_forms.ww[n];
-        locked_wl = image_forms.wl[n];
-        locked_brightness = image_forms.brightness[n];
-        locked_contrast = image_forms.contrast[n];
-    }
+    remember_locked_window(*this, n);
     image_forms.ww[n] = image_forms.dicom_ww[n] = dv.window_width1;
     image_forms.wl[n] = image_forms.dicom_wl[n] = dv.window_center1;
     image_forms.modality[n] = dv.modality;
@@ -100,27 +193,13 @@ void TForm1::Load_Dicom_Into_Viewport(zv::ImageControl* image, zv::PlayControl* 
     image->SetFloater(nullptr);
     image->SetFloaterShown(false);
     Show_Dicom_Frames(image, cine, path);
-    if (dv.frames_count > 1) {
-        Cine_Panel->show();
-    } else {
-        Cine_Panel->hide();
-        VrTrackBar1->setMaximum(2);
-        VrTrackBar1->setValue(1);
-    }
+    show_cine_panel_for(*this, dv.frames_count);
     Dicom1->ClearDataSet();
 
     Dicom1->EnableMethodErrors = false;
     Update_Depth_Actions();
     tool_mode = -1;
-    if (lock_zoom_pan) {
-        Set_Zoom(image, locked_zoom, false);
-        image->SetViewLeft(locked_offset_x);
-        image->SetViewTop(locked_offset_y);
-    } else if (auto_fit_on_load) {
-        Fit_Image_To_Viewport(image);
-    } else {
-        Show_Actual_Size(image, true, false);
-    }
+    apply_load_zoom(*this, image);
     QLabel* label = viewport_label(int(n));
     if (dv.frames_count == 1) {
         label->setText("Se# " + dv.series_number + ", Img# " + QString::number(dv.instance_number));
@@ -158,11 +237,7 @@ void TForm1::Load_Dicom_Into_Viewport(zv::ImageControl* image, zv::PlayControl* 
         }
     }
 
-    image_forms.calibration_value[n] = 1.0;
-    image_forms.calibration_measured[n] = 1.0;
-    image_forms.calibrated[n] = 0;
-    image_forms.unit_text[n] = QStringLiteral("mm");
-    image_forms.unit_text2[n] = QStringLiteral("mm");
+    reset_calibration(*this, n, QStringLiteral("mm"));
     // The overlay tells the window that is displayed, the locked one under the lock.
     image_forms.ww_wl_text[n] = QStringLiteral("WW/WL: %1/%2").arg(image_forms.ww[n]).arg(image_forms.wl[n]);
     image_forms.zoom_text[n] = QStringLiteral("Zoom: %1 %").arg(image_forms.zoom[n]);
@@ -195,45 +270,17 @@ void TForm1::Show_Dicom_Frames(zv::ImageControl* image, zv::PlayControl* cine, c
             const bool repaint_was = image->AutoRepaint();
             image->SetAutoRepaint(false);
             // This viewport's play control stops; one left running elsewhere goes on.
-            cine->Pause();
-            if (int(n) == image_forms.active_image)
-                Pause_Cine();
-            cine->hide();
-            image->show();
-            image->SetPaintScaling(zv::psResample);
+            show_single_frame(*this, image, cine, n);
             if (Dicom1->GetBitmapValue(0) != zv::DicomStatus::Success || !Dicom1->Bitmap())
                 throw std::runtime_error("frame 0 does not decode");
             image->SetBitmap(Dicom1->Bitmap());
             Dicom1->SetBitmap(nullptr);
-            const int d = image->ImageBitDepth();
-            const int32_t w = lock_window ? locked_ww : image_forms.ww[n];
-            const int32_t l = lock_window ? locked_wl : image_forms.wl[n];
-            const int32_t b = lock_window ? locked_brightness : image_forms.brightness[n];
-            const int32_t k = lock_window ? locked_contrast : image_forms.contrast[n];
-            if (d >= 9 && d <= 16)
-                Apply_Window_Level(image, w, l, image_forms.rescale_intercept[n], image_forms.rescale_slope[n], true,
-                                   false);
-            else if (d <= 8)
-                Apply_Brightness_Contrast(image, b, k, false);
+            apply_load_window(*this, image, n, lock_window);
             Enable_Cine_Controls(false);
             image->SetAutoRepaint(repaint_was);
             Label14->setText(QStringLiteral("1"));
         } else if (c > 1) {
-            image->SetBitmap(nullptr);
-            cine->AutoStart = false;
-            cine->lower();
-            cine->show();
-            image->show();
-            cine->VideoWindowSizeMode = 0;
-            cine_loaded = true;
-            cine->SetSourceFile(path);
-            cine->Run();
-            VrTrackBar1->setMinimum(0);
-            VrTrackBar1->setMaximum(cine->FrameCount());
-            VrTrackBar1->setValue(0);
-            cine->PlayCount = 1;
-            if (cine_auto_rate && first_cine_rate <= 8)
-                Set_Cine_Speed(kCineSpeeds[first_cine_rate]);
+            open_in_play_control(*this, image, cine, path);
         }
     } catch (...) {
         zv::DialogSeam::message_box(this, QMessageBox::Critical, QCoreApplication::applicationName(),
@@ -249,12 +296,7 @@ void TForm1::Load_Image_Into_Viewport(zv::ImageControl* image, zv::PlayControl* 
     const size_t n = size_t(image->Tag() & 3);
     dicom_var& dv = global_dicom_var;
     const QSignalBlocker slider_quiet(VrTrackBar1);
-    if (lock_zoom_pan) {
-        image->SetCenterImage(false);
-        locked_offset_x = image->ViewLeft();
-        locked_offset_y = image->ViewTop();
-        locked_zoom = image_forms.zoom[n];
-    }
+    remember_locked_view(*this, image, n);
     VrTrackBar1->setValue(0);
     Dicom1->EnableMethodErrors = false;
     image->SetAutoRepaint(false);
@@ -280,12 +322,7 @@ void TForm1::Load_Image_Into_Viewport(zv::ImageControl* image, zv::PlayControl* 
     dv.calibrated = 0;
     dv.pixel_spacing_row = dv.pixel_spacing_col = 1.0;
 
-    if (lock_window) {
-        locked_ww = image_forms.ww[n];
-        locked_wl = image_forms.wl[n];
-        locked_brightness = image_forms.brightness[n];
-        locked_contrast = image_forms.contrast[n];
-    }
+    remember_locked_window(*this, n);
     Clear_Orientation(int(n));
     image_forms.ww[n] = image_forms.dicom_ww[n] = 1;
     image_forms.wl[n] = image_forms.dicom_wl[n] = 1;
@@ -298,34 +335,16 @@ void TForm1::Load_Image_Into_Viewport(zv::ImageControl* image, zv::PlayControl* 
     image->SetFloater(nullptr);
     image->SetFloaterShown(false);
     Show_Image_File_Frames(image, cine, path);
-    if (dv.frames_count > 1) {
-        Cine_Panel->show();
-    } else {
-        Cine_Panel->hide();
-        VrTrackBar1->setMaximum(2);
-        VrTrackBar1->setValue(1);
-    }
+    show_cine_panel_for(*this, dv.frames_count);
     Update_Depth_Actions();
     tool_mode = -1;
-    if (lock_zoom_pan) {
-        Set_Zoom(image, locked_zoom, false);
-        image->SetViewLeft(locked_offset_x);
-        image->SetViewTop(locked_offset_y);
-    } else if (auto_fit_on_load) {
-        Fit_Image_To_Viewport(image);
-    } else {
-        Show_Actual_Size(image, true, false);
-    }
+    apply_load_zoom(*this, image);
     if (dv.frames_count == 1) {
         label->setText(QStringLiteral("Se# 0, Img# 0"));
         label->show();
     }
     image->RepaintAll();
-    image_forms.calibration_value[n] = 1.0;
-    image_forms.calibration_measured[n] = 1.0;
-    image_forms.calibrated[n] = 0;
-    image_forms.unit_text[n] = measure_unit != 0 ? QStringLiteral("\"") : QStringLiteral("mm");
-    image_forms.unit_text2[n] = QStringLiteral("mm");
+    reset_calibration(*this, n, measure_unit != 0 ? QStringLiteral("\"") : QStringLiteral("mm"));
     image_forms.ww_wl_text[n] =
         QStringLiteral("B/C: %1/%2").arg(image_forms.brightness[n]).arg(image_forms.contrast[n]);
     image_forms.zoom_text[n] = QStringLiteral("Zoom: %1 %").arg(image_forms.zoom[n]);
@@ -357,20 +376,9 @@ void TForm1::Show_Image_File_Frames(zv::ImageControl* image, zv::PlayControl* ci
         if (c == 1) {
             const bool repaint_was = image->AutoRepaint();
             image->SetAutoRepaint(false);
-            cine->Pause();
-            if (int(n) == image_forms.active_image)
-                Pause_Cine();
-            cine->hide();
-            image->show();
-            image->SetPaintScaling(zv::psResample);
-            if (lock_window) {
-                const int d = image->ImageBitDepth();
-                if (d >= 9 && d <= 16)
-                    Apply_Window_Level(image, locked_ww, locked_wl, image_forms.rescale_intercept[n],
-                                       image_forms.rescale_slope[n], true, false);
-                else if (d <= 8)
-                    Apply_Brightness_Contrast(image, locked_brightness, locked_contrast, false);
-            }
+            show_single_frame(*this, image, cine, n);
+            if (lock_window)
+                apply_load_window(*this, image, n, true);
             Enable_Cine_Controls(false);
             image->SetAutoRepaint(repaint_was);
             Label14->setText(QStringLiteral("1"));
@@ -379,22 +387,8 @@ void TForm1::Show_Image_File_Frames(zv::ImageControl* image, zv::PlayControl* ci
                                         QStringLiteral("No Images in the Dicom file"));
         } else {
             image->SetPaintScaling(zv::psNormal);
-            image->SetBitmap(nullptr);
-            cine->AutoStart = false;
-            cine->lower();
-            cine->show();
-            image->show();
-            cine->VideoWindowSizeMode = 0;
-            cine_loaded = true;
-            cine->SetSourceFile(path);
-            cine->Run();
-            cine->PlayCount = 1;
+            open_in_play_control(*this, image, cine, path);
             Label15->setText("/" + QString::number(cine->FrameCount()));
-            VrTrackBar1->setMinimum(0);
-            VrTrackBar1->setMaximum(cine->FrameCount());
-            VrTrackBar1->setValue(0);
-            if (cine_auto_rate && first_cine_rate <= 8)
-                Set_Cine_Speed(kCineSpeeds[first_cine_rate]);
             Enable_Cine_Controls(true);
             // Endless playback of the viewport that was loaded.
             cine->PlayCount = 0;
