@@ -3,6 +3,7 @@
 // hidden working components, the two action lists and the state that the
 // subsystems share. Each handler is defined in the folder of the subsystem
 // that owns it; this header only declares the form.
+#include "catalogue/thumbnail_map.h"
 #include "platform/action.h"
 #include "platform/image_control.h"
 #include "viewer/timage_forms.h"
@@ -413,10 +414,42 @@ public:
     void Ann_Draw_Region_ActExecute(QObject* Sender);
 
     // ---- Layouts, selection and the operation dispatcher ----------------------
+    void Select_Viewport_Frames(int32_t target);
+    void Activate_Viewport(int32_t viewport);
+    void Apply_Viewport_Operation(int32_t code);
+    void Build_WW_WL_Menu(int32_t viewport);
+    void Flip_Viewport(zv::ImageControl* image, int32_t mode);
+    void Rotate_Viewport(zv::ImageControl* image, int32_t degrees);
 
     // ---- Study tree, thumbnail strip and browsing ----------------------------
+    // The strip's patient and study (indexes into patient_records) and what
+    // each strip picture stands for.
+    int32_t current_patient = 0;
+    int32_t current_study = 0;
+    Thumbnail_Map thumbnails_map;
+    void Populate_Study_List();
+    void Show_Tree_Node(QTreeWidgetItem* node);
+    void Load_Thumbnail_Into_Viewport(zv::ImageControl* image, zv::PlayControl* cine, int32_t n);
+    // Empties the strip and shows one picture per map entry, the entries being
+    // series of the current study; the map becomes thumbnails_map.
+    void Fill_Thumbnail_Strip(const Thumbnail_Map& map);
+    void Sort_Series_By_Number();
+    void Sort_Images_By_Instance();
+    // First page of strip pictures into all shown viewports, or the active one only.
+    void Load_Page(bool all = true);
+    void Update_Browse_Actions();
+    void Handle_Viewport_Key(zv::ImageControl* image, int key);
+    // Loads a catalogue file into a viewport by its kind; a missing file beeps
+    // and says so.
+    void Load_Catalogue_File(zv::ImageControl* image, zv::PlayControl* cine, const QString& path);
 
     // ---- DICOMDIR reader, imports and the start-up load ----------------------
+    // Reads the DICOMDIR at path into Dicom1 and catalogues its images (record
+    // is the import's working record); reports a missing or unreadable file.
+    void Read_Dicomdir_Records(const QString& path, dicom_var& record);
+    // True while Read_Dicomdir_Records walks Dicom1 and pumps events: a nested
+    // read is refused, and nothing else may load into Dicom1 meanwhile.
+    bool dicomdir_reading = false;
 
     // ---- Output -------------------------------------------------------------
     void Save_file_ActExecute(QObject* Sender);

@@ -580,6 +580,13 @@ int ImageControl::Invert()
     zv::Bitmap* b = detach_current();
     if (!b)
         return result(kErrorNoBitmap);
+    if (b->format == zv::Bitmap::Format::Gray16) {
+        // A deep grey picture is shown as its negative: the samples keep their
+        // values, so the window in force and every measurement stay right.
+        b->monochrome1 = !b->monochrome1;
+        display_changed();
+        return result(kSuccess);
+    }
     const int rc = invert_pixels(*b);
     pixels_changed();
     return result(rc);

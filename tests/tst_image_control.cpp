@@ -577,10 +577,13 @@ void TestImageControl::invert_data()
     QTest::addColumn<QList<int>>("before");
     QTest::addColumn<QList<int>>("after");
 
+    // 8-bit grey: the samples themselves are inverted.
     QTest::newRow("8-bit") << 8 << 8 << false << QList<int>{0, 10, 255} << QList<int>{255, 245, 0};
-    QTest::newRow("12-bit unsigned") << 16 << 12 << false << QList<int>{0, 100, 4095} << QList<int>{4095, 3995, 0};
-    QTest::newRow("12-bit signed") << 16 << 12 << true << QList<int>{-2048, -5, 2047} << QList<int>{2047, 4, -2048};
-    QTest::newRow("16-bit unsigned") << 16 << 16 << false << QList<int>{0, 1, 65535} << QList<int>{65535, 65534, 0};
+    // Deeper grey: the samples stay (the window and measurements keep working);
+    // the picture is shown as its negative.
+    QTest::newRow("12-bit unsigned") << 16 << 12 << false << QList<int>{0, 100, 4095} << QList<int>{0, 100, 4095};
+    QTest::newRow("12-bit signed") << 16 << 12 << true << QList<int>{-2048, -5, 2047} << QList<int>{-2048, -5, 2047};
+    QTest::newRow("16-bit unsigned") << 16 << 16 << false << QList<int>{0, 1, 65535} << QList<int>{0, 1, 65535};
 }
 
 void TestImageControl::invert()
@@ -594,12 +597,19 @@ void TestImageControl::invert()
     const BitmapPtr b = depth == 8 ? gray8(3, 1, before) : gray16(3, 1, bits, is_signed, before);
     ImageControl c;
     c.SetBitmap(b);
+    const QImage shown = c.display_image().copy();
     QCOMPARE(c.Invert(), 1);
     QCOMPARE(samples(*c.Bitmap()), after);
+    // What is shown is the negative of what was shown.
+    const QImage negative = c.display_image();
+    for (int x = 0; x < 3; ++x)
+        QCOMPARE(int(negative.constScanLine(0)[x]), 255 - int(shown.constScanLine(0)[x]));
     // The caller's bitmap was shared, so the control changed a copy of its own.
     QCOMPARE(samples(*b), before);
+    QVERIFY(!b->monochrome1);
     QCOMPARE(c.Invert(), 1);
     QCOMPARE(samples(*c.Bitmap()), before);
+    QCOMPARE(int(c.display_image().constScanLine(0)[1]), int(shown.constScanLine(0)[1]));
 
     ImageControl colour;
     colour.SetBitmap(rgb24(1, 1, {qRgb(10, 20, 30)}));
@@ -867,7 +877,8 @@ void TestImageControl::one_pixel_image()
     QCOMPARE(c.Emboss(1, 1000), 1);
     QCOMPARE(samples(*c.Bitmap()), QList<int>{2048});
     QCOMPARE(c.Invert(), 1);
-    QCOMPARE(samples(*c.Bitmap()), QList<int>{2047});
+    QCOMPARE(samples(*c.Bitmap()), QList<int>{2048});
+    QVERIFY(c.Bitmap()->monochrome1);
 }
 
 void TestImageControl::bitmap_list_frames()
@@ -1008,7 +1019,9 @@ void TestImageControl::level_table_travels_with_copy()
     scratch.CopyBitmapFrom(view);
     scratch.Invert();
     QCOMPARE(view.Bitmap()->sample(0, 0), 1500);
-    QCOMPARE(scratch.Bitmap()->sample(0, 0), 4095 - 1500);
+    QVERIFY(!view.Bitmap()->monochrome1);
+    QVERIFY(scratch.Bitmap()->monochrome1);
+    QCOMPARE(scratch.Bitmap()->sample(0, 0), 1500);
 
     // Intensity written into the pixels, as export does.
     ImageControl e;

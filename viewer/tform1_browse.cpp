@@ -1,20 +1,299 @@
-// Browsing by page, study, series and image (filled in with browsing).
+// Browsing the catalogue from the viewports: the first page of strip pictures,
+// the study, series, image and page steps, the step size, the wheel and the
+// arrow keys, and the "Reset" button that reloads the viewports' files.
+//
+// Every index these steps read (the current patient and study, the map, each
+// viewport's series and image) is checked against the catalogue before use: a
+// series double click or a series step leaves other viewports, and the map,
+// pointing into what may now be another study. A step that lands outside is
+// refused silently, like a step past an end.
 #include "app/tform1.h"
+#include "catalogue/file_kind.h"
+#include "viewer/browse_steps.h"
+#include "viewer/screen_cursor.h"
+#include "viewer/viewport_layout.h"
 
-void TForm1::Image5Click(QObject* /*Sender*/) {}
-void TForm1::AdvToolBarButton38Click(QObject* /*Sender*/) {}
-void TForm1::Previous_Study_ActExecute(QObject* /*Sender*/) {}
-void TForm1::Next_Study_ActExecute(QObject* /*Sender*/) {}
-void TForm1::Previous_Series_ActExecute(QObject* /*Sender*/) {}
-void TForm1::Next_Series_ActExecute(QObject* /*Sender*/) {}
-void TForm1::Previous_Image_ActExecute(QObject* /*Sender*/) {}
-void TForm1::Next_Image_ActExecute(QObject* /*Sender*/) {}
-void TForm1::Previous_Page_ActExecute(QObject* /*Sender*/) {}
-void TForm1::Next_Page_ActExecute(QObject* /*Sender*/) {}
-void TForm1::Skip_1_image_actExecute(QObject* /*Sender*/) {}
-void TForm1::FormMouseWheel(QObject* /*Sender*/, zv::ShiftState /*Shift*/, int /*WheelDelta*/, QPoint /*MousePos*/, bool& /*Handled*/) {}
-void TForm1::Image1MouseWheel(QObject* /*Sender*/, zv::ShiftState /*Shift*/, int /*WheelDelta*/, QPoint /*MousePos*/, bool& /*Handled*/) {}
-void TForm1::Image1KeyDown(QObject* /*Sender*/, int& /*Key*/, zv::ShiftState /*Shift*/) {}
-void TForm1::Image2KeyDown(QObject* /*Sender*/, int& /*Key*/, zv::ShiftState /*Shift*/) {}
-void TForm1::Image3KeyDown(QObject* /*Sender*/, int& /*Key*/, zv::ShiftState /*Shift*/) {}
-void TForm1::Image4KeyDown(QObject* /*Sender*/, int& /*Key*/, zv::ShiftState /*Shift*/) {}
+#include <QCursor>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+
+namespace {
+
+bool Holds_Image(const TForm1& f, int v)
+{
+    const zv::ImageControl* image = f.viewport_image(v);
+    return image && image->Bitmap() != nullptr;
+}
+
+// The image step on viewport v: false when it is refused (an end passed, or
+// the viewport's series is not in the current study).
+bool Step_Image(TForm1& f, int v, int direction)
+{
+    const size_t slot = size_t(v);
+    const _Series_Record* series = Catalogue_Series(patient_records, f.current_patient, f.current_study,
+                                                    f.image_forms.series_index[slot]);
+    if (!series)
+        return false;
+    const std::optional<int32_t> target = Image_Step_Target(f.image_forms.image_index[slot], f.browse_step,
+                                                            direction, int32_t(series->images.size()));
+    if (!target)
+        return false;
+    f.Load_Catalogue_File(f.viewport_image(v), f.viewport_cine(v), series->images[*target].file_name);
+    f.image_forms.image_index[slot] = *target;
+    return true;
+}
+
+void Image_Step_On_Active(TForm1& f, int direction)
+{
+    const int v = f.image_forms.active_image;
+    if (f.ImageEnMView1->count() == 0 || patient_records.isEmpty() || !Holds_Image(f, v))
+        return;
+    try {
+        Step_Image(f, v, direction);
+    } catch (...) {
+    }
+}
+
+void Page_Step(TForm1& f, int direction)
+{
+    if (f.ImageEnMView1->count() == 0)
+        return;
+    try {
+        for (int v : shown_viewports(f.image_forms.images_count, f.image_forms.active_image)) {
+            if (!Holds_Image(f, v))
+                break;
+            Step_Image(f, v, direction);  // a viewport at its end is passed over
+        }
+    } catch (...) {
+    }
+}
+
+void Study_Step(TForm1& f, int direction)
+{
+    Show_Hourglass();
+    try {
+        if (!patient_records.isEmpty()) {
+            // Past the first or last study the step is refused and the
+            // current study stays, so the strip and the actions agree.
+            if (const std::optional<int32_t> target =
+                    Study_Step_Target(patient_records, f.current_patient, f.current_study, direction)) {
+                f.current_study = *target;
+                f.Fill_Thumbnail_Strip(Study_Thumbnail_Map(patient_records[f.current_patient].studies[*target]));
+                f.Load_Page(true);
+            }
+        }
+    } catch (...) {
+    }
+    f.Update_Browse_Actions();
+    Show_Default_Cursor();
+}
+
+void Series_Step(TForm1& f, int direction)
+{
+    Show_Hourglass();
+    try {
+        const int v = f.image_forms.active_image;
+        if (!patient_records.isEmpty() && v >= 0 && v < 4) {
+            if (const std::optional<int32_t> target = Series_Step_Target(
+                    patient_records, f.current_patient, f.current_study, f.image_forms.series_index[size_t(v)],
+                    direction)) {
+                // The map becomes this one series; the strip keeps its pictures.
+                f.thumbnails_map = Thumbnail_Map{_Thumbnail_Record{*target, 0}};
+                f.Load_Page(false);
+            }
+        }
+    } catch (...) {
+    }
+    f.Update_Browse_Actions();
+    Show_Default_Cursor();
+}
+
+void Empty_Viewport(TForm1& f, int v)
+{
+    f.image_forms.series_index[size_t(v)] = -1;
+    f.image_forms.image_index[size_t(v)] = -1;
+    zv::ImageControl* image = f.viewport_image(v);
+    image->SetBitmap(nullptr);
+    f.Clear_Drawing_Objects(image);
+    f.viewport_label(v)->hide();
+}
+
+}  // namespace
+
+void TForm1::Load_Page(bool all)
+{
+    const int strip_count = ImageEnMView1->count();
+    if (image_forms.images_count <= 0 || strip_count == 0)
+        return;
+    // Only pictures with a map entry can be resolved; after a series step the
+    // map holds one entry beside the full strip, and the others count as absent.
+    const int pictures = std::min(strip_count, int(thumbnails_map.size()));
+    if (all) {
+        int k = 0;
+        for (int v : shown_viewports(image_forms.images_count, image_forms.active_image)) {
+            if (k < pictures) {
+                image_forms.series_index[size_t(v)] = thumbnails_map[k].series_index;
+                image_forms.image_index[size_t(v)] = thumbnails_map[k].image_index;
+                Load_Thumbnail_Into_Viewport(viewport_image(v), viewport_cine(v), k);
+                ++k;
+            } else {
+                Empty_Viewport(*this, v);
+            }
+        }
+    } else {
+        const int v = image_forms.active_image;
+        if (pictures == 0 || !viewport_image(v))
+            return;
+        image_forms.series_index[size_t(v)] = thumbnails_map[0].series_index;
+        image_forms.image_index[size_t(v)] = thumbnails_map[0].image_index;
+        Load_Thumbnail_Into_Viewport(viewport_image(v), viewport_cine(v), 0);
+    }
+}
+
+void TForm1::Update_Browse_Actions()
+{
+    const int v = image_forms.active_image;
+    if (v < 0 || v >= 4)
+        return;
+    const std::optional<Browse_Action_States> states =
+        Browse_Actions_For(patient_records, current_patient, current_study, image_forms.series_index[size_t(v)]);
+    if (!states)
+        return;
+    Next_Study_Act->setEnabled(states->next_study);
+    Previous_Study_Act->setEnabled(states->previous_study);
+    Next_Series_Act->setEnabled(states->next_series);
+    Previous_Series_Act->setEnabled(states->previous_series);
+}
+
+void TForm1::Previous_Study_ActExecute(QObject* /*Sender*/)
+{
+    Study_Step(*this, -1);
+}
+
+void TForm1::Next_Study_ActExecute(QObject* /*Sender*/)
+{
+    Study_Step(*this, +1);
+}
+
+void TForm1::Previous_Series_ActExecute(QObject* /*Sender*/)
+{
+    Series_Step(*this, -1);
+}
+
+void TForm1::Next_Series_ActExecute(QObject* /*Sender*/)
+{
+    Series_Step(*this, +1);
+}
+
+void TForm1::Previous_Image_ActExecute(QObject* /*Sender*/)
+{
+    Image_Step_On_Active(*this, -1);
+}
+
+void TForm1::Next_Image_ActExecute(QObject* /*Sender*/)
+{
+    Image_Step_On_Active(*this, +1);
+}
+
+void TForm1::Previous_Page_ActExecute(QObject* /*Sender*/)
+{
+    Page_Step(*this, -1);
+}
+
+void TForm1::Next_Page_ActExecute(QObject* /*Sender*/)
+{
+    Page_Step(*this, +1);
+}
+
+void TForm1::Skip_1_image_actExecute(QObject* Sender)
+{
+    // The four skip actions share this handler; each carries its step in its Tag.
+    if (auto* action = qobject_cast<zv::Action*>(Sender); action && action->Tag > 0)
+        browse_step = action->Tag;
+}
+
+void TForm1::Image5Click(QObject* /*Sender*/)
+{
+    AdvPopupMenu1->popup(QCursor::pos());
+}
+
+void TForm1::FormMouseWheel(QObject* /*Sender*/, zv::ShiftState /*Shift*/, int /*WheelDelta*/, QPoint /*MousePos*/,
+                            bool& /*Handled*/)
+{
+    // The viewports handle the wheel; the form leaves it unhandled.
+}
+
+void TForm1::Image1MouseWheel(QObject* /*Sender*/, zv::ShiftState /*Shift*/, int WheelDelta, QPoint /*MousePos*/,
+                              bool& Handled)
+{
+    // One image a turn, whatever its size, on the active viewport.
+    const int direction = Wheel_Step_Direction(WheelDelta);
+    if (direction == 0)
+        return;
+    if (direction < 0)
+        Previous_Image_ActExecute(Previous_Image_Act);
+    else
+        Next_Image_ActExecute(Next_Image_Act);
+    Handled = true;
+}
+
+void TForm1::Handle_Viewport_Key(zv::ImageControl* image, int key)
+{
+    // Keys arrive as Qt key codes; modifiers do not matter.
+    switch (key) {
+    case Qt::Key_Delete:
+        // TODO: delete the selected drawing objects first
+        // (Delete_Selected_Drawing_Objects), once drawing objects exist.
+        image->RepaintAll();
+        break;
+    case Qt::Key_Up:
+        Previous_Image_ActExecute(Previous_Image_Act);
+        break;
+    case Qt::Key_Down:
+        Next_Image_ActExecute(Next_Image_Act);
+        break;
+    default:
+        break;
+    }
+}
+
+void TForm1::Image1KeyDown(QObject* /*Sender*/, int& Key, zv::ShiftState /*Shift*/)
+{
+    Handle_Viewport_Key(Image1, Key);
+}
+
+void TForm1::Image2KeyDown(QObject* /*Sender*/, int& Key, zv::ShiftState /*Shift*/)
+{
+    Handle_Viewport_Key(Image2, Key);
+}
+
+void TForm1::Image3KeyDown(QObject* /*Sender*/, int& Key, zv::ShiftState /*Shift*/)
+{
+    Handle_Viewport_Key(Image3, Key);
+}
+
+void TForm1::Image4KeyDown(QObject* /*Sender*/, int& Key, zv::ShiftState /*Shift*/)
+{
+    Handle_Viewport_Key(Image4, Key);
+}
+
+void TForm1::AdvToolBarButton38Click(QObject* /*Sender*/)
+{
+    // Reloading undoes whatever was done to the pictures since they were
+    // loaded; the viewports keep their series and image indexes.
+    for (int v : shown_viewports(image_forms.images_count, image_forms.active_image)) {
+        zv::ImageControl* image = viewport_image(v);
+        const bool repaint = image->AutoRepaint();
+        image->SetAutoRepaint(false);
+        const QString path = image_forms.file_name[size_t(v)];
+        if (!path.isEmpty() && QFileInfo::exists(path)) {
+            if (Get_File_Kind(path) == 7)
+                Load_Dicom_Into_Viewport(image, viewport_cine(v), path);
+            else
+                Load_Image_Into_Viewport(image, viewport_cine(v), path);
+        }
+        image->SetAutoRepaint(repaint);
+    }
+}

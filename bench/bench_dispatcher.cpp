@@ -1,0 +1,151 @@
+// The operation dispatcher and the layouts on four 512 x 512 16-bit CT
+// viewports: one window/level change through the dispatcher until all four
+// pictures are ready to paint, and a switch from one to four viewports.
+//
+//   build/bench/bench_dispatcher [runs]
+#include "app/global.h"
+#include "app/tform1.h"
+#include "platform/dialog_seam.h"
+#include "platform/dicom_dataset.h"
+#include "platform/image_control.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFrame>
+#include <QLayout>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// A signed 16-bit CT slice: a round body of soft tissue in air.
+zv::BitmapPtr ct_slice(int seed)
+{
+    auto b = std::make_shared<zv::Bitmap>();
+    b->format = zv::Bitmap::Format::Gray16;
+    b->width = b->height = 512;
+    b->bits_stored = 16;
+    b->is_signed = true;
+    b->data.resize(512 * 512 * 2);
+    auto* px = reinterpret_cast<int16_t*>(b->data.data());
+    for (int y = 0; y < 512; ++y)
+        for (int x = 0; x < 512; ++x) {
+            const int dx = x - 256, dy = y - 256;
+            px[y * 512 + x] = int16_t(dx * dx + dy * dy < 200 * 200 ? 1000 + (x * 7 + y * 3 + seed) % 400
+                                                                      : (x + y + seed) % 50);
+        }
+    return b;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(3, atoi(argv[1])) : 41;
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + "/c"));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + "/d"));
+    qputenv("TMPDIR", QFile::encodeName(home.path()));
+    zv::register_codecs();
+    zv::DialogSeam::set_modal_hook([](QDialog&) { return 1; });
+    TForm1 form;
+    Form1 = &form;
+    form.FormCreate(&form);
+    // Laid out but not shown: what is timed is the work up to pictures that
+    // are ready to paint, not the painting itself.
+    form.resize(1280, 1000);
+    form.centralWidget()->layout()->activate();
+    form.Panel_imagesResize(form.Panel_images);
+
+    form.View_Four_Images_ActExecute(nullptr);
+    for (int n = 0; n < 4; ++n) {
+        zv::ImageControl* im = form.viewport_image(n);
+        im->SetBitmap(ct_slice(n));
+        dicom_var& dv = form.image_forms.dicom[size_t(n)];
+        dv.bits_stored = 16;
+        dv.signed_pixels = 1;
+        dv.rescale_intercept = -1024.0;
+        dv.rescale_slope = 1.0;
+        form.image_forms.rescale_intercept[size_t(n)] = -1024.0;
+        form.image_forms.rescale_slope[size_t(n)] = 1.0;
+        form.Apply_Window_Level(im, 400, 40, -1024.0, 1.0, true, false);
+        im->display_image();
+    }
+
+    // A window drag step: the value changes each time, so every table is new.
+    std::vector<double> window;
+    for (int i = 0; i < runs; ++i) {
+        form.locked_ww = 400 + 10 * (i % 7);
+        form.locked_wl = 40 + 5 * (i % 5);
+        QElapsedTimer t;
+        t.start();
+        form.Apply_Viewport_Operation(20);
+        for (int n = 0; n < 4; ++n)
+            if (form.viewport_image(n)->display_image().isNull())
+                return 1;
+        window.push_back(t.nsecsElapsed() / 1e6);
+        if (form.image_forms.ww[3] != form.locked_ww)
+            return 1;
+    }
+
+    std::vector<double> layout;
+    for (int i = 0; i < runs; ++i) {
+        form.View_One_Image_ActExecute(nullptr);
+        for (int n = 0; n < 4; ++n)
+            form.viewport_image(n)->display_image();
+        QElapsedTimer t;
+        t.start();
+        form.View_Four_Images_ActExecute(nullptr);
+        for (int n = 0; n < 4; ++n)
+            if (form.viewport_image(n)->display_image().isNull())
+                return 1;
+        layout.push_back(t.nsecsElapsed() / 1e6);
+        if (form.image_forms.images_count != 4)
+            return 1;
+    }
+
+    // The same two steps with the window shown, the viewports painted before the clock stops.
+    form.show();
+    QCoreApplication::processEvents();
+    std::vector<double> window_shown, layout_shown;
+    for (int i = 0; i < runs; ++i) {
+        form.locked_ww = 400 + 10 * (i % 7);
+        form.locked_wl = 40 + 5 * (i % 5);
+        QElapsedTimer t;
+        t.start();
+        form.Apply_Viewport_Operation(20);  // repaints each viewport at once
+        window_shown.push_back(t.nsecsElapsed() / 1e6);
+    }
+    for (int i = 0; i < runs; ++i) {
+        form.View_One_Image_ActExecute(nullptr);
+        form.Panel_images->repaint();
+        QElapsedTimer t;
+        t.start();
+        form.View_Four_Images_ActExecute(nullptr);
+        form.Panel_images->repaint();
+        layout_shown.push_back(t.nsecsElapsed() / 1e6);
+    }
+
+    std::printf("window/level through the dispatcher, four 512x512 16-bit viewports ready to paint: median %.3f ms "
+                "(aim: under 2 ms)\n",
+                median(window));
+    std::printf("layout switch from one to four viewports, refitted and ready to paint: median %.3f ms "
+                "(aim: under 50 ms)\n",
+                median(layout));
+    std::printf("window shown: window/level with the four repaints: median %.3f ms; layout switch painted: median "
+                "%.3f ms\n",
+                median(window_shown), median(layout_shown));
+    form.close();
+    return 0;
+}

@@ -1,0 +1,462 @@
+#include "catalogue/dicomdir_reader.h"
+
+#include "catalogue/dicom_value_conversion.h"
+#include "catalogue/referenced_file_path.h"
+#include "platform/bitmap_io.h"
+#include "platform/dicom_dataset.h"
+#include "platform/image_error.h"
+#include "platform/pixel_ops.h"
+#include "viewer/window_level.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace {
+
+using zv::DicomDataSet;
+using zv::DicomStatus;
+using zv::dicom_tag;
+
+constexpr uint32_t kDirectoryRecordSequence = dicom_tag(0x0004, 0x1220);
+constexpr uint32_t kDirectoryRecordType = dicom_tag(0x0004, 0x1430);
+constexpr uint32_t kReferencedFileId = dicom_tag(0x0004, 0x1500);
+constexpr uint32_t kStudyDate = dicom_tag(0x0008, 0x0020);
+constexpr uint32_t kStudyTime = dicom_tag(0x0008, 0x0030);
+constexpr uint32_t kAccessionNumber = dicom_tag(0x0008, 0x0050);
+constexpr uint32_t kModality = dicom_tag(0x0008, 0x0060);
+constexpr uint32_t kStudyDescription = dicom_tag(0x0008, 0x1030);
+constexpr uint32_t kPatientName = dicom_tag(0x0010, 0x0010);
+constexpr uint32_t kPatientId = dicom_tag(0x0010, 0x0020);
+constexpr uint32_t kBirthDate = dicom_tag(0x0010, 0x0030);
+constexpr uint32_t kPatientSex = dicom_tag(0x0010, 0x0040);
+constexpr uint32_t kStudyInstanceUid = dicom_tag(0x0020, 0x000D);
+constexpr uint32_t kSeriesInstanceUid = dicom_tag(0x0020, 0x000E);
+constexpr uint32_t kStudyId = dicom_tag(0x0020, 0x0010);
+constexpr uint32_t kSeriesNumber = dicom_tag(0x0020, 0x0011);
+constexpr uint32_t kInstanceNumber = dicom_tag(0x0020, 0x0013);
+
+// Levels of the directory's hierarchy; a record clears its own level's fields
+// and those below.
+enum Level { kPatientLevel = 0, kStudyLevel = 1, kSeriesLevel = 2, kImageLevel = 3 };
+
+Level level_of_record_type(const QString& type)
+{
+    if (type == QLatin1String("PATIENT"))
+        return kPatientLevel;
+    if (type == QLatin1String("STUDY"))
+        return kStudyLevel;
+    if (type == QLatin1String("SERIES"))
+        return kSeriesLevel;
+    // IMAGE, and the other records that sit beside images (PRESENTATION,
+    // SR DOCUMENT ...) or whose place is unknown.
+    return kImageLevel;
+}
+
+void clear_from_level(dicom_var& dv, Level level)
+{
+    if (level <= kPatientLevel) {
+        dv.patient_name.clear();
+        dv.patient_id.clear();
+        dv.patient_sex.clear();
+        dv.birth_date = 0.0;
+    }
+    if (level <= kStudyLevel) {
+        dv.study_instance_uid.clear();
+        dv.study_id.clear();
+        dv.study_date = 0.0;
+        dv.study_time = 0.0;
+        dv.accession_number.clear();
+        dv.study_description.clear();
+    }
+    if (level <= kSeriesLevel) {
+        dv.series_instance_uid.clear();
+        dv.series_number.clear();
+        dv.modality.clear();
+    }
+    dv.instance_number = 0;
+}
+
+// Value 0 of the current element as text, when it has one.
+bool first_text(DicomDataSet& ds, QString& text)
+{
+    if (ds.GetConvertValue() != DicomStatus::Success || ds.ValueCount() < 1)
+        return false;
+    text = ds.GetStringValues(0);
+    return true;
+}
+
+// Instance Number of the current element: 0 without a value or on an error.
+int32_t instance_number_of_current(DicomDataSet& ds)
+{
+    try {
+        QString v;
+        if (first_text(ds, v))
+            return Dicom_Integer_Part(v);
+    } catch (...) {
+    }
+    return 0;
+}
+
+// Number of items in the top-level Directory Record Sequence; the cursor is
+// left on the first top-level element.
+int count_directory_records(DicomDataSet& ds)
+{
+    int count = 0;
+    if (ds.MoveRootElement() != DicomStatus::Success)
+        return 0;
+    do {
+        if (ds.ElementTag() == kDirectoryRecordSequence) {
+            if (ds.MoveChildElement() == DicomStatus::Success) {
+                count = 1;
+                while (ds.MoveNextElement(true) == DicomStatus::Success)
+                    ++count;
+            }
+            break;
+        }
+    } while (ds.MoveNextElement(true) == DicomStatus::Success);
+    ds.MoveRootElement();
+    return count;
+}
+
+// The series an image belongs to, as the catalogue tells series apart.
+QString series_key(const dicom_var& dv)
+{
+    QString key;
+    for (const QString* part : {&dv.patient_id, &dv.patient_name, &dv.study_instance_uid, &dv.series_instance_uid}) {
+        key += QString::number(part->size());
+        key += QLatin1Char(':');
+        key += *part;
+    }
+    return key;
+}
+
+class Walker {
+public:
+    Walker(DicomDataSet& ds, dicom_var& dv, const QString& folder, const QString& temp,
+           const DicomdirReadHooks& hooks, DicomdirReadOutcome& outcome, int total_records)
+        : ds_(ds), dv_(dv), resolver_(folder), temp_(temp), hooks_(hooks), out_(outcome), total_(total_records)
+    {
+    }
+
+    // Depth first in file order: an element, what it holds, then the next one.
+    // Held as a loop over the cursor, so neither long record lists nor deep
+    // nesting grow the stack.
+    void walk()
+    {
+        if (!visit())
+            return;
+        for (;;) {
+            if (ds_.MoveChildElement() == DicomStatus::Success) {
+                if (!visit())
+                    return;
+                continue;
+            }
+            while (ds_.MoveNextElement(true) != DicomStatus::Success)
+                if (ds_.MoveParentElement() != DicomStatus::Success)
+                    return;
+            if (!visit())
+                return;
+        }
+    }
+
+private:
+    bool stop_requested()
+    {
+        if (hooks_.cancelled && hooks_.cancelled()) {
+            out_.cancelled = true;
+            return true;
+        }
+        return false;
+    }
+
+    // Handles the current element; false when the walk is to stop.
+    bool visit()
+    {
+        if (hooks_.pump_events)
+            hooks_.pump_events();
+        if (stop_requested())
+            return false;
+        switch (ds_.ElementTag()) {
+        case kDirectoryRecordType:
+            record_type();
+            break;
+        case kReferencedFileId:
+            if (dv_.image_record)
+                return catalogue_image();
+            break;
+        case kStudyDate:
+            dv_.study_date = date_of_current();
+            break;
+        case kStudyTime:
+            dv_.study_time = time_of_current();
+            break;
+        case kAccessionNumber:
+            text_row(dv_.accession_number);
+            break;
+        case kModality:
+            text_row(dv_.modality);
+            break;
+        case kStudyDescription:
+            text_row(dv_.study_description);
+            break;
+        case kPatientName:
+            dv_.patient_name.clear();
+            try {
+                QString v;
+                if (first_text(ds_, v))
+                    dv_.patient_name = Format_Person_Name(v);
+            } catch (...) {
+                dv_.patient_name = QStringLiteral("Unknown");
+            }
+            break;
+        case kPatientId:
+            text_row(dv_.patient_id);
+            break;
+        case kBirthDate:
+            dv_.birth_date = date_of_current();
+            break;
+        case kPatientSex:
+            text_row(dv_.patient_sex);
+            break;
+        case kStudyInstanceUid:
+            text_row(dv_.study_instance_uid);
+            break;
+        case kSeriesInstanceUid:
+            text_row(dv_.series_instance_uid);
+            break;
+        case kStudyId:
+            text_row(dv_.study_id);
+            break;
+        case kSeriesNumber:
+            // The icon switch needs no clearing here: it ends with its record.
+            text_row(dv_.series_number);
+            break;
+        case kInstanceNumber:
+            dv_.instance_number = instance_number_of_current(ds_);
+            break;
+        case zv::kTagPixelData:
+            pixel_data();
+            break;
+        default:
+            break;
+        }
+        return true;
+    }
+
+    void text_row(QString& field)
+    {
+        field.clear();
+        try {
+            QString v;
+            if (first_text(ds_, v))
+                field = v;
+        } catch (...) {
+            field.clear();
+        }
+    }
+
+    double date_of_current()
+    {
+        try {
+            if (ds_.GetDateValue(0, 1) != DicomStatus::Success)
+                return 0.0;
+            const zv::DicomDate d = ds_.DateValues(0);
+            return Dicom_Date_Value(d.year, d.month, d.day);
+        } catch (...) {
+            return 0.0;
+        }
+    }
+
+    double time_of_current()
+    {
+        try {
+            if (ds_.GetTimeValue(0, 1) != DicomStatus::Success)
+                return 0.0;
+            const zv::DicomTime t = ds_.TimeValues(0);
+            return Dicom_Time_Value(t.hours, t.minutes, t.seconds);
+        } catch (...) {
+            return 0.0;
+        }
+    }
+
+    // A new record begins: nothing of the record before it that sits at its
+    // level or below may carry over, nor its IMAGE flag or icon.
+    void record_type()
+    {
+        QString type;
+        try {
+            if (first_text(ds_, type))
+                type = type.trimmed();
+        } catch (...) {
+            type.clear();
+        }
+        ++out_.records;
+        if (hooks_.progress)
+            hooks_.progress(out_.records, std::max(total_, out_.records));
+        dv_.image_record = 0;
+        icon_switch_ = false;
+        clear_from_level(dv_, level_of_record_type(type));
+        if (type == QLatin1String("IMAGE"))
+            dv_.image_record = 1;
+    }
+
+    // The record's own Instance Number, which follows its Referenced File ID:
+    // looked up among the elements after it in the same record, after which
+    // the cursor goes back to the Referenced File ID. Tags are unique within
+    // one item, so going back finds exactly the element the walk stood on.
+    void look_ahead_instance_number()
+    {
+        const bool top_level = ds_.ElementLevel() == 0;
+        while (ds_.MoveNextElement(true) == DicomStatus::Success) {
+            if (ds_.ElementTag() == kInstanceNumber) {
+                dv_.instance_number = instance_number_of_current(ds_);
+                break;
+            }
+        }
+        if (top_level) {
+            ds_.MoveRootElement();
+        } else {
+            ds_.MoveParentElement();
+            ds_.MoveChildElement();
+        }
+        while (ds_.ElementTag() != kReferencedFileId && ds_.MoveNextElement(true) == DicomStatus::Success) {
+        }
+    }
+
+    // At the Referenced File ID of an IMAGE record; false when the walk is to stop.
+    bool catalogue_image()
+    {
+        dv_.image_record = 0;
+        QStringList components;
+        try {
+            if (ds_.GetConvertValue() == DicomStatus::Success) {
+                const int n = ds_.ValueCount();
+                for (int i = 0; i < n; ++i)
+                    components << ds_.GetStringValues(i);
+            }
+        } catch (...) {
+            components.clear();
+        }
+        const Referenced_File file = resolver_.resolve(components);
+        if (file.refused) {
+            ++out_.refused;
+            return true;
+        }
+        icon_file_ = temp_.isEmpty() ? QString() : dicomdir_icon_path(temp_, counter_);
+        ++counter_;
+        look_ahead_instance_number();
+
+        // Every image of a series names the icon of the image that opened it,
+        // whatever order the catalogue later sorts them into.
+        const QString key = series_key(dv_);
+        const auto opener = series_icons_.constFind(key);
+        const QString thumbnail = opener != series_icons_.cend() ? *opener : icon_file_;
+        icon_switch_ = hooks_.add_to_catalogue && hooks_.add_to_catalogue(dv_, file.path, thumbnail);
+        ++out_.catalogued;
+        if (icon_switch_)
+            series_icons_.insert(key, icon_file_);
+        return !stop_requested();
+    }
+
+    void pixel_data()
+    {
+        try {
+            if (ds_.GetImageInformation(0) == DicomStatus::Success)
+                dv_.bits_stored = uint8_t(std::min<uint32_t>(ds_.ImageInformation().bits_stored, 255));
+            if (icon_switch_ && !icon_file_.isEmpty()) {
+                if (hooks_.write_icon)
+                    hooks_.write_icon(ds_, icon_file_);
+                else
+                    Write_Dicomdir_Icon(ds_, icon_file_);
+            }
+        } catch (...) {
+            // An icon that cannot be read or written is left out.
+        }
+    }
+
+    DicomDataSet& ds_;
+    dicom_var& dv_;
+    Referenced_File_Resolver resolver_;
+    QString temp_;
+    const DicomdirReadHooks& hooks_;
+    DicomdirReadOutcome& out_;
+    int total_ = 0;
+    int counter_ = 1;
+    QString icon_file_;
+    bool icon_switch_ = false;
+    QHash<QString, QString> series_icons_;
+};
+
+}  // namespace
+
+QString dicomdir_icon_path(const QString& temp_folder, int counter)
+{
+    return temp_folder + QStringLiteral("di01") + QString::number(counter).rightJustified(4, QLatin1Char('0'))
+        + QStringLiteral(".bmp");
+}
+
+void delete_dicomdir_icons(const QString& temp_folder)
+{
+    if (temp_folder.isEmpty())
+        return;
+    static const QRegularExpression icon_name(QStringLiteral("^di01[0-9]{4,}\\.bmp$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    const QDir dir(temp_folder);
+    for (const QFileInfo& f : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::System))
+        if (icon_name.match(f.fileName()).hasMatch())
+            QFile::remove(f.absoluteFilePath());
+}
+
+bool Write_Dicomdir_Icon(DicomDataSet& ds, const QString& icon_file)
+{
+    try {
+        if (ds.GetBitmapValue(0) != DicomStatus::Success || !ds.Bitmap())
+            return false;
+        const zv::BitmapPtr b = ds.Bitmap();
+        ds.SetBitmap(nullptr);
+        if (b->is_null())
+            return false;
+        const zv::Bitmap rgb = zv::convert_to_rgb24(*b, zv::LevelLookup{}, zv::level_min_max(*b));
+        return zv::save_picture_file(zv::qimage_from_bitmap(rgb), icon_file, 6, 0) == zv::kSuccess;
+    } catch (...) {
+        return false;
+    }
+}
+
+DicomdirReadOutcome read_dicomdir_records(DicomDataSet& ds, const QString& path, dicom_var& record,
+                                          int32_t& half_pixel_range, const QString& temp_folder,
+                                          const DicomdirReadHooks& hooks)
+{
+    DicomdirReadOutcome out;
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        out.result = DicomdirReadResult::FileNotFound;
+        return out;
+    }
+
+    const bool errors = ds.EnableMethodErrors;
+    ds.EnableMethodErrors = false;
+    struct Restore {
+        DicomDataSet& ds;
+        bool errors;
+        ~Restore() { ds.EnableMethodErrors = errors; }
+    } restore{ds, errors};
+
+    ds.LoadDS(path);
+    ds.MoveFirstElement();
+    if (ds.MoveRootElement() != DicomStatus::Success) {
+        out.result = DicomdirReadResult::NoDataSet;
+        return out;
+    }
+
+    delete_dicomdir_icons(temp_folder);
+    const int total = count_directory_records(ds);
+    Walker(ds, record, info.absolutePath(), temp_folder, hooks, out, total).walk();
+    half_pixel_range = half_range_of(record.bits_stored);
+    return out;
+}

@@ -1,0 +1,124 @@
+#include "catalogue/referenced_file_path.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+QString join(const QString& dir, const QString& name)
+{
+    return dir.endsWith(QLatin1Char('/')) ? dir + name : dir + QLatin1Char('/') + name;
+}
+
+// A component that could name something other than one entry of the folder
+// it is looked up in.
+bool unsafe_component(const QString& c)
+{
+    return c.isEmpty() || c == QLatin1String(".") || c == QLatin1String("..") || c.contains(QLatin1Char('/'))
+        || c.contains(QChar(0));
+}
+
+}  // namespace
+
+QString Fold_Medium_Name(const QString& name)
+{
+    QString n = name;
+    if (n.endsWith(QLatin1String(";1"))) {
+        n.chop(2);
+        if (n.endsWith(QLatin1Char('.')) && n.size() > 1)
+            n.chop(1);
+    }
+    return n.toCaseFolded();
+}
+
+Referenced_File_Resolver::Referenced_File_Resolver(const QString& folder)
+{
+    folder_ = folder;
+    while (folder_.size() > 1 && folder_.endsWith(QLatin1Char('/')))
+        folder_.chop(1);
+    canonical_folder_ = QFileInfo(folder_).canonicalFilePath();
+}
+
+const Referenced_File_Resolver::Listing& Referenced_File_Resolver::listing(const QString& dir)
+{
+    auto it = listings_.find(dir);
+    if (it != listings_.end())
+        return *it;
+    Listing l;
+    QDir d(dir);
+    if (d.exists()) {
+        l.readable = true;
+        // Name order, so that of two names equal but for case the choice is stable.
+        const QStringList names = d.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                              QDir::Name);
+        for (const QString& n : names) {
+            l.exact.insert(n, n);
+            const QString key = Fold_Medium_Name(n);
+            if (!l.folded.contains(key))
+                l.folded.insert(key, n);
+        }
+    }
+    return *listings_.insert(dir, std::move(l));
+}
+
+bool Referenced_File_Resolver::inside_folder(const QString& existing_path) const
+{
+    if (canonical_folder_.isEmpty())
+        return false;
+    // A link that loops or points nowhere does not exist; its canonical path
+    // says nothing.
+    const QFileInfo info(existing_path);
+    if (!info.exists())
+        return false;
+    const QString canonical = info.canonicalFilePath();
+    if (canonical.isEmpty())
+        return false;
+    if (canonical == canonical_folder_)
+        return true;
+    const QString prefix = canonical_folder_.endsWith(QLatin1Char('/')) ? canonical_folder_
+                                                                          : canonical_folder_ + QLatin1Char('/');
+    return canonical.startsWith(prefix);
+}
+
+Referenced_File Referenced_File_Resolver::resolve(const QStringList& components)
+{
+    Referenced_File out;
+    if (components.isEmpty())
+        return out;
+    QStringList parts;
+    parts.reserve(components.size());
+    for (const QString& raw : components) {
+        const QString c = raw.trimmed();
+        if (unsafe_component(c))
+            return out;
+        parts << c;
+    }
+
+    // Follow the medium's names as far as they exist; the rest is missing.
+    QString path = folder_;
+    QString existing = folder_;
+    bool missing = false;
+    for (const QString& c : std::as_const(parts)) {
+        if (!missing) {
+            const Listing& l = listing(path);
+            QString name = l.exact.value(c);
+            if (name.isEmpty())
+                name = l.folded.value(Fold_Medium_Name(c));
+            if (!name.isEmpty()) {
+                path = join(path, name);
+                existing = path;
+                continue;
+            }
+            missing = true;
+        }
+        path = join(path, c);
+    }
+
+    // What exists of the path must lie inside the folder once links are
+    // followed; a link that loops or dangles is refused too.
+    if (!inside_folder(existing))
+        return out;
+    out.refused = false;
+    out.path = path;
+    return out;
+}

@@ -1,0 +1,31 @@
+// Texts of the study tree's nodes.
+#include "catalogue/study_tree_texts.h"
+
+#include <QDate>
+#include <cmath>
+
+QString Patient_Node_Text(const _Patient_Record& patient)
+{
+    return patient.patient_name + ", ID: " + patient.patient_id + ", " + patient.patient_sex;
+}
+
+QDate Day_Of_Date_Time(double date_time)
+{
+    // QDate covers far more than any study date; anything beyond is no date.
+    constexpr double kLimit = 1.0e9;
+    if (!std::isfinite(date_time) || std::fabs(date_time) > kLimit)
+        return {};
+    return QDate(1899, 12, 30).addDays(qint64(std::trunc(date_time)));
+}
+
+QString Study_Node_Text(const _Study_Record& study, const QLocale& locale)
+{
+    return "ST: " + study.study_id + ", " + locale.toString(Day_Of_Date_Time(study.study_date_time),
+                                                             QLocale::ShortFormat);
+}
+
+QString Series_Node_Text(const _Series_Record& series)
+{
+    return "SE: " + series.series_number + ", " + series.modality + " (" + QString::number(series.images.size())
+           + ")";
+}

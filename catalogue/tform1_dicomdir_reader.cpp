@@ -1,0 +1,56 @@
+// The main window's side of the DICOMDIR reader: Dicom1, the catalogue, the
+// progress bar, the "Cancel Loading" flag and the event pump.
+#include "app/global.h"
+#include "app/tform1.h"
+#include "app/vtools_message.h"
+#include "catalogue/dicomdir_reader.h"
+#include "platform/dialog_seam.h"
+#include "platform/dicom_dataset.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProgressBar>
+#include <QScopeGuard>
+
+void TForm1::Read_Dicomdir_Records(const QString& path, dicom_var& record)
+{
+    // The walk pumps events; a second read started from them would load
+    // another data set into Dicom1 under the running walk.
+    if (dicomdir_reading)
+        return;
+    dicomdir_reading = true;
+    const auto done = qScopeGuard([this] { dicomdir_reading = false; });
+
+    DicomdirReadHooks hooks;
+    hooks.add_to_catalogue = [this](const dicom_var& dv, const QString& image, const QString& icon) {
+        return Add_To_Catalogue(dv, image, icon);
+    };
+    hooks.write_icon = [](zv::DicomDataSet& ds, const QString& icon) { Write_Dicomdir_Icon(ds, icon); };
+    hooks.pump_events = [] { QCoreApplication::processEvents(); };
+    hooks.cancelled = [this] { return cancel_loading; };
+    hooks.progress = [this](int read, int total) {
+        if (!progress_gauge)
+            return;
+        progress_gauge->setRange(0, total);
+        progress_gauge->setValue(read);
+    };
+
+    const DicomdirReadOutcome outcome =
+        read_dicomdir_records(*Dicom1, path, record, half_pixel_range, temp_folder, hooks);
+    switch (outcome.result) {
+    case DicomdirReadResult::FileNotFound: {
+        const QString text = "Error File [" + QDir::toNativeSeparators(path) + "] Not Found!";
+        if (vtools_message)
+            vtools_message->Show_Msg(text, Tvtools_message::mtError, Tvtools_message::mbOK, 0);
+        else
+            zv::DialogSeam::message_box(this, QMessageBox::Critical, QCoreApplication::applicationName(), text);
+        break;
+    }
+    case DicomdirReadResult::NoDataSet:
+        zv::DialogSeam::message_box(this, QMessageBox::Critical, QCoreApplication::applicationName(),
+                                    QStringLiteral("Error Reading DICOM Data Set!"));
+        break;
+    case DicomdirReadResult::Read:
+        break;
+    }
+}

@@ -1,0 +1,380 @@
+// Display adjustments of one viewport: the window/level arithmetic and its
+// table on the screen, brightness and contrast, zoom keeping the centre,
+// centring, fit and actual size with their tool-mode rule, and the depth rule
+// of the preset action.
+#include "tests/viewer_test_form.h"
+#include "viewer/window_level.h"
+
+#include <QtTest>
+
+using zv_test::ViewerForm;
+
+class TestDisplayAdjustments : public QObject {
+    Q_OBJECT
+
+private slots:
+    // ---- the arithmetic alone
+
+    void window_ends_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("level");
+        QTest::addColumn<double>("intercept");
+        QTest::addColumn<double>("slope");
+        QTest::addColumn<bool>("is_signed");
+        QTest::addColumn<int>("half_range");
+        QTest::addColumn<int>("min_val");
+        QTest::addColumn<int>("max_val");
+        QTest::addColumn<int>("lo");
+        QTest::addColumn<int>("hi");
+        QTest::addColumn<bool>("apply");
+        // (40 + 1024) -/+ 200
+        QTest::newRow("CT worked example") << 400 << 40 << -1024.0 << 1.0 << false << 0 << 0 << 4095 << 864 << 1264
+                                           << true;
+        QTest::newRow("slope 0 counts as 1") << 400 << 40 << -1024.0 << 0.0 << false << 0 << 0 << 4095 << 864 << 1264
+                                             << true;
+        // (600 -/+ 200) / 0.5
+        QTest::newRow("fractional slope") << 400 << 600 << 0.0 << 0.5 << false << 0 << 0 << 4095 << 800 << 1600
+                                          << true;
+        // 998.5 and 1198.5 go to the even neighbours; a cut intercept would give 799 and 1199
+        QTest::newRow("fractional intercept, halves to even")
+            << 400 << 1000 << 1.5 << 1.0 << false << 0 << 0 << 4095 << 798 << 1198 << true;
+        QTest::newRow("negative width swaps the ends")
+            << -400 << 40 << -1024.0 << 1.0 << false << 0 << 0 << 4095 << 864 << 1264 << true;
+        // (0 -/+ 500) + 32768
+        QTest::newRow("signed 16-bit shifted by half the range")
+            << 1000 << 0 << 0.0 << 1.0 << true << 32768 << 0 << 65535 << 32268 << 33268 << true;
+        // ((40 + 1024) -/+ 200) / 2 + 2048
+        QTest::newRow("signed 12-bit, slope 2") << 400 << 40 << -1024.0 << 2.0 << true << 2048 << 0 << 4095 << 2480
+                                                << 2680 << true;
+        // A low end below zero is clamped as a signed number, not wrapped to a huge one.
+        QTest::newRow("low end below zero") << 4000 << 0 << 0.0 << 1.0 << false << 0 << 0 << 4095 << 0 << 2000
+                                            << true;
+        QTest::newRow("clamped to the picture's values")
+            << 10000 << 0 << 0.0 << 1.0 << false << 0 << 1000 << 2000 << 1000 << 2000 << true;
+        QTest::newRow("window wholly below the picture")
+            << 100 << 0 << 0.0 << 1.0 << false << 0 << 1000 << 2000 << 1000 << 1000 << true;
+        QTest::newRow("width 0") << 0 << 1500 << 0.0 << 1.0 << false << 0 << 0 << 4095 << 1500 << 1500 << true;
+        // -0.5 and 2.5: halves to even
+        QTest::newRow("rounding at both ends") << 3 << 1 << 0.0 << 1.0 << false << 0 << -10 << 10 << 0 << 2 << true;
+        QTest::newRow("all-black picture") << 400 << 40 << 0.0 << 1.0 << false << 0 << 0 << 0 << 0 << 0 << false;
+    }
+
+    void window_ends()
+    {
+        QFETCH(int, width);
+        QFETCH(int, level);
+        QFETCH(double, intercept);
+        QFETCH(double, slope);
+        QFETCH(bool, is_signed);
+        QFETCH(int, half_range);
+        QFETCH(int, min_val);
+        QFETCH(int, max_val);
+        QFETCH(int, lo);
+        QFETCH(int, hi);
+        QFETCH(bool, apply);
+        const WindowEnds e = ::window_ends(width, level, intercept, slope, is_signed, half_range, min_val, max_val);
+        QCOMPARE(e.lo, lo);
+        QCOMPARE(e.hi, hi);
+        QCOMPARE(e.apply, apply);
+    }
+
+    void half_range()
+    {
+        QCOMPARE(half_range_of(0), 0);
+        QCOMPARE(half_range_of(1), 1);
+        QCOMPARE(half_range_of(12), 2048);
+        QCOMPARE(half_range_of(16), 32768);
+        QCOMPARE(half_range_of(200), int32_t(1) << 30);
+    }
+
+    // ---- the window on a viewport, checked on the screen picture
+
+    void window_level_on_a_viewport_data()
+    {
+        QTest::addColumn<int>("bits");
+        QTest::addColumn<bool>("is_signed");
+        QTest::addColumn<int>("min_sample");
+        QTest::addColumn<int>("max_sample");
+        QTest::addColumn<double>("intercept");
+        QTest::addColumn<double>("slope");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("level");
+        QTest::addColumn<int>("lo");  // level-table indexes, as worked out in window_ends
+        QTest::addColumn<int>("hi");
+        QTest::newRow("unsigned 12-bit CT") << 12 << false << 0 << 4095 << -1024.0 << 1.0 << 400 << 40 << 864 << 1264;
+        QTest::newRow("slope 0") << 12 << false << 0 << 4095 << -1024.0 << 0.0 << 400 << 40 << 864 << 1264;
+        QTest::newRow("fractional slope") << 12 << false << 0 << 4095 << 0.0 << 0.5 << 400 << 600 << 800 << 1600;
+        QTest::newRow("fractional intercept") << 12 << false << 0 << 4095 << 1.5 << 1.0 << 400 << 1000 << 798 << 1198;
+        QTest::newRow("ends swapped") << 12 << false << 0 << 4095 << -1024.0 << 1.0 << -400 << 40 << 864 << 1264;
+        QTest::newRow("signed 16-bit") << 16 << true << -2000 << 2000 << 0.0 << 1.0 << 1000 << 0 << 32268 << 33268;
+        QTest::newRow("signed 12-bit, slope 2") << 12 << true << -2048 << 2047 << -1024.0 << 2.0 << 400 << 40 << 2480
+                                                << 2680;
+        QTest::newRow("clamped") << 12 << false << 1000 << 2000 << 0.0 << 1.0 << 10000 << 0 << 1000 << 2000;
+    }
+
+    void window_level_on_a_viewport()
+    {
+        QFETCH(int, bits);
+        QFETCH(bool, is_signed);
+        QFETCH(int, min_sample);
+        QFETCH(int, max_sample);
+        QFETCH(double, intercept);
+        QFETCH(double, slope);
+        QFETCH(int, width);
+        QFETCH(int, level);
+        QFETCH(int, lo);
+        QFETCH(int, hi);
+        ViewerForm v;
+        const int w = 257;
+        auto ramp = [&](int x, int) { return min_sample + int(int64_t(max_sample - min_sample) * x / (w - 1)); };
+        v.put(0, zv_test::grey16(w, 2, bits, is_signed, ramp), intercept, slope);
+        TForm1& f = v.f();
+        f.Apply_Window_Level(v.image(0), width, level, intercept, slope, true, true);
+        QCOMPARE(f.image_forms.ww[0], width);
+        QCOMPARE(f.image_forms.wl[0], level);
+        QCOMPARE(f.image_forms.ww_wl_text[0], QStringLiteral("WW/WL: %1/%2").arg(width).arg(level));
+        QVERIFY(v.image(0)->AutoRepaint());
+        const QImage& shown = v.image(0)->display_image();
+        const int offset = is_signed ? 1 << (bits - 1) : 0;
+        for (int x = 0; x < w; ++x) {
+            const int index = ramp(x, 0) + offset;
+            const int grey = qGray(shown.pixel(x, 1));
+            QVERIFY2(std::abs(grey - zv_test::windowed_grey(index, lo, hi)) <= 1,
+                     qPrintable(QStringLiteral("x %1 index %2 grey %3").arg(x).arg(index).arg(grey)));
+        }
+    }
+
+    void window_level_without_store_keeps_the_record()
+    {
+        ViewerForm v;
+        v.put(0, zv_test::grey16(16, 16, 12, false, [](int x, int) { return x * 200; }));
+        TForm1& f = v.f();
+        f.image_forms.ww_wl_text[0] = QStringLiteral("before");
+        f.Apply_Window_Level(v.image(0), 800, 1500, 0.0, 1.0, false, false);
+        QCOMPARE(f.image_forms.ww[0], 1);
+        QCOMPARE(f.image_forms.ww_wl_text[0], QStringLiteral("before"));
+        // ... while the screen shows the window: 1500 - 400 = 1100 and below is black.
+        QCOMPARE(qGray(v.image(0)->display_image().pixel(5, 0)), 0);     // 1000
+        QCOMPARE(qGray(v.image(0)->display_image().pixel(10, 0)), 255);  // 2000
+    }
+
+    void all_black_picture_is_left_alone()
+    {
+        ViewerForm v;
+        v.put(0, zv_test::grey16(8, 8, 12, false, [](int, int) { return 0; }));
+        TForm1& f = v.f();
+        f.image_forms.ww_wl_text[0] = QStringLiteral("WW/WL: 1/0");
+        f.Apply_Window_Level(v.image(0), 400, 40, 0.0, 1.0, true, true);
+        QCOMPARE(f.image_forms.ww[0], 1);
+        QCOMPARE(f.image_forms.wl[0], 0);
+        QCOMPARE(f.image_forms.ww_wl_text[0], QStringLiteral("WW/WL: 1/0"));
+        QVERIFY(v.image(0)->AutoRepaint());
+        QVERIFY(!v.image(0)->display_image().isNull());
+        QCOMPARE(qGray(v.image(0)->display_image().pixel(3, 3)), 0);
+        v.image(0)->RepaintAll();
+    }
+
+    void window_level_ignores_other_depths_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("8-bit grey") << 8;
+        QTest::newRow("24-bit colour") << 24;
+        QTest::newRow("empty viewport") << 0;
+    }
+    void window_level_ignores_other_depths()
+    {
+        QFETCH(int, kind);
+        ViewerForm v;
+        TForm1& f = v.f();
+        if (kind == 8)
+            v.put(0, zv_test::grey8(4, 4, [](int x, int) { return x * 60; }));
+        else if (kind == 24)
+            v.put(0, zv_test::rgb24(4, 4, qRgb(10, 100, 200)));
+        f.image_forms.ww_wl_text[0] = QStringLiteral("B/C: 0/0");
+        f.Apply_Window_Level(v.image(0), 400, 40, 0.0, 1.0, true, true);
+        // The values the viewport had (the defaults) stay.
+        QCOMPARE(f.image_forms.ww[0], 1);
+        QCOMPARE(f.image_forms.wl[0], 0);
+        QCOMPARE(f.image_forms.ww_wl_text[0], QStringLiteral("B/C: 0/0"));
+        if (kind == 8)
+            QCOMPARE(qGray(v.image(0)->display_image().pixel(2, 0)), 120);  // the picture's own grey
+        // Brightness and contrast do apply; the text tells the record's values.
+        f.image_forms.brightness[0] = 30;
+        f.image_forms.contrast[0] = -20;
+        f.Apply_Brightness_Contrast(v.image(0), 30, -20, true);
+        if (kind) {
+            QCOMPARE(v.image(0)->PaintIntensity(), 30);
+            QCOMPARE(v.image(0)->PaintContrast(), -20);
+            QCOMPARE(f.image_forms.ww_wl_text[0], QStringLiteral("B/C: 30/-20"));
+        } else {
+            QCOMPARE(f.image_forms.ww_wl_text[0], QStringLiteral("B/C: 0/0"));
+        }
+        f.Apply_Gamma(v.image(0), 150);
+        QCOMPARE(v.image(0)->PaintGamma(), kind ? 150 : 100);
+    }
+
+    // ---- zoom, centre, fit, actual size
+
+    void zoom_keeps_the_centre_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("100 to 200") << 100 << 200 << int(zv::smZoom);
+        QTest::newRow("200 to 100: actual size again") << 200 << 100 << int(zv::smNormal);
+        QTest::newRow("100 to 37") << 100 << 37 << int(zv::smZoom);
+        QTest::newRow("300 to 150") << 300 << 150 << int(zv::smZoom);
+    }
+    void zoom_keeps_the_centre()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(int, mode);
+        ViewerForm v;
+        TForm1& f = v.f();
+        v.put(0, zv_test::grey16(128, 96, 12, false, [](int x, int y) { return x + y; }));
+        zv::ImageControl* im = v.image(0);
+        f.Set_Zoom(im, from, false);
+        // Off centre on purpose: the point under the view's centre is what stays.
+        im->SetViewLeft(im->ViewLeft() + 37);
+        im->SetViewTop(im->ViewTop() - 11);
+        const QPoint c0(int(std::nearbyint(im->ViewWidth() / 2.0)) + im->ViewLeft(),
+                        int(std::nearbyint(im->ViewHeight() / 2.0)) + im->ViewTop());
+        const QPoint under0 = im->ClientToBitmap(c0);
+        f.Set_Zoom(im, to, true);
+        const QPoint c1(int(std::nearbyint(im->ViewWidth() / 2.0)) + im->ViewLeft(),
+                        int(std::nearbyint(im->ViewHeight() / 2.0)) + im->ViewTop());
+        QCOMPARE(c1, c0);
+        const QPoint under1 = im->ClientToBitmap(c0);
+        QVERIFY2(std::abs(under1.x() - under0.x()) <= 1 && std::abs(under1.y() - under0.y()) <= 1,
+                 qPrintable(QStringLiteral("%1,%2 -> %3,%4")
+                                .arg(under0.x())
+                                .arg(under0.y())
+                                .arg(under1.x())
+                                .arg(under1.y())));
+        QCOMPARE(im->PaintSizeMode(), mode);
+        QCOMPARE(im->PaintZoomFactor(), to);
+        QCOMPARE(im->ViewWidth(), int(std::lround(128 * to / 100.0)));
+        QCOMPARE(f.image_forms.zoom[0], to);
+        QCOMPARE(f.image_forms.zoom_text[0], QStringLiteral("Zoom: %1 %").arg(to));
+    }
+
+    void centre_truncates_toward_zero()
+    {
+        ViewerForm v;
+        TForm1& f = v.f();
+        zv::ImageControl* im = v.image(0);
+        const int cw = im->ClientWidth(), ch = im->ClientHeight();
+        QVERIFY(cw > 300 && ch > 300);
+        v.put(0, zv_test::grey16(129, 128, 12, false, [](int x, int) { return x; }));
+        f.Set_Zoom(im, 100, false);
+        im->SetViewLeft(3);
+        f.Center_Image(im);
+        QCOMPARE(im->ViewLeft(), (cw - 129) / 2);
+        QCOMPARE(im->ViewTop(), (ch - 128) / 2);
+        // Larger than the viewport by an odd number of pixels: a negative
+        // origin with the half cut toward zero (-50, not -51).
+        v.put(0, zv_test::grey16(cw + 101, ch + 31, 12, false, [](int x, int) { return x; }));
+        f.Set_Zoom(im, 100, false);
+        f.Center_Image(im);
+        QCOMPARE(im->ViewLeft(), -50);
+        QCOMPARE(im->ViewTop(), -15);
+    }
+
+    void fit_and_actual_size_tool_rule_data()
+    {
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("after");
+        QTest::newRow("no tool") << -1 << -1;
+        QTest::newRow("below the drag tools") << 5 << -1;
+        QTest::newRow("pan tool kept") << 10 << 10;
+        QTest::newRow("zoom tool kept") << 14 << 14;
+        QTest::newRow("distance tool kept") << 306 << 306;
+    }
+    void fit_and_actual_size_tool_rule()
+    {
+        QFETCH(int, before);
+        QFETCH(int, after);
+        ViewerForm v;
+        TForm1& f = v.f();
+        v.put(0, zv_test::grey16(64, 32, 12, false, [](int x, int) { return x; }));
+        zv::ImageControl* im = v.image(0);
+
+        f.tool_mode = before;
+        f.mouse_engaged = true;
+        f.Fit_Image_To_Viewport(im);
+        QCOMPARE(f.tool_mode, after);
+        QCOMPARE(f.mouse_engaged, before >= 10);
+        QCOMPARE(im->PaintSizeMode(), int(zv::smFit));
+        // The fitted picture fills the client's width or height, centred.
+        QVERIFY(im->ViewWidth() == im->ClientWidth() || im->ViewHeight() == im->ClientHeight());
+        QCOMPARE(im->ViewLeft(), (im->ClientWidth() - im->ViewWidth()) / 2);
+        QCOMPARE(f.image_forms.zoom[0], im->PaintZoomFactor());
+        QVERIFY(f.image_forms.zoom[0] > 100);
+
+        f.tool_mode = before;
+        f.mouse_engaged = true;
+        f.Show_Actual_Size(im, true, true);
+        QCOMPARE(f.tool_mode, after);
+        QCOMPARE(im->PaintSizeMode(), int(zv::smNormal));
+        QCOMPARE(im->ViewWidth(), 64);
+        QCOMPARE(im->ViewLeft(), (im->ClientWidth() - 64) / 2);
+        QCOMPARE(f.image_forms.zoom[0], 100);
+    }
+
+    // ---- the depth rule of the preset action
+
+    void depth_actions_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("presets_enabled");
+        QTest::addColumn<int>("depth_after");
+        QTest::newRow("8-bit grey") << 8 << false << 24;
+        QTest::newRow("12-bit grey") << 12 << true << 12;
+        QTest::newRow("16-bit grey") << 16 << true << 16;
+        QTest::newRow("24-bit colour") << 24 << false << 24;
+    }
+    void depth_actions()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, presets_enabled);
+        QFETCH(int, depth_after);
+        ViewerForm v;
+        TForm1& f = v.f();
+        const int other = 2;  // a viewport that is not the active one keeps its picture as it is
+        v.put(other, zv_test::grey8(4, 4, [](int, int) { return 9; }));
+        if (kind == 8)
+            v.put(0, zv_test::grey8(4, 4, [](int x, int) { return x * 50; }));
+        else if (kind == 24)
+            v.put(0, zv_test::rgb24(4, 4, qRgb(1, 2, 3)));
+        else
+            v.put(0, zv_test::grey16(4, 4, kind, false, [](int x, int) { return x * 900; }));
+        f.WW_WL_Presets_Act->setEnabled(!presets_enabled);
+        f.Gamma_Correction_Act->setVisible(false);
+        f.Update_Depth_Actions();
+        QCOMPARE(f.WW_WL_Presets_Act->isEnabled(), presets_enabled);
+        QCOMPARE(v.image(0)->ImageBitDepth(), depth_after);
+        QVERIFY(f.Gamma_Correction_Act->isVisible());
+        QCOMPARE(v.image(other)->ImageBitDepth(), 8);
+        if (kind == 8) {
+            // Converted as it looked: the grey stays the grey.
+            const QImage& shown = v.image(0)->display_image();
+            QCOMPARE(qGray(shown.pixel(2, 0)), 100);
+        }
+    }
+
+    void depth_actions_on_an_empty_viewport_change_nothing()
+    {
+        ViewerForm v;
+        TForm1& f = v.f();
+        f.WW_WL_Presets_Act->setEnabled(false);
+        f.Gamma_Correction_Act->setVisible(false);
+        f.Update_Depth_Actions();
+        QVERIFY(!f.WW_WL_Presets_Act->isEnabled());
+        QVERIFY(!f.Gamma_Correction_Act->isVisible());
+    }
+};
+
+QTEST_MAIN(TestDisplayAdjustments)
+#include "tst_display_adjustments.moc"

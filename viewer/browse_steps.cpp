@@ -1,0 +1,61 @@
+// The arithmetic of browsing.
+#include "viewer/browse_steps.h"
+
+#include "catalogue/thumbnail_map.h"
+
+#include <cstdlib>
+
+std::optional<int32_t> Image_Step_Target(int32_t image_index, int32_t step, int direction, int32_t image_count)
+{
+    // 64 bits: an index and a step near the int32 ends must not wrap around.
+    const int64_t target = int64_t(image_index) + (direction < 0 ? -int64_t(step) : int64_t(step));
+    if (target < 0 || target >= int64_t(image_count))
+        return std::nullopt;
+    return int32_t(target);
+}
+
+std::optional<int32_t> Study_Step_Target(const Array_Patient_Record& records, int32_t patient, int32_t study,
+                                         int direction)
+{
+    const _Patient_Record* p = Catalogue_Patient(records, patient);
+    if (!p)
+        return std::nullopt;
+    const int64_t target = int64_t(study) + (direction < 0 ? -1 : 1);
+    if (target < 0 || target >= p->studies.size())
+        return std::nullopt;
+    return int32_t(target);
+}
+
+std::optional<int32_t> Series_Step_Target(const Array_Patient_Record& records, int32_t patient, int32_t study,
+                                          int32_t series, int direction)
+{
+    const _Study_Record* s = Catalogue_Study(records, patient, study);
+    if (!s)
+        return std::nullopt;
+    const int64_t target = int64_t(series) + (direction < 0 ? -1 : 1);
+    if (target < 0 || target >= s->series.size())
+        return std::nullopt;
+    return int32_t(target);
+}
+
+std::optional<Browse_Action_States> Browse_Actions_For(const Array_Patient_Record& records, int32_t patient,
+                                                       int32_t study, int32_t active_series)
+{
+    const _Patient_Record* p = Catalogue_Patient(records, patient);
+    const _Study_Record* s = Catalogue_Study(records, patient, study);
+    if (!p || !s)
+        return std::nullopt;
+    Browse_Action_States states;
+    states.next_study = study != p->studies.size() - 1;
+    states.previous_study = study != 0;
+    states.next_series = active_series != s->series.size() - 1;
+    states.previous_series = active_series != 0;
+    return states;
+}
+
+int Wheel_Step_Direction(int delta)
+{
+    if (std::llabs(int64_t(delta)) < 120)
+        return 0;
+    return delta > 0 ? -1 : 1;
+}
