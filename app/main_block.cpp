@@ -68,6 +68,7 @@ int run_main_block(const QStringList& arguments, const MainBlockHooks& hooks)
 
     // 4. The main window; its creation runs in full whatever the screen check gave.
     TForm1::set_command_line(join_command_line(arguments));
+    TForm1::set_arguments(arguments);
     Form1 = new TForm1;
     TForm1* form = Form1;
     run_guarded(form, [form] { form->FormCreate(form); });

@@ -36,6 +36,7 @@ class ImageControl;
 class PlayControl;
 class ImageList;
 class DicomDataSet;
+class DiscWatcher;
 }  // namespace zv
 class QPainter;
 
@@ -50,6 +51,9 @@ public:
     // which the creation searches for the start-up folder.
     static void set_command_line(const QString& line);
     static QString command_line();
+    // The program's arguments, the program itself first.
+    static void set_arguments(const QStringList& arguments);
+    static QStringList arguments();
 
     // ---- Top band -----------------------------------------------------------
     QFrame* Panel_top = nullptr;
@@ -450,6 +454,18 @@ public:
     // True while Read_Dicomdir_Records walks Dicom1 and pumps events: a nested
     // read is refused, and nothing else may load into Dicom1 meanwhile.
     bool dicomdir_reading = false;
+    // The imports. One runs at a time; while it runs the browse tools rest.
+    void Load_DICOMDIR(const QString& path);
+    void Load_Folder(const QString& folder);
+    void Load_Single_File(const QString& path);
+    void Clear_Study_Browser();
+    void List_Drives_Of_Type(int32_t drive_type, QStringList& list);
+    QStringList found_files;
+    bool import_running = false;
+    zv::DiscWatcher* CDEvents1 = nullptr;
+    // The root of the volume that holds the current directory, where the
+    // start-up load looks for a DICOMDIR; tests put their own in.
+    static std::function<QString()> current_volume_root;
 
     // ---- Output -------------------------------------------------------------
     void Save_file_ActExecute(QObject* Sender);
@@ -492,6 +508,11 @@ private:
     bool startup_load_done_ = false;
     bool closed_ = false;
     static QString command_line_;
+    static QStringList arguments_;
+    bool Begin_Import();
+    void Prepare_Import_Views();
+    void End_Import();
+    bool close_after_import_ = false;
 };
 
 extern TForm1* Form1;

@@ -4,6 +4,7 @@
 
 #include "app/tool_icons.h"
 #include "platform/dicom_dataset.h"
+#include "platform/disc_watcher.h"
 #include "platform/image_control.h"
 #include "platform/image_list.h"
 #include "platform/play_control.h"
@@ -30,6 +31,7 @@
 
 TForm1* Form1 = nullptr;
 QString TForm1::command_line_;
+QStringList TForm1::arguments_;
 
 namespace {
 
@@ -102,6 +104,8 @@ TForm1::~TForm1()
 
 void TForm1::set_command_line(const QString& line) { command_line_ = line; }
 QString TForm1::command_line() { return command_line_; }
+void TForm1::set_arguments(const QStringList& arguments) { arguments_ = arguments; }
+QStringList TForm1::arguments() { return arguments_; }
 
 void TForm1::create_components()
 {
@@ -281,6 +285,8 @@ void TForm1::create_components()
     ImageList5 = new zv::ImageList(QSize(24, 24), this);
     ImageList5->setObjectName(QStringLiteral("ImageList5"));
     fill_tool_icons(*ImageList5);
+    CDEvents1 = new zv::DiscWatcher(this);
+    CDEvents1->setObjectName(QStringLiteral("CDEvents1"));
     Dicom1 = new zv::DicomDataSet;
     Dicom1->EnableMethodErrors = false;
     ImageList1 = new zv::ImageList(QSize(16, 16), this);
@@ -710,6 +716,10 @@ void TForm1::bind_events()
                                p.x(), p.y());
     });
 
+    connect(CDEvents1, &zv::DiscWatcher::AfterArrival, this,
+            [this](const QString& drive) { CDEvents1AfterArrival(CDEvents1, drive); });
+    connect(CDEvents1, &zv::DiscWatcher::AfterRemove, this,
+            [this](const QString& drive) { CDEvents1AfterRemove(CDEvents1, drive); });
     connect(ChangeBackgroundColor1, &QAction::triggered, this,
             [this] { ChangeBackgroundColor1Click(ChangeBackgroundColor1); });
     connect(ChangeFontColor1, &QAction::triggered, this, [this] { ChangeFontColor1Click(ChangeFontColor1); });

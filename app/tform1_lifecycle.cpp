@@ -7,6 +7,7 @@
 #include "app/placeholder_picture.h"
 #include "app/temp_files.h"
 #include "app/tool_cursors.h"
+#include "platform/disc_watcher.h"
 #include "platform/image_control.h"
 #include "platform/paths.h"
 
@@ -136,6 +137,8 @@ void TForm1::FormCreate(QObject* /*Sender*/)
     // 19.-20.
     cine_loaded = false;
     fcTreeView1->clear();
+    // Discs arriving from now on are imported.
+    CDEvents1->start();
     // 21. Placeholder picture beside the program, never replacing an existing file.
     const QImage placeholder = make_unavailable_picture();
     UnavaliableImage->setPixmap(QPixmap::fromImage(placeholder));
@@ -183,6 +186,13 @@ void TForm1::FormShow(QObject* /*Sender*/)
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
+    // A running import is cancelled first; the window closes when it has ended.
+    if (import_running) {
+        cancel_loading = true;
+        close_after_import_ = true;
+        event->ignore();
+        return;
+    }
     if (!closed_) {
         closed_ = true;
         FormClose(this);

@@ -122,3 +122,11 @@ Referenced_File Referenced_File_Resolver::resolve(const QStringList& components)
     out.path = path;
     return out;
 }
+
+QString Find_Dicomdir(const QString& root)
+{
+    if (root.isEmpty())
+        return {};
+    const Referenced_File f = Referenced_File_Resolver(root).resolve({QStringLiteral("DICOMDIR")});
+    return !f.refused && QFileInfo(f.path).isFile() ? f.path : QString();
+}

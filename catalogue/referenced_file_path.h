@@ -45,3 +45,7 @@ private:
 // The name as it is compared: case folded, without a ";1" version suffix (and
 // the "." before it).
 QString Fold_Medium_Name(const QString& name);
+
+// The DICOMDIR file at the root of a disc or folder, whatever letter case or
+// version suffix the medium shows; empty when there is none.
+QString Find_Dicomdir(const QString& root);

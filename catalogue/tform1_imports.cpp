@@ -1,10 +1,341 @@
-// Imports from disc, DICOMDIR, folder and file (handlers filled in with the imports).
+// Imports: a DICOM disc (on request and on arrival), a DICOMDIR, a folder tree
+// and a single file. Each empties the viewer, fills the catalogue with
+// progress and a way to cancel, and ends with the tree, the strip and the
+// first page shown.
+#include "app/global.h"
+#include "app/multi_choises_form.h"
 #include "app/tform1.h"
+#include "app/vtools_message.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/file_kind.h"
+#include "platform/dialog_seam.h"
+#include "platform/dicom_dataset.h"
+#include "catalogue/referenced_file_path.h"
+#include "platform/drive_list.h"
+#include "platform/image_control.h"
 
-void TForm1::CDEvents1AfterArrival(QObject* /*Sender*/, const QString& /*Drive*/) {}
-void TForm1::CDEvents1AfterRemove(QObject* /*Sender*/, const QString& /*Drive*/) {}
-void TForm1::EasyFileSearch1FileFound(QObject* /*Sender*/, const QString& /*FileName*/) {}
-void TForm1::Load_DICOM_CD_ActExecute(QObject* /*Sender*/) {}
-void TForm1::LoadFiles_ActExecute(QObject* /*Sender*/) {}
-void TForm1::Open_File_ActExecute(QObject* /*Sender*/) {}
-void TForm1::Cancel_Loading_ActExecute(QObject* /*Sender*/) {}
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace {
+
+// The hourglass from the preparation to the end of an import.
+class ImportCursor {
+public:
+    ImportCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~ImportCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+// A fresh working record: every text empty, every number and date 0.
+dicom_var empty_record()
+{
+    dicom_var dv;
+    dv.series_number.clear();
+    dv.frame_rate = 0.0;
+    dv.pixel_spacing_row = dv.pixel_spacing_col = 0.0;
+    return dv;
+}
+
+// A picture file as an anonymous catalogue entry of its own.
+dicom_var picture_entry(const QString& index)
+{
+    dicom_var dv;
+    dv.patient_name = "Anonymous " + index;
+    dv.patient_id = index;
+    dv.study_instance_uid = index;
+    dv.study_id = QStringLiteral("0");
+    dv.series_instance_uid = QStringLiteral("0");
+    dv.series_number = QStringLiteral("0");
+    dv.modality = QStringLiteral("OT");
+    dv.instance_number = 0;
+    return dv;
+}
+
+}  // namespace
+
+// ---- common preparation and end ----------------------------------------------
+
+bool TForm1::Begin_Import()
+{
+    // One import at a time: a command or a disc arriving while one runs waits
+    // for nothing and is refused, so the running import keeps its file list
+    // and catalogue.
+    if (import_running)
+        return false;
+    import_running = true;
+    return true;
+}
+
+void TForm1::Prepare_Import_Views()
+{
+    if (!isVisible())
+        show();
+    for (zv::ImageControl* im : {Image1, Image2, Image3, Image4, image_tmp}) {
+        im->SetBitmap(nullptr);
+        im->SetBitmapList({});
+    }
+    lock_zoom_pan = false;
+    Lock_Zoom_Pan_Adjustments_Act->setImageIndex(64);
+    lock_window = false;
+    Lock_Image_Window_or_Color_Adjustments_Act->setImageIndex(65);
+    cancel_loading = false;
+    Cancel_Loading_Act->setEnabled(true);
+    Clear_Study_Browser();
+    // Nothing may browse the catalogue while it is half built.
+    fcPanel4->setEnabled(false);
+    fcPanel2->setEnabled(false);
+    fcTreeView1->setEnabled(false);
+    ImageEnMView1->setEnabled(false);
+}
+
+void TForm1::End_Import()
+{
+    fcPanel4->setEnabled(true);
+    fcPanel2->setEnabled(true);
+    fcTreeView1->setEnabled(true);
+    ImageEnMView1->setEnabled(true);
+    Cancel_Loading_Act->setEnabled(false);
+    import_running = false;
+    if (close_after_import_) {
+        close_after_import_ = false;
+        QMetaObject::invokeMethod(this, "close", Qt::QueuedConnection);
+    }
+}
+
+void TForm1::Clear_Study_Browser()
+{
+    if (fcTreeView1->topLevelItemCount() > 0)
+        fcTreeView1->clear();
+    ImageEnMView1->clear();
+}
+
+// ---- DICOMDIR -----------------------------------------------------------------
+
+void TForm1::Load_DICOMDIR(const QString& path)
+{
+    if (!Begin_Import())
+        return;
+    dicom_var working = empty_record();
+    try {
+        ImportCursor busy;
+        Reset_WW_WL_ActExecute(this);
+        Prepare_Import_Views();
+        Dicom1->EnableMethodErrors = false;
+        QCoreApplication::processEvents();
+        patient_records.clear();
+        Read_Dicomdir_Records(path, working);
+        Populate_Study_List();
+    } catch (...) {
+    }
+    End_Import();
+}
+
+void TForm1::Load_DICOM_CD_ActExecute(QObject* /*Sender*/)
+{
+    try {
+        QCoreApplication::processEvents();
+        QStringList drives;
+        List_Drives_Of_Type(5, drives);
+        if (drives.isEmpty()) {
+            vtools_message->Show_Msg(QStringLiteral("No CD\\DVD Drives Exists!!"), 0, 4, 0);
+            return;
+        }
+        if (drives.size() >= 2) {
+            Tmulti_choises_form1 chooser(this);
+            chooser.Drives_cbx->addItems(drives);
+            chooser.Choice_Kind = 8;
+            if (zv::DialogSeam::exec(chooser) != 1)
+                return;
+            dicomdir_folder = chooser.Drives_cbx->currentText();
+        } else {
+            dicomdir_folder = drives.first();
+        }
+        const QString dicomdir = Find_Dicomdir(dicomdir_folder);
+        if (!dicomdir.isEmpty())
+            Load_DICOMDIR(dicomdir);
+        else
+            vtools_message->Show_Msg(QStringLiteral("Invalid DICOM CD,DICOMDIR File is missing!!"), 1, 4, 0);
+    } catch (...) {
+    }
+}
+
+void TForm1::List_Drives_Of_Type(int32_t drive_type, QStringList& list)
+{
+    // Only optical drives (type 5) exist as a kind here.
+    if (drive_type == 5)
+        list << zv::DriveList::optical_drives();
+}
+
+void TForm1::CDEvents1AfterArrival(QObject* /*Sender*/, const QString& Drive)
+{
+    try {
+        // A disc without a DICOMDIR (an audio CD, a data disc) changes nothing.
+        const QString dicomdir = Find_Dicomdir(Drive);
+        if (dicomdir.isEmpty() || import_running)
+            return;
+        dicomdir_folder = Drive;
+        Load_DICOMDIR(dicomdir);
+    } catch (...) {
+    }
+}
+
+void TForm1::CDEvents1AfterRemove(QObject* /*Sender*/, const QString& /*Drive*/)
+{
+    if (import_running)
+        return;
+    Reset_Viewport_Defaults();
+    ImageEnMView1->clear();
+    thumbnails_map.clear();
+    Enable_Cine_Controls(false);
+    for (zv::ImageControl* im : {Image1, Image2, Image3, Image4, image_tmp}) {
+        im->SetBitmap(nullptr);
+        im->SetBitmapList({});
+    }
+}
+
+void TForm1::Cancel_Loading_ActExecute(QObject* /*Sender*/)
+{
+    cancel_loading = true;
+}
+
+// ---- folder -------------------------------------------------------------------
+
+void TForm1::LoadFiles_ActExecute(QObject* /*Sender*/)
+{
+    const QString folder = zv::DialogSeam::existing_directory(this, QStringLiteral("Browse for Folder"), QString());
+    if (!folder.isEmpty())
+        Load_Folder(folder);
+}
+
+void TForm1::EasyFileSearch1FileFound(QObject* /*Sender*/, const QString& FileName)
+{
+    const QFileInfo fi(FileName);
+    if (fi.exists() && !fi.isDir())
+        found_files.append(FileName);
+}
+
+void TForm1::Load_Folder(const QString& folder)
+{
+    if (!Begin_Import())
+        return;
+    try {
+        Reset_WW_WL_ActExecute(this);
+        found_files.clear();
+        patient_records.clear();
+        ImportCursor busy;
+        Prepare_Import_Views();
+        // Every file below the folder, hidden ones included, "*.tum" left out.
+        // Linked folders are not followed, so a link loop cannot trap the search.
+        QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        int pumped = 0;
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (!it.fileName().endsWith(QLatin1String(".tum"), Qt::CaseInsensitive))
+                EasyFileSearch1FileFound(this, path);
+            if (++pumped % 256 == 0) {
+                QCoreApplication::processEvents();
+                if (cancel_loading)
+                    break;
+            }
+        }
+        Dicom1->EnableMethodErrors = false;
+        const int n = int(found_files.size());
+        progress_gauge->setMinimum(0);
+        progress_gauge->setMaximum(std::max(0, n - 1));
+        progress_gauge->setValue(0);
+        for (int i = 0; i < n && !cancel_loading; ++i) {
+            QCoreApplication::processEvents();
+            if (cancel_loading)
+                break;
+            const QString path = found_files[i];
+            bool counted = true;
+            try {
+                Dicom1->SetBitmap(nullptr);
+                const uint8_t kind = Get_File_Kind(path);
+                if (kind == 7) {
+                    if (Dicom1->LoadDS(path) == zv::DicomStatus::Success) {
+                        Read_Dataset_Attributes(image_tmp, true, path);
+                    } else {
+                        zv::DialogSeam::message_box(this, QMessageBox::NoIcon, QCoreApplication::applicationName(),
+                                                    "Error loading file [" + path + "] Not a DICOM File!");
+                        counted = false;
+                    }
+                    Dicom1->ClearDataSet();
+                } else if (kind == 10 || kind == 11) {
+                    Add_To_Catalogue(picture_entry(QString::number(i)), path, QString());
+                } else if (Image1->Load(path, 0, 0, -1) == 1) {
+                    Add_To_Catalogue(picture_entry(QString::number(i)), path, QString());
+                }
+            } catch (...) {
+            }
+            if (cancel_loading)
+                break;
+            if (counted)
+                progress_gauge->setValue(i);
+        }
+        Populate_Study_List();
+    } catch (...) {
+    }
+    found_files.clear();
+    End_Import();
+    Lock_Image_Window_or_Color_Adjustments_Act->setImageIndex(65);
+    AdvToolBarButton23->repaint();
+    lock_zoom_pan = false;
+    Lock_Zoom_Pan_Adjustments_Act->setImageIndex(64);
+    AdvToolBarButton24->repaint();
+}
+
+// ---- single file ----------------------------------------------------------------
+
+void TForm1::Open_File_ActExecute(QObject* /*Sender*/)
+{
+    const QString path = zv::DialogSeam::open_file_name(this, QString(), QString(), QString());
+    if (!path.isEmpty())
+        Load_Single_File(path);
+}
+
+void TForm1::Load_Single_File(const QString& path)
+{
+    if (!Begin_Import())
+        return;
+    try {
+        Reset_WW_WL_ActExecute(this);
+        patient_records.clear();
+        ImportCursor busy;
+        Prepare_Import_Views();
+        Dicom1->EnableMethodErrors = false;
+        progress_gauge->setMinimum(0);
+        progress_gauge->setMaximum(1);
+        progress_gauge->setValue(1);
+        QCoreApplication::processEvents();
+        Dicom1->SetBitmap(nullptr);
+        bool build = true;
+        try {
+            if (Get_File_Kind(path) == 7) {
+                if (Dicom1->LoadDS(path) == zv::DicomStatus::Success) {
+                    Read_Dataset_Attributes(image_tmp, true, path);
+                } else {
+                    zv::DialogSeam::message_box(this, QMessageBox::NoIcon, QCoreApplication::applicationName(),
+                                                "Error loading file [" + path + "] Not a DICOM File!");
+                    build = false;
+                }
+                Dicom1->ClearDataSet();
+            } else if (Image1->Load(path, 0, 0, -1) == 1) {
+                Add_To_Catalogue(picture_entry(QStringLiteral("1")), path, QString());
+            }
+        } catch (...) {
+        }
+        if (build)
+            Populate_Study_List();
+    } catch (...) {
+    }
+    End_Import();
+}

@@ -1,0 +1,463 @@
+// The imports (DICOM disc on request and on arrival, DICOMDIR, folder,
+// single file), the disc removal and the start-up load.
+#include "app/command_line.h"
+#include "app/multi_choises_form.h"
+#include "app/vtools_message.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/referenced_file_path.h"
+#include "platform/disc_watcher.h"
+#include "platform/drive_list.h"
+#include "tests/grey_dicom_fixture.h"
+#include "tests/viewer_test_form.h"
+
+#include <dcmtk/dcmdata/dcdatset.h>
+#include <dcmtk/dcmdata/dcdeftag.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QDir>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QTreeWidget>
+#include <QtTest>
+#include <unistd.h>
+
+using zv_test::ViewerForm;
+
+namespace {
+
+// The main window with its message dialog, every dialog answered: plain
+// message boxes and the viewer's own messages are collected; the drive
+// chooser picks `choose` (or is cancelled when it is empty).
+struct ImportViewer : ViewerForm {
+    QStringList own_messages;
+    QString choose;
+    bool chooser_shown = false;
+
+    ImportViewer()
+    {
+        vtools_message = new Tvtools_message;
+        patient_records.clear();
+        zv::DialogSeam::set_modal_hook([this](QDialog& d) {
+            if (auto* box = qobject_cast<QMessageBox*>(&d)) {
+                messages << box->text();
+                return int(QMessageBox::Ok);
+            }
+            if (auto* m = qobject_cast<Tvtools_message*>(&d)) {
+                own_messages << (m->message_label->isVisibleTo(m) ? m->message_label->text()
+                                                                    : m->message_memo->toPlainText());
+                return 1;
+            }
+            if (auto* c = qobject_cast<Tmulti_choises_form1*>(&d)) {
+                chooser_shown = true;
+                if (choose.isEmpty())
+                    return 2;
+                c->Drives_cbx->setCurrentText(choose);
+                return 1;
+            }
+            return 0;
+        });
+    }
+    ~ImportViewer()
+    {
+        zv::DriveList::clear_source();
+        TForm1::current_volume_root = nullptr;
+        delete vtools_message;
+        vtools_message = nullptr;
+        patient_records.clear();
+    }
+
+    int images_catalogued() const
+    {
+        int n = 0;
+        for (const auto& p : patient_records)
+            for (const auto& s : p.studies)
+                for (const auto& se : s.series)
+                    n += int(se.images.size());
+        return n;
+    }
+    QStringList patient_names() const
+    {
+        QStringList names;
+        for (const auto& p : patient_records)
+            names << p.patient_name;
+        return names;
+    }
+};
+
+QString pydicom(const QString& name)
+{
+    return zv_test::pydicom_test_files() + "/" + name;
+}
+
+// A small grey DICOM image of the given patient and series.
+QString write_image(const QString& path, const QString& patient, const QString& series_uid, int instance)
+{
+    zv_test::GreyImageSpec spec;
+    spec.bits_stored = 12;
+    spec.sample = [instance](int, int x, int y) { return instance * 10 + x + y; };
+    spec.extra = [=](DcmDataset& ds) {
+        ds.putAndInsertString(DCM_PatientName, patient.toLatin1().constData());
+        ds.putAndInsertString(DCM_PatientID, patient.toLatin1().constData());
+        ds.putAndInsertString(DCM_SeriesInstanceUID, series_uid.toLatin1().constData());
+        ds.putAndInsertString(DCM_InstanceNumber, QByteArray::number(instance).constData());
+    };
+    QDir().mkpath(QFileInfo(path).path());
+    return zv_test::write_grey_dicom(path, spec) ? path : QString();
+}
+
+void write_text(const QString& path, const QByteArray& text)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(text);
+}
+
+// A copy of pydicom's DICOMDIR tree with every name in lower case, as some
+// discs show them.
+QString copy_dicomdir_tree(const QString& to, bool lower_case)
+{
+    const QString from = pydicom("dicomdirtests");
+    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString src = it.next();
+        QString rel = QDir(from).relativeFilePath(src);
+        if (rel.startsWith("DICOMDIR") || rel.startsWith("README"))
+            continue;  // the directory itself is put in place by each test
+        if (lower_case)
+            rel = rel.toLower();
+        QDir().mkpath(QFileInfo(to + "/" + rel).path());
+        QFile::copy(src, to + "/" + rel);
+    }
+    return to;
+}
+
+}  // namespace
+
+class TestImports : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        if (zv_test::pydicom_test_files().isEmpty())
+            QSKIP("python3-pydicom's test files are not installed");
+    }
+
+    void folder_of_dicom_picture_and_other_files()
+    {
+        ImportViewer v;
+        const QString dir = v.env->root() + "/case";
+        QVERIFY(!write_image(dir + "/a.dcm", "Alpha", "1.2.3.1", 1).isEmpty());
+        QImage pic(8, 8, QImage::Format_RGB32);
+        pic.fill(Qt::blue);
+        QVERIFY(pic.save(dir + "/b.jpg"));
+        write_text(dir + "/c.txt", "not a picture");
+        write_text(dir + "/ignored.tum", "left out");
+        v.f().Load_Folder(dir);
+        QVERIFY2(v.messages.isEmpty(), qPrintable(v.messages.join('|')));
+        QCOMPARE(v.images_catalogued(), 2);
+        QStringList names = v.patient_names();
+        QVERIFY(names.contains("Alpha"));
+        // The picture is a patient of its own, named after its place in the list.
+        const auto picture = std::find_if(patient_records.begin(), patient_records.end(),
+                                          [](const _Patient_Record& p) { return p.patient_name.startsWith("Anonymous "); });
+        QVERIFY(picture != patient_records.end());
+        QCOMPARE(picture->patient_name, "Anonymous " + picture->patient_id);
+        QCOMPARE(picture->studies[0].study_instance_uid, picture->patient_id);
+        QCOMPARE(picture->studies[0].series[0].modality, QStringLiteral("OT"));
+        // Three files counted (the .tum one is not found): the bar ends at 2.
+        QCOMPARE(v.f().progress_gauge->value(), 2);
+        QVERIFY(v.f().fcPanel4->isEnabled());
+        QVERIFY(v.f().fcPanel2->isEnabled());
+        QVERIFY(!v.f().Cancel_Loading_Act->isEnabled());
+        QCOMPARE(v.f().fcTreeView1->topLevelItemCount(), 2);
+        QVERIFY(v.f().found_files.isEmpty());
+        QVERIFY(!v.f().import_running);
+    }
+
+    void folder_edge_cases()
+    {
+        ImportViewer v;
+        const QString dir = v.env->root() + "/edge";
+        write_text(dir + "/only.tum", "x");
+        v.f().Load_Folder(dir);
+        QCOMPARE(v.images_catalogued(), 0);
+        QCOMPARE(v.f().fcTreeView1->topLevelItemCount(), 0);
+        QVERIFY(v.f().fcPanel4->isEnabled());
+
+        // A clip is catalogued without being opened; a DICOM-kind file that
+        // does not load is reported by name; a hidden file and a file in a
+        // sub-folder are found; a link loop does not trap the search.
+        const QString dir2 = v.env->root() + "/mixed";
+        write_text(dir2 + "/scan.avi", "not even a clip");
+        write_text(dir2 + "/noext", "plain text without an extension");
+        QVERIFY(!write_image(dir2 + "/.hidden.dcm", "Hidden", "1.2.3.9", 1).isEmpty());
+        QVERIFY(!write_image(dir2 + "/deeper/more/x.dcm", "Deep", "1.2.3.8", 1).isEmpty());
+        QVERIFY(QFile::link(dir2, dir2 + "/deeper/loop"));
+        v.f().Load_Folder(dir2);
+        QCOMPARE(v.messages, QStringList{"Error loading file [" + dir2 + "/noext] Not a DICOM File!"});
+        QCOMPARE(v.images_catalogued(), 3);
+        QVERIFY(v.patient_names().contains("Hidden"));
+        QVERIFY(v.patient_names().contains("Deep"));
+    }
+
+    void unreadable_folder_is_skipped()
+    {
+        if (geteuid() == 0)
+            QSKIP("root reads every folder");
+        ImportViewer v;
+        const QString dir = v.env->root() + "/locked";
+        QVERIFY(!write_image(dir + "/open/a.dcm", "Open", "1.2.3.1", 1).isEmpty());
+        QVERIFY(!write_image(dir + "/shut/b.dcm", "Shut", "1.2.3.2", 1).isEmpty());
+        QFile::setPermissions(dir + "/shut", QFileDevice::Permissions());
+        v.f().Load_Folder(dir);
+        QFile::setPermissions(dir + "/shut", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QCOMPARE(v.patient_names(), QStringList{"Open"});
+    }
+
+    void cancel_after_three_files()
+    {
+        ImportViewer v;
+        const QString dir = v.env->root() + "/many";
+        for (int i = 0; i < 8; ++i)
+            QVERIFY(!write_image(dir + QStringLiteral("/f%1.dcm").arg(i), "Many", "1.2.3.7", i).isEmpty());
+        // The user presses "Cancel Loading" once the third file is in.
+        connect(v.f().progress_gauge, &QProgressBar::valueChanged, this, [&](int value) {
+            if (value == 2)
+                v.f().Cancel_Loading_Act->Execute();
+        });
+        v.f().Load_Folder(dir);
+        QCOMPARE(v.images_catalogued(), 3);
+        QCOMPARE(v.f().progress_gauge->value(), 2);
+        QCOMPARE(v.f().fcTreeView1->topLevelItemCount(), 1);
+        QVERIFY(v.f().fcPanel2->isEnabled());
+    }
+
+    void one_import_at_a_time_and_close_cancels()
+    {
+        ImportViewer v;
+        const QString dir = v.env->root() + "/busy";
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(!write_image(dir + QStringLiteral("/f%1.dcm").arg(i), "Busy", "1.2.3.6", i).isEmpty());
+        const QString other = write_image(v.env->root() + "/other.dcm", "Other", "1.2.3.5", 1);
+        bool tried = false, browse_tools_rested = false;
+        connect(v.f().progress_gauge, &QProgressBar::valueChanged, this, [&](int value) {
+            if (value == 1 && !tried) {
+                tried = true;
+                browse_tools_rested = !v.f().fcPanel2->isEnabled() && !v.f().fcTreeView1->isEnabled();
+                v.f().Load_Single_File(other);  // refused while the folder import runs
+                v.f().close();                  // cancels the import first
+            }
+        });
+        v.f().Load_Folder(dir);
+        QVERIFY(tried);
+        QVERIFY(browse_tools_rested);
+        QVERIFY(!v.patient_names().contains("Other"));
+        QCOMPARE(v.patient_names(), QStringList{"Busy"});
+        QVERIFY(v.images_catalogued() < 4);
+        // The window closes once the import has ended.
+        QTRY_VERIFY(!v.f().isVisible());
+    }
+
+    void single_files()
+    {
+        ImportViewer v;
+        v.f().Load_Single_File(pydicom("CT_small.dcm"));
+        QCOMPARE(v.images_catalogued(), 1);
+        QCOMPARE(v.f().fcTreeView1->topLevelItemCount(), 1);
+        QVERIFY(v.image(0)->Bitmap());  // the first page is shown
+
+        const QString bad = v.env->root() + "/bad.dcm";
+        write_text(bad, "text");
+        v.f().Load_Single_File(bad);
+        QCOMPARE(v.messages, QStringList{"Error loading file [" + bad + "] Not a DICOM File!"});
+        QCOMPARE(v.images_catalogued(), 0);
+        QCOMPARE(v.f().fcTreeView1->topLevelItemCount(), 0);
+        QVERIFY(!v.image(0)->Bitmap());
+        QVERIFY(v.f().fcPanel4->isEnabled());
+
+        QImage pic(4, 4, QImage::Format_RGB32);
+        pic.fill(Qt::red);
+        QVERIFY(pic.save(v.env->root() + "/p.png"));
+        v.f().Load_Single_File(v.env->root() + "/p.png");
+        QCOMPARE(v.patient_names(), QStringList{"Anonymous 1"});
+        QCOMPARE(patient_records[0].patient_id, QStringLiteral("1"));
+    }
+
+    void dicomdir_of_a_disc_in_lower_case()
+    {
+        ImportViewer v;
+        const QString disc = copy_dicomdir_tree(v.env->root() + "/disc", true);
+        QVERIFY(QFile::copy(pydicom("dicomdirtests/DICOMDIR"), disc + "/dicomdir"));
+        QCOMPARE(Find_Dicomdir(disc), disc + "/dicomdir");
+        v.f().dicomdir_folder = disc;
+        v.f().Load_DICOMDIR(disc + "/dicomdir");
+        QVERIFY(v.own_messages.isEmpty());
+        QVERIFY(v.images_catalogued() > 0);
+        QVERIFY(v.f().fcTreeView1->topLevelItemCount() > 0);
+        QVERIFY(v.f().ImageEnMView1->count() > 0);
+        // The references resolve below the disc, whatever case it shows.
+        const QString first = patient_records[0].studies[0].series[0].images[0].file_name;
+        QVERIFY2(QFileInfo::exists(first), qPrintable(first));
+        QVERIFY(first.startsWith(disc));
+    }
+
+    void the_cd_action_data()
+    {
+        QTest::addColumn<int>("drives");
+        QTest::addColumn<bool>("with_dicomdir");
+        QTest::addColumn<QString>("choose");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("imported");
+        QTest::newRow("no drive") << 0 << false << "" << "No CD\\DVD Drives Exists!!" << false;
+        QTest::newRow("one drive, no DICOMDIR") << 1 << false << "" << "Invalid DICOM CD,DICOMDIR File is missing!!"
+                                                 << false;
+        QTest::newRow("one drive with DICOMDIR") << 1 << true << "" << "" << true;
+        QTest::newRow("two drives, second chosen") << 2 << true << "second" << "" << true;
+        QTest::newRow("two drives, chooser cancelled") << 2 << true << "" << "" << false;
+    }
+    void the_cd_action()
+    {
+        QFETCH(int, drives);
+        QFETCH(bool, with_dicomdir);
+        QFETCH(QString, choose);
+        QFETCH(QString, message);
+        QFETCH(bool, imported);
+        ImportViewer v;
+        // Something catalogued before: kept unless an import runs.
+        v.f().Load_Single_File(pydicom("CT_small.dcm"));
+        const QString first = v.env->root() + "/first", second = v.env->root() + "/second";
+        QDir().mkpath(first);
+        QDir().mkpath(second);
+        const QString disc = drives == 2 ? second : first;
+        if (with_dicomdir) {
+            copy_dicomdir_tree(disc, false);
+            QVERIFY(QFile::copy(pydicom("dicomdirtests/DICOMDIR"), disc + "/DICOMDIR"));
+        }
+        QStringList list;
+        if (drives >= 1)
+            list << first;
+        if (drives >= 2)
+            list << second;
+        zv::DriveList::set_source([list] { return list; });
+        if (!choose.isEmpty())
+            v.choose = choose == "second" ? second : first;
+        v.f().Load_DICOM_CD_Act->Execute();
+        QCOMPARE(v.chooser_shown, drives >= 2);
+        QCOMPARE(v.own_messages, message.isEmpty() ? QStringList{} : QStringList{message});
+        if (imported) {
+            QCOMPARE(v.f().dicomdir_folder, disc);
+            QVERIFY(v.images_catalogued() > 1);
+        } else {
+            QCOMPARE(v.patient_names(), QStringList{QStringLiteral("CT1  CompressedSamples")});
+        }
+    }
+
+    void disc_arrival_and_removal()
+    {
+        ImportViewer v;
+        v.f().Load_Single_File(pydicom("CT_small.dcm"));
+        QStringList mounted;
+        v.f().CDEvents1->set_volume_source([&mounted] { return mounted; });
+        v.f().CDEvents1->start();
+
+        // A disc without a DICOMDIR changes nothing and says nothing.
+        const QString audio = v.env->root() + "/audio";
+        write_text(audio + "/track01.cda", "x");
+        mounted << audio;
+        v.f().CDEvents1->poll();
+        QCOMPARE(v.images_catalogued(), 1);
+        QVERIFY(v.own_messages.isEmpty() && v.messages.isEmpty());
+
+        // A DICOM disc is imported by itself.
+        const QString disc = copy_dicomdir_tree(v.env->root() + "/dicomdisc", false);
+        QVERIFY(QFile::copy(pydicom("dicomdirtests/DICOMDIR"), disc + "/DICOMDIR"));
+        mounted << disc;
+        v.f().CDEvents1->poll();
+        QCOMPARE(v.f().dicomdir_folder, disc);
+        const int images = v.images_catalogued();
+        QVERIFY(images > 1);
+        const int tree = v.f().fcTreeView1->topLevelItemCount();
+
+        // Removal: viewports and strip emptied, catalogue and tree kept.
+        mounted.removeAll(disc);
+        v.f().CDEvents1->poll();
+        QVERIFY(!v.image(0)->Bitmap());
+        QCOMPARE(v.f().ImageEnMView1->count(), 0);
+        QCOMPARE(v.images_catalogued(), images);
+        QCOMPARE(v.f().fcTreeView1->topLevelItemCount(), tree);
+    }
+
+    void start_up_load_data()
+    {
+        QTest::addColumn<QString>("case_");
+        QTest::addColumn<QString>("expect");
+        QTest::newRow("folder, quoted") << "folder quoted" << "folder";
+        QTest::newRow("folder, one argument") << "folder argument" << "folder";
+        QTest::newRow("folder missing, DICOMDIR at the root") << "missing folder" << "dicomdir";
+        QTest::newRow("DICOMDIR at the root") << "dicomdir" << "dicomdir";
+        QTest::newRow("a file") << "file" << "file";
+        QTest::newRow("a picture") << "picture" << "picture";
+        QTest::newRow("nothing") << "nothing" << "nothing";
+    }
+    void start_up_load()
+    {
+        QFETCH(QString, case_);
+        QFETCH(QString, expect);
+        zv_test::IsolatedEnv env;
+        const QString root = env.root();
+        const QString folder = root + "/My Cases";
+        QVERIFY(!write_image(folder + "/a.dcm", "Folder", "1.2.3.4", 1).isEmpty());
+        const QString volume = root + "/volume";
+        QDir().mkpath(volume);
+        if (case_ == "dicomdir" || case_ == "missing folder") {
+            copy_dicomdir_tree(volume, false);
+            QVERIFY(QFile::copy(pydicom("dicomdirtests/DICOMDIR"), volume + "/DICOMDIR"));
+        }
+        QImage pic(6, 6, QImage::Format_RGB32);
+        pic.fill(Qt::green);
+        QVERIFY(pic.save(root + "/pic.png"));
+        QStringList args{"zentavue"};
+        if (case_ == "folder quoted")
+            args << "_OpenDir=\"" + folder + "\"";
+        else if (case_ == "folder argument")
+            args << "_OpenDir=" + folder;
+        else if (case_ == "missing folder")
+            args << "_OpenDir=\"" + root + "/nowhere\"";
+        else if (case_ == "file")
+            args << pydicom("CT_small.dcm");
+        else if (case_ == "picture")
+            args << root + "/pic.png";
+        TForm1::set_arguments(args);
+        TForm1::set_command_line(join_command_line(args));
+        TForm1::current_volume_root = [volume] { return volume; };
+
+        ImportViewer v;
+        v.f().View_Four_Images_ActExecute(nullptr);
+        v.f().SynchroFunc1();
+        QCOMPARE(v.f().image_forms.images_count, 1);  // the one-viewport layout first
+        if (expect == "folder") {
+            QCOMPARE(v.patient_names(), QStringList{"Folder"});
+        } else if (expect == "dicomdir") {
+            QVERIFY(v.images_catalogued() > 1);
+            QCOMPARE(v.f().dicomdir_folder, volume);
+        } else if (expect == "file" || expect == "picture") {
+            // Shown in the first viewport, not catalogued; the strip is hidden.
+            QCOMPARE(v.images_catalogued(), 0);
+            QVERIFY(v.image(0)->Bitmap());
+            QVERIFY(!v.f().ImageEnMView1->isVisibleTo(&v.f()));
+            QVERIFY(v.f().fcPanel4->isEnabled());
+        } else {
+            QCOMPARE(v.images_catalogued(), 0);
+            QVERIFY(!v.image(0)->Bitmap());
+        }
+        TForm1::set_arguments({});
+        TForm1::set_command_line(QString());
+    }
+};
+
+QTEST_MAIN(TestImports)
+#include "tst_imports.moc"
