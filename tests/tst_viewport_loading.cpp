@@ -245,8 +245,8 @@ private slots:
         cine->Pause();
         for (int k : {0, 7, 29, 12}) {
             cine->SetCurrentFramePosition(k);
-            QTRY_COMPARE(f.Label14->text(), QString::number(k + 1));
-            QCOMPARE(v.image(0)->Bitmap()->sample(2, 2), k);
+            QTRY_VERIFY(v.image(0)->Bitmap() && v.image(0)->Bitmap()->sample(2, 2) == k);
+            QCOMPARE(f.Label14->text(), QString::number(k + 1));
             QCOMPARE(f.VrTrackBar1->value(), k + 1);
         }
         // The first frame event fits the picture and clears the cine flag.
