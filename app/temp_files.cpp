@@ -1,16 +1,45 @@
 #include "app/temp_files.h"
 
-#include <QDir>
+#include <QDirIterator>
 #include <QFile>
-#include <QRegularExpression>
+
+namespace {
+
+// Wildcard match of '*' and '?' ignoring letter case. Hand-written because the
+// temporary folder is tidied before every file an import reads, and building a
+// regular expression each time cost more than the reading itself.
+bool wildcard_match(QStringView name, QStringView mask)
+{
+    qsizetype n = 0, m = 0, star = -1, resume = 0;
+    while (n < name.size()) {
+        if (m < mask.size() && (mask[m] == u'?' || mask[m].toCaseFolded() == name[n].toCaseFolded())) {
+            ++n;
+            ++m;
+        } else if (m < mask.size() && mask[m] == u'*') {
+            star = m++;
+            resume = n;
+        } else if (star >= 0) {
+            m = star + 1;
+            n = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (m < mask.size() && mask[m] == u'*')
+        ++m;
+    return m == mask.size();
+}
+
+}  // namespace
 
 void delete_matching_files(const QString& folder, const QString& mask)
 {
     if (folder.isEmpty())
         return;
-    const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(mask),
-                                QRegularExpression::CaseInsensitiveOption);
-    for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::System))
-        if (re.match(f.fileName()).hasMatch())
-            QFile::remove(f.absoluteFilePath());
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    while (it.hasNext()) {
+        it.next();
+        if (wildcard_match(it.fileName(), mask))
+            QFile::remove(it.filePath());
+    }
 }

@@ -47,6 +47,8 @@ constexpr size_t kStackPerItem = 24 * 1024;
 constexpr size_t kStackPerItem = 4 * 1024;
 #endif
 constexpr size_t kStackBase = 16u * 1024 * 1024;
+// Stack that any thread calling LoadDS can spare for the read itself.
+constexpr size_t kInlineStack = 1024 * 1024;
 constexpr size_t kStackMax = size_t(1) << 30;
 // Deflated data sets larger than this when inflated are refused.
 constexpr uint64_t kMaxInflatedBytes = uint64_t(512) << 20;
@@ -433,6 +435,16 @@ DicomStatus load_dicom_file(const QString& path, std::unique_ptr<DcmFileFormat>&
 
     LoadJob job;
     job.filename = QFile::encodeName(path).toStdString();
+    // A file that cannot nest deeply enough to matter (nearly every real one)
+    // is read right here: a thread for each file would cost more than the read.
+    if (items * kStackPerItem <= kInlineStack) {
+        run_load(job);
+        if (job.status != DicomStatus::Success)
+            return job.status;
+        file = std::move(job.file);
+        nodes = std::move(job.nodes);
+        return DicomStatus::Success;
+    }
     pthread_attr_t attr;
     if (pthread_attr_init(&attr) != 0)
         return DicomStatus::OutOfMemory;
