@@ -9,6 +9,7 @@
 #include "platform/play_control.h"
 #include "tests/grey_dicom_fixture.h"
 #include "tests/test_support.h"
+#include "tests/viewer_test_form.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcdatset.h>
@@ -23,36 +24,7 @@
 
 namespace {
 
-struct Viewer {
-    std::unique_ptr<zv_test::IsolatedEnv> env = std::make_unique<zv_test::IsolatedEnv>();
-    std::unique_ptr<TForm1> form;
-    QStringList messages;
-
-    Viewer()
-    {
-        zv::register_codecs();
-        zv::DialogSeam::set_modal_hook([this](QDialog& d) {
-            if (auto* box = qobject_cast<QMessageBox*>(&d))
-                messages << box->text();
-            return int(QMessageBox::Ok);
-        });
-        form = std::make_unique<TForm1>();
-        Form1 = form.get();
-        form->FormCreate(form.get());
-        form->resize(1280, 1000);
-        form->show();
-        QCoreApplication::processEvents();
-        messages.clear();
-    }
-    ~Viewer() { zv::DialogSeam::clear_hooks(); }
-
-    zv::ImageControl* image(int n) const { return form->viewport_image(n); }
-    void load(int n, const QString& path) { form->Load_Dicom_Into_Viewport(image(n), form->viewport_cine(n), path); }
-    void load_picture(int n, const QString& path)
-    {
-        form->Load_Image_Into_Viewport(image(n), form->viewport_cine(n), path);
-    }
-};
+using Viewer = zv_test::ViewerForm;
 
 QString test_file(const char* name)
 {

@@ -56,6 +56,10 @@ struct ViewerForm {
     }
     zv::ImageControl* image(int n) const { return form->viewport_image(n); }
     void load(int n, const QString& path) { form->Load_Dicom_Into_Viewport(image(n), form->viewport_cine(n), path); }
+    void load_picture(int n, const QString& path)
+    {
+        form->Load_Image_Into_Viewport(image(n), form->viewport_cine(n), path);
+    }
 
     // Puts hand-made bitmaps into viewport n as a load would leave them, with
     // the viewport's own copy of the image description.
