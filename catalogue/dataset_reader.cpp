@@ -1,6 +1,7 @@
 #include "catalogue/dataset_reader.h"
 
 #include "app/temp_files.h"
+#include "catalogue/dicom_element_values.h"
 #include "catalogue/dicom_value_conversion.h"
 #include "platform/dicom_dataset.h"
 #include "viewer/window_level.h"
@@ -14,21 +15,7 @@ using zv::DicomDataSet;
 using zv::DicomStatus;
 using zv::dicom_tag;
 
-constexpr uint32_t kStudyDate = dicom_tag(0x0008, 0x0020);
-constexpr uint32_t kStudyTime = dicom_tag(0x0008, 0x0030);
-constexpr uint32_t kAccessionNumber = dicom_tag(0x0008, 0x0050);
-constexpr uint32_t kModality = dicom_tag(0x0008, 0x0060);
-constexpr uint32_t kStudyDescription = dicom_tag(0x0008, 0x1030);
-constexpr uint32_t kPatientName = dicom_tag(0x0010, 0x0010);
-constexpr uint32_t kPatientId = dicom_tag(0x0010, 0x0020);
-constexpr uint32_t kBirthDate = dicom_tag(0x0010, 0x0030);
-constexpr uint32_t kPatientSex = dicom_tag(0x0010, 0x0040);
 constexpr uint32_t kFrameTime = dicom_tag(0x0018, 0x1063);
-constexpr uint32_t kStudyInstanceUid = dicom_tag(0x0020, 0x000D);
-constexpr uint32_t kSeriesInstanceUid = dicom_tag(0x0020, 0x000E);
-constexpr uint32_t kStudyId = dicom_tag(0x0020, 0x0010);
-constexpr uint32_t kSeriesNumber = dicom_tag(0x0020, 0x0011);
-constexpr uint32_t kInstanceNumber = dicom_tag(0x0020, 0x0013);
 constexpr uint32_t kPatientOrientation = dicom_tag(0x0020, 0x0020);
 constexpr uint32_t kImagePosition = dicom_tag(0x0020, 0x0032);
 constexpr uint32_t kImageOrientation = dicom_tag(0x0020, 0x0037);
@@ -38,30 +25,7 @@ constexpr uint32_t kWindowWidth = dicom_tag(0x0028, 0x1051);
 constexpr uint32_t kRescaleIntercept = dicom_tag(0x0028, 0x1052);
 constexpr uint32_t kRescaleSlope = dicom_tag(0x0028, 0x1053);
 
-// Value 1 of the current element as text, when it has one.
-bool first_text(DicomDataSet& ds, QString& text)
-{
-    if (ds.GetConvertValue() != DicomStatus::Success || ds.ValueCount() < 1)
-        return false;
-    text = ds.GetStringValues(0);
-    return true;
-}
-
-double date_of_current(DicomDataSet& ds)
-{
-    if (ds.GetDateValue(0, 1) != DicomStatus::Success)
-        return 0.0;
-    const zv::DicomDate d = ds.DateValues(0);
-    return Dicom_Date_Value(d.year, d.month, d.day);
-}
-
-double time_of_current(DicomDataSet& ds)
-{
-    if (ds.GetTimeValue(0, 1) != DicomStatus::Success)
-        return 0.0;
-    const zv::DicomTime t = ds.TimeValues(0);
-    return Dicom_Time_Value(t.hours, t.minutes, t.seconds);
-}
+using namespace dicom_tags;
 
 class Walker {
 public:
@@ -87,31 +51,20 @@ public:
     }
 
 private:
-    // A text row: cleared first, then value 1 when there is one.
-    void text_row(QString& field, const QString& on_failure = QString())
-    {
-        field.clear();
-        try {
-            QString v;
-            if (first_text(ds_, v))
-                field = v;
-        } catch (...) {
-            field = on_failure;
-        }
-    }
+    void text_row(QString& field) { read_element_text(ds_, field); }
 
     void visit()
     {
         const uint32_t tag = ds_.ElementTag();
         switch (tag) {
         case kStudyDate:
-            dv_.study_date = date_of_current(ds_);
+            dv_.study_date = element_date(ds_);
             break;
         case kStudyTime:
-            dv_.study_time = time_of_current(ds_);
+            dv_.study_time = element_time(ds_);
             break;
         case kBirthDate:
-            dv_.birth_date = date_of_current(ds_);
+            dv_.birth_date = element_date(ds_);
             break;
         case kAccessionNumber:
             text_row(dv_.accession_number);
@@ -144,7 +97,7 @@ private:
             dv_.patient_name.clear();
             try {
                 QString v;
-                if (first_text(ds_, v))
+                if (element_first_text(ds_, v))
                     dv_.patient_name = Format_Person_Name(v);
             } catch (...) {
                 dv_.patient_name = QStringLiteral("Unknown");
@@ -154,7 +107,7 @@ private:
             dv_.instance_number = 0;
             try {
                 QString v;
-                if (first_text(ds_, v))
+                if (element_first_text(ds_, v))
                     dv_.instance_number = Dicom_Integer_Part(v);
             } catch (...) {
                 dv_.instance_number = 0;
@@ -200,7 +153,7 @@ private:
     {
         try {
             QString v;
-            if (first_text(ds_, v))
+            if (element_first_text(ds_, v))
                 field = Dicom_Integer_Part(v);
         } catch (...) {
             field = on_failure;
@@ -211,7 +164,7 @@ private:
     {
         try {
             QString v;
-            if (first_text(ds_, v))
+            if (element_first_text(ds_, v))
                 field = Dicom_Real(v);
         } catch (...) {
             field = on_failure;
@@ -222,7 +175,7 @@ private:
     {
         try {
             QString v;
-            if (!first_text(ds_, v))
+            if (!element_first_text(ds_, v))
                 return;
             // A time too short to give a finite rate is no usable rate.
             const double fps = 1000.0 / Dicom_Real(v);

@@ -1,5 +1,6 @@
 #include "catalogue/dicomdir_reader.h"
 
+#include "catalogue/dicom_element_values.h"
 #include "catalogue/dicom_value_conversion.h"
 #include "catalogue/referenced_file_path.h"
 #include "platform/bitmap_io.h"
@@ -21,24 +22,11 @@ namespace {
 using zv::DicomDataSet;
 using zv::DicomStatus;
 using zv::dicom_tag;
+using namespace dicom_tags;
 
 constexpr uint32_t kDirectoryRecordSequence = dicom_tag(0x0004, 0x1220);
 constexpr uint32_t kDirectoryRecordType = dicom_tag(0x0004, 0x1430);
 constexpr uint32_t kReferencedFileId = dicom_tag(0x0004, 0x1500);
-constexpr uint32_t kStudyDate = dicom_tag(0x0008, 0x0020);
-constexpr uint32_t kStudyTime = dicom_tag(0x0008, 0x0030);
-constexpr uint32_t kAccessionNumber = dicom_tag(0x0008, 0x0050);
-constexpr uint32_t kModality = dicom_tag(0x0008, 0x0060);
-constexpr uint32_t kStudyDescription = dicom_tag(0x0008, 0x1030);
-constexpr uint32_t kPatientName = dicom_tag(0x0010, 0x0010);
-constexpr uint32_t kPatientId = dicom_tag(0x0010, 0x0020);
-constexpr uint32_t kBirthDate = dicom_tag(0x0010, 0x0030);
-constexpr uint32_t kPatientSex = dicom_tag(0x0010, 0x0040);
-constexpr uint32_t kStudyInstanceUid = dicom_tag(0x0020, 0x000D);
-constexpr uint32_t kSeriesInstanceUid = dicom_tag(0x0020, 0x000E);
-constexpr uint32_t kStudyId = dicom_tag(0x0020, 0x0010);
-constexpr uint32_t kSeriesNumber = dicom_tag(0x0020, 0x0011);
-constexpr uint32_t kInstanceNumber = dicom_tag(0x0020, 0x0013);
 
 // Levels of the directory's hierarchy; a record clears its own level's fields
 // and those below.
@@ -81,21 +69,12 @@ void clear_from_level(dicom_var& dv, Level level)
     dv.instance_number = 0;
 }
 
-// Value 0 of the current element as text, when it has one.
-bool first_text(DicomDataSet& ds, QString& text)
-{
-    if (ds.GetConvertValue() != DicomStatus::Success || ds.ValueCount() < 1)
-        return false;
-    text = ds.GetStringValues(0);
-    return true;
-}
-
 // Instance Number of the current element: 0 without a value or on an error.
 int32_t instance_number_of_current(DicomDataSet& ds)
 {
     try {
         QString v;
-        if (first_text(ds, v))
+        if (element_first_text(ds, v))
             return Dicom_Integer_Part(v);
     } catch (...) {
     }
@@ -208,7 +187,7 @@ private:
             dv_.patient_name.clear();
             try {
                 QString v;
-                if (first_text(ds_, v))
+                if (element_first_text(ds_, v))
                     dv_.patient_name = Format_Person_Name(v);
             } catch (...) {
                 dv_.patient_name = QStringLiteral("Unknown");
@@ -248,41 +227,9 @@ private:
         return true;
     }
 
-    void text_row(QString& field)
-    {
-        field.clear();
-        try {
-            QString v;
-            if (first_text(ds_, v))
-                field = v;
-        } catch (...) {
-            field.clear();
-        }
-    }
-
-    double date_of_current()
-    {
-        try {
-            if (ds_.GetDateValue(0, 1) != DicomStatus::Success)
-                return 0.0;
-            const zv::DicomDate d = ds_.DateValues(0);
-            return Dicom_Date_Value(d.year, d.month, d.day);
-        } catch (...) {
-            return 0.0;
-        }
-    }
-
-    double time_of_current()
-    {
-        try {
-            if (ds_.GetTimeValue(0, 1) != DicomStatus::Success)
-                return 0.0;
-            const zv::DicomTime t = ds_.TimeValues(0);
-            return Dicom_Time_Value(t.hours, t.minutes, t.seconds);
-        } catch (...) {
-            return 0.0;
-        }
-    }
+    void text_row(QString& field) { read_element_text(ds_, field); }
+    double date_of_current() { return element_date(ds_); }
+    double time_of_current() { return element_time(ds_); }
 
     // A new record begins: nothing of the record before it that sits at its
     // level or below may carry over, nor its IMAGE flag or icon.
@@ -290,7 +237,7 @@ private:
     {
         QString type;
         try {
-            if (first_text(ds_, type))
+            if (element_first_text(ds_, type))
                 type = type.trimmed();
         } catch (...) {
             type.clear();
