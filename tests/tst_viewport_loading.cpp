@@ -392,6 +392,32 @@ private slots:
                 QVERIFY(std::abs(qGray(shown.pixel(x, y)) - expected_grey(b.sample(x, y), lo, hi)) <= 1);
     }
 
+    void file_without_a_window_spans_its_own_values()
+    {
+        Viewer v;
+        const QString path = v.env->root() + "/nowindow.dcm";
+        zv_test::GreyImageSpec spec;
+        spec.bits_stored = 12;
+        spec.sample = [](int, int x, int y) { return (y * 4 + x) * 273; };  // 0 .. 4095 over 16 pixels
+        spec.extra = [](DcmDataset& ds) {
+            ds.putAndInsertString(DCM_RescaleIntercept, "-1000");
+        };
+        QVERIFY(zv_test::write_grey_dicom(path, spec));
+        v.load(0, path);
+        TForm1& f = *v.form;
+        // Without a window in the file the picture is not a black-and-white
+        // threshold: the window spans -1000 .. 3095 in modality units.
+        QCOMPARE(f.image_forms.ww[0], 4095);
+        QCOMPARE(f.image_forms.wl[0], 1048);  // -1000 + 2047.5, halves to even
+        QCOMPARE(f.image_forms.dicom_ww[0], 1);
+        QCOMPARE(f.image_forms.ww_wl_text[0], QStringLiteral("WW/WL: 4095/1048"));
+        const QImage& shown = v.image(0)->display_image();
+        QCOMPARE(qGray(shown.pixel(0, 0)), 0);
+        QCOMPARE(qGray(shown.pixel(3, 3)), 255);
+        const int middle = qGray(shown.pixel(3, 1));  // 7 x 273 = 1911 of 4095
+        QVERIFY2(std::abs(middle - 119) <= 2, qPrintable(QString::number(middle)));
+    }
+
     void rescale_values_are_real_numbers()
     {
         Viewer v;

@@ -8,6 +8,7 @@
 #include "platform/dialog_seam.h"
 #include "platform/dicom_dataset.h"
 #include "platform/play_control.h"
+#include "viewer/window_level.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -125,6 +126,26 @@ void open_in_play_control(TForm1& f, zv::ImageControl* image, zv::PlayControl* c
     f.VrTrackBar1->setValue(0);
     if (f.cine_auto_rate && first_cine_rate <= 8)
         f.Set_Cine_Speed(kCineSpeeds[first_cine_rate]);
+}
+
+// A file without a window of its own (width 1 after the read) would show as a
+// black-and-white threshold; it gets the window that spans its own values.
+void default_window_when_missing(TForm1& f, zv::ImageControl* image, size_t n)
+{
+    const int d = image->ImageBitDepth();
+    if (f.image_forms.ww[n] > 1 || d < 9 || d > 16)
+        return;
+    int lo = 0, hi = 0;
+    if (image->GetMinMaxVal(lo, hi) != 1 || hi <= lo)
+        return;
+    const dicom_var& own = f.image_forms.dicom[n];
+    const int shift = own.signed_pixels ? half_range_of(own.bits_stored) : 0;
+    const double slope = f.image_forms.rescale_slope[n] != 0.0 ? f.image_forms.rescale_slope[n] : 1.0;
+    const double a = (lo - shift) * slope + f.image_forms.rescale_intercept[n];
+    const double b = (hi - shift) * slope + f.image_forms.rescale_intercept[n];
+    const double width = std::abs(b - a);
+    f.image_forms.ww[n] = std::max(2, int(std::nearbyint(width)));
+    f.image_forms.wl[n] = int(std::nearbyint(std::min(a, b) + width / 2.0));
 }
 
 // The cine panel shows for several frames; a single frame resets the slider.
@@ -275,6 +296,8 @@ void TForm1::Show_Dicom_Frames(zv::ImageControl* image, zv::PlayControl* cine, c
                 throw std::runtime_error("frame 0 does not decode");
             image->SetBitmap(Dicom1->Bitmap());
             Dicom1->SetBitmap(nullptr);
+            if (!lock_window)
+                default_window_when_missing(*this, image, n);
             apply_load_window(*this, image, n, lock_window);
             Enable_Cine_Controls(false);
             image->SetAutoRepaint(repaint_was);
