@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -677,6 +678,8 @@ void TForm1::bind_events()
         connect(im, &zv::ImageControl::OnMouseWheel, this, [this, im](int delta, zv::ShiftState s, int x, int y) {
             bool handled = false;
             Image1MouseWheel(im, s, delta, QPoint(x, y), handled);
+            if (!handled)  // a wheel turn the viewport leaves goes to the form
+                FormMouseWheel(this, s, delta, im->mapToGlobal(QPoint(x, y)), handled);
         });
         connect(im, &zv::ImageControl::OnPaint, this, [this, im](QPainter* canvas) {
             paint_canvas = canvas;
@@ -710,11 +713,8 @@ void TForm1::bind_events()
 
     connect(fcTreeView1, &QTreeWidget::itemDoubleClicked, this, [this] { fcTreeView1DblClick(fcTreeView1); });
     connect(ImageEnMView1, &QListWidget::itemClicked, this, [this] { ImageEnMView1Click(ImageEnMView1); });
-    connect(ImageEnMView1, &QListWidget::entered, this, [this](const QModelIndex&) {
-        const QPoint p = ImageEnMView1->viewport()->mapFromGlobal(QCursor::pos());
-        ImageEnMView1MouseMove(ImageEnMView1, zv::shift_state(QApplication::keyboardModifiers(), QApplication::mouseButtons()),
-                               p.x(), p.y());
-    });
+    // Every move over the strip's pictures reaches the strip's mouse-move handler.
+    ImageEnMView1->viewport()->installEventFilter(this);
 
     connect(CDEvents1, &zv::DiscWatcher::AfterArrival, this,
             [this](const QString& drive) { CDEvents1AfterArrival(CDEvents1, drive); });
@@ -735,6 +735,11 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
         Image5Click(Image5);
     else if (watched == AnnMemo && event->type() == QEvent::FocusOut)
         AnnMemoExit(AnnMemo);
+    else if (watched == ImageEnMView1->viewport() && event->type() == QEvent::MouseMove) {
+        const auto* m = static_cast<QMouseEvent*>(event);
+        const QPoint p = m->position().toPoint();
+        ImageEnMView1MouseMove(ImageEnMView1, zv::shift_state(m->modifiers(), m->buttons()), p.x(), p.y());
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -418,9 +418,10 @@ private slots:
         QVERIFY(f.image_forms.file_name[1].isEmpty());
         QCOMPARE(strip.currentRow(), 2);
 
-        // A real click on the first picture, through the bindings.
+        // A real move and click on the first picture, through the bindings.
         const QPoint on_first = strip.visualItemRect(strip.item(0)).center();
-        f.ImageEnMView1MouseMove(&strip, {}, on_first.x(), on_first.y());
+        QTest::mouseMove(strip.viewport(), on_first);
+        QTRY_COMPARE(f.thumbnail_under_mouse, 0);
         QTest::mouseClick(strip.viewport(), Qt::LeftButton, {}, on_first);
         QCOMPARE(f.image_forms.file_name[1], fx.file(0, 0, 0));
         QVERIFY2(v.messages.isEmpty(), qPrintable(v.message_texts().join('|')));

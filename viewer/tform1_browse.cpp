@@ -244,8 +244,7 @@ void TForm1::Handle_Viewport_Key(zv::ImageControl* image, int key)
     // Keys arrive as Qt key codes; modifiers do not matter.
     switch (key) {
     case Qt::Key_Delete:
-        // TODO: delete the selected drawing objects first
-        // (Delete_Selected_Drawing_Objects), once drawing objects exist.
+        // The selected drawing objects go here once drawing objects exist.
         image->RepaintAll();
         break;
     case Qt::Key_Up:
