@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <QMouseEvent>
 #include <QtTest>
 
 using zv_test::Browse_Viewer;
@@ -420,8 +421,10 @@ private slots:
 
         // A real move and click on the first picture, through the bindings.
         const QPoint on_first = strip.visualItemRect(strip.item(0)).center();
-        QTest::mouseMove(strip.viewport(), on_first);
-        QTRY_COMPARE(f.thumbnail_under_mouse, 0);
+        QMouseEvent move(QEvent::MouseMove, QPointF(on_first), strip.viewport()->mapToGlobal(QPointF(on_first)),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(strip.viewport(), &move);
+        QCOMPARE(f.thumbnail_under_mouse, 0);
         QTest::mouseClick(strip.viewport(), Qt::LeftButton, {}, on_first);
         QCOMPARE(f.image_forms.file_name[1], fx.file(0, 0, 0));
         QVERIFY2(v.messages.isEmpty(), qPrintable(v.message_texts().join('|')));
