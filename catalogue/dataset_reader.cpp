@@ -56,6 +56,10 @@ private:
     void visit()
     {
         const uint32_t tag = ds_.ElementTag();
+        if (QString dicom_var::*field = text_field_for_tag(tag)) {
+            text_row(dv_.*field);
+            return;
+        }
         switch (tag) {
         case kStudyDate:
             dv_.study_date = element_date(ds_);
@@ -65,33 +69,6 @@ private:
             break;
         case kBirthDate:
             dv_.birth_date = element_date(ds_);
-            break;
-        case kAccessionNumber:
-            text_row(dv_.accession_number);
-            break;
-        case kModality:
-            text_row(dv_.modality);
-            break;
-        case kStudyDescription:
-            text_row(dv_.study_description);
-            break;
-        case kPatientId:
-            text_row(dv_.patient_id);
-            break;
-        case kPatientSex:
-            text_row(dv_.patient_sex);
-            break;
-        case kStudyInstanceUid:
-            text_row(dv_.study_instance_uid);
-            break;
-        case kSeriesInstanceUid:
-            text_row(dv_.series_instance_uid);
-            break;
-        case kStudyId:
-            text_row(dv_.study_id);
-            break;
-        case kSeriesNumber:
-            text_row(dv_.series_number);
             break;
         case kPatientName:
             dv_.patient_name.clear();

@@ -47,3 +47,30 @@ double element_time(zv::DicomDataSet& ds)
         return 0.0;
     }
 }
+
+QString dicom_var::*text_field_for_tag(uint32_t tag)
+{
+    using namespace dicom_tags;
+    switch (tag) {
+    case kAccessionNumber:
+        return &dicom_var::accession_number;
+    case kModality:
+        return &dicom_var::modality;
+    case kStudyDescription:
+        return &dicom_var::study_description;
+    case kPatientId:
+        return &dicom_var::patient_id;
+    case kPatientSex:
+        return &dicom_var::patient_sex;
+    case kStudyInstanceUid:
+        return &dicom_var::study_instance_uid;
+    case kSeriesInstanceUid:
+        return &dicom_var::series_instance_uid;
+    case kStudyId:
+        return &dicom_var::study_id;
+    case kSeriesNumber:
+        return &dicom_var::series_number;
+    default:
+        return nullptr;
+    }
+}

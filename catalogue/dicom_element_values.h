@@ -2,6 +2,7 @@
 // What both readers (data set and DICOMDIR) take from the element at the
 // cursor: the tags they know, and value 1 as text, date or time by the
 // viewer's conversion rules.
+#include "catalogue/dicom_var.h"
 #include "platform/dicom_dataset.h"
 
 #include <QString>
@@ -35,3 +36,8 @@ void read_element_text(zv::DicomDataSet& ds, QString& field);
 // does not read.
 double element_date(zv::DicomDataSet& ds);
 double element_time(zv::DicomDataSet& ds);
+
+// The text field of dicom_var that an element of this tag fills (Accession
+// Number, Modality, Study Description, Patient ID and Sex, the study and
+// series UIDs, Study ID, Series Number), or null for any other tag.
+QString dicom_var::*text_field_for_tag(uint32_t tag);

@@ -160,6 +160,11 @@ private:
             hooks_.pump_events();
         if (stop_requested())
             return false;
+        // The icon switch needs no clearing at Series Number: it ends with its record.
+        if (QString dicom_var::*field = text_field_for_tag(ds_.ElementTag())) {
+            text_row(dv_.*field);
+            return true;
+        }
         switch (ds_.ElementTag()) {
         case kDirectoryRecordType:
             record_type();
@@ -174,15 +179,6 @@ private:
         case kStudyTime:
             dv_.study_time = time_of_current();
             break;
-        case kAccessionNumber:
-            text_row(dv_.accession_number);
-            break;
-        case kModality:
-            text_row(dv_.modality);
-            break;
-        case kStudyDescription:
-            text_row(dv_.study_description);
-            break;
         case kPatientName:
             dv_.patient_name.clear();
             try {
@@ -193,27 +189,8 @@ private:
                 dv_.patient_name = QStringLiteral("Unknown");
             }
             break;
-        case kPatientId:
-            text_row(dv_.patient_id);
-            break;
         case kBirthDate:
             dv_.birth_date = date_of_current();
-            break;
-        case kPatientSex:
-            text_row(dv_.patient_sex);
-            break;
-        case kStudyInstanceUid:
-            text_row(dv_.study_instance_uid);
-            break;
-        case kSeriesInstanceUid:
-            text_row(dv_.series_instance_uid);
-            break;
-        case kStudyId:
-            text_row(dv_.study_id);
-            break;
-        case kSeriesNumber:
-            // The icon switch needs no clearing here: it ends with its record.
-            text_row(dv_.series_number);
             break;
         case kInstanceNumber:
             dv_.instance_number = instance_number_of_current(ds_);
