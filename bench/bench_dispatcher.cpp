@@ -5,6 +5,7 @@
 //   build/bench/bench_dispatcher [runs]
 #include "app/global.h"
 #include "app/tform1.h"
+#include "bench/bench_support.h"
 #include "platform/dialog_seam.h"
 #include "platform/dicom_dataset.h"
 #include "platform/image_control.h"
@@ -40,12 +41,6 @@ zv::BitmapPtr ct_slice(int seed)
     return b;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -53,20 +48,9 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(3, atoi(argv[1])) : 41;
-    QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + "/c"));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + "/d"));
-    qputenv("TMPDIR", QFile::encodeName(home.path()));
-    zv::register_codecs();
-    zv::DialogSeam::set_modal_hook([](QDialog&) { return 1; });
+    bench::Home home;
     TForm1 form;
-    Form1 = &form;
-    form.FormCreate(&form);
-    // Laid out but not shown: what is timed is the work up to pictures that
-    // are ready to paint, not the painting itself.
-    form.resize(1280, 1000);
-    form.centralWidget()->layout()->activate();
-    form.Panel_imagesResize(form.Panel_images);
+    bench::prepare_form(form, false);
 
     form.View_Four_Images_ActExecute(nullptr);
     for (int n = 0; n < 4; ++n) {
@@ -139,13 +123,13 @@ int main(int argc, char** argv)
 
     std::printf("window/level through the dispatcher, four 512x512 16-bit viewports ready to paint: median %.3f ms "
                 "(aim: under 2 ms)\n",
-                median(window));
+                bench::median(window));
     std::printf("layout switch from one to four viewports, refitted and ready to paint: median %.3f ms "
                 "(aim: under 50 ms)\n",
-                median(layout));
+                bench::median(layout));
     std::printf("window shown: window/level with the four repaints: median %.3f ms; layout switch painted: median "
                 "%.3f ms\n",
-                median(window_shown), median(layout_shown));
+                bench::median(window_shown), bench::median(layout_shown));
     form.close();
     return 0;
 }

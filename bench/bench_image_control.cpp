@@ -8,6 +8,7 @@
 // Every time is the median of several runs.
 //
 //   build/bench/bench_image_control [runs]
+#include "bench/bench_support.h"
 #include "platform/image_control.h"
 
 #include <dcmtk/dcmdata/dcdatset.h>
@@ -28,12 +29,6 @@
 namespace {
 
 constexpr int kSide = 4096;
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 double time_ms(const std::function<void()>& f)
 {
@@ -185,7 +180,7 @@ int main(int argc, char** argv)
             load_ms.push_back(t);
     }
 
-    const double d = median(dcm_ms), c = median(ctl_ms);
+    const double d = bench::median(dcm_ms), c = bench::median(ctl_ms);
     std::printf("picture: %d x %d, 16 bits stored, unsigned; %d runs each (median)\n", kSide, kSide, runs);
     std::printf("window/level change, ready to paint:\n");
     std::printf("  DCMTK setWindow + getOutputData(8): %8.2f ms\n", d);
@@ -198,7 +193,7 @@ int main(int argc, char** argv)
                 bitmap_bytes + display_bytes <= 3 * raw_bytes ? "OK" : "OVER");
     std::printf("  everything the control holds:       %8.1f MiB   ratio %.2f (tables and screen copy included)\n",
                 held / 1048576.0, double(held) / raw_bytes);
-    std::printf("paint, %d x %d fitted into 1024 x 1024, smoothed: %8.2f ms\n", kSide, kSide, median(paint_ms));
-    std::printf("512 x 512 16-bit, bitmap to ready to paint:       %8.2f ms\n", median(load_ms));
+    std::printf("paint, %d x %d fitted into 1024 x 1024, smoothed: %8.2f ms\n", kSide, kSide, bench::median(paint_ms));
+    std::printf("512 x 512 16-bit, bitmap to ready to paint:       %8.2f ms\n", bench::median(load_ms));
     return 0;
 }

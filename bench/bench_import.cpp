@@ -6,6 +6,7 @@
 //   build/bench/bench_import [files]
 #include "app/global.h"
 #include "app/tform1.h"
+#include "bench/bench_support.h"
 #include "catalogue/catalogue.h"
 #include "platform/dialog_seam.h"
 #include "platform/dicom_dataset.h"
@@ -111,23 +112,14 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int files = argc > 1 ? std::max(10, atoi(argv[1])) : 1000;
-    QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + "/c"));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + "/d"));
-    qputenv("TMPDIR", QFile::encodeName(home.path()));
+    bench::Home home;
     std::printf("writing %d files twice ...\n", files);
     const QString one = home.path() + "/one-series", many = home.path() + "/hundred-series";
     write_series(one, files, 1);
     write_series(many, files, 100);
 
-    zv::register_codecs();
-    zv::DialogSeam::set_modal_hook([](QDialog&) { return 1; });
     TForm1 form;
-    Form1 = &form;
-    form.FormCreate(&form);
-    form.resize(1280, 1000);
-    form.show();
-    QCoreApplication::processEvents();
+    bench::prepare_form(form, true);
 
     for (const auto& [name, folder] : {std::pair{"1 series", one}, std::pair{"100 series", many}}) {
         // Warm the file cache for both, then measure each twice and keep the better.

@@ -9,6 +9,7 @@
 //
 //   build/bench/bench_study_tree [runs]
 #include "app/tform1.h"
+#include "bench/bench_support.h"
 #include "catalogue/catalogue.h"
 #include "platform/dialog_seam.h"
 #include "platform/dicom_dataset.h"
@@ -26,12 +27,6 @@
 #include <vector>
 
 namespace {
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 QString write_thumbnail(const QString& folder, int n)
 {
@@ -72,10 +67,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(3, atoi(argv[1])) : 11;
-    QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + "/c"));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + "/d"));
-    qputenv("TMPDIR", QFile::encodeName(home.path()));
+    bench::Home home;
     const QString image = home.path() + "/image.dcm";
     zv_test::GreyImageSpec spec;
     spec.rows = 256;
@@ -90,14 +82,8 @@ int main(int argc, char** argv)
     for (int n = 0; n < 200; ++n)
         thumbnails << write_thumbnail(home.path(), n);
 
-    zv::register_codecs();
-    zv::DialogSeam::set_modal_hook([](QDialog&) { return 1; });
     TForm1 form;
-    Form1 = &form;
-    form.FormCreate(&form);
-    form.resize(1280, 1000);
-    form.centralWidget()->layout()->activate();
-    form.Panel_imagesResize(form.Panel_images);
+    bench::prepare_form(form, false);
 
     std::vector<double> populate;
     for (int i = 0; i < runs; ++i) {
@@ -136,8 +122,8 @@ int main(int argc, char** argv)
 
     std::printf("Populate_Study_List, 20 x 5 x 10 x 50 images (1120 nodes, first page included): "
                 "median %.1f ms (aim: under 50 ms), %d runs\n",
-                median(populate), runs);
+                bench::median(populate), runs);
     std::printf("Show a study of 200 series in the strip: median %.1f ms (aim: under 200 ms), %d runs\n",
-                median(strip), int(strip.size()));
+                bench::median(strip), int(strip.size()));
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "app/global.h"
 #include "app/main_block.h"
 #include "app/tform1.h"
+#include "bench/bench_support.h"
 #include "platform/dialog_seam.h"
 #include "platform/dicom_dataset.h"
 #include "platform/image_control.h"
@@ -60,12 +61,6 @@ bool write_ct(const QString& path)
     return file.saveFile(QFile::encodeName(path).constData(), EXS_LittleEndianExplicit).good();
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -73,25 +68,14 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(3, atoi(argv[1])) : 21;
-    QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + "/c"));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + "/d"));
-    qputenv("TMPDIR", QFile::encodeName(home.path()));
+    bench::Home home;
     const QString path = home.path() + "/ct.dcm";
     if (!write_ct(path)) {
         std::fprintf(stderr, "cannot write the CT file\n");
         return 1;
     }
-    zv::register_codecs();
-    zv::DialogSeam::set_modal_hook([](QDialog&) { return 1; });
     TForm1 form;
-    Form1 = &form;
-    form.FormCreate(&form);
-    // The window is laid out but not shown: what is timed is the work up to a
-    // picture that is ready to paint, not the painting itself.
-    form.resize(1280, 1000);
-    form.centralWidget()->layout()->activate();
-    form.Panel_imagesResize(form.Panel_images);
+    bench::prepare_form(form, false);
 
     std::vector<double> ours, dcmtk;
     for (int i = 0; i < runs; ++i) {
@@ -111,7 +95,7 @@ int main(int argc, char** argv)
         if (!out)
             return 1;
     }
-    const double a = median(ours), b = median(dcmtk);
+    const double a = bench::median(ours), b = bench::median(dcmtk);
     std::printf("512x512 16-bit CT, load into a viewport ready to paint: median %.3f ms\n", a);
     std::printf("DCMTK DicomImage load + setWindow + getOutputData(8):   median %.3f ms\n", b);
     std::printf("ratio %.2f (aim: at most 1.0)\n", a / b);
