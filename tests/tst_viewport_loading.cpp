@@ -14,6 +14,7 @@
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcdatset.h>
 
+#include <QDir>
 #include <QFrame>
 #include <QLabel>
 #include <QMessageBox>
@@ -125,6 +126,38 @@ private slots:
         QVERIFY(!v.image(0)->display_image().isNull());
     }
 
+    // Every image file of the folder that the data set decodes opens in a
+    // viewport at its own size, grey pictures grey and colour ones in colour.
+    void every_decodable_real_file_opens()
+    {
+        Viewer v;
+        int opened = 0;
+        for (const QFileInfo& fi : QDir(zv_test::pydicom_test_files()).entryInfoList({"*.dcm"}, QDir::Files)) {
+            zv::DicomDataSet ds;
+            if (ds.LoadDS(fi.filePath()) != zv::DicomStatus::Success)
+                continue;
+            ds.MoveFirstElement();
+            if (ds.FindFirstElement(zv::kTagPixelData) != zv::DicomStatus::Success ||
+                ds.GetImageInformation(0) != zv::DicomStatus::Success || ds.GetBitmapValue(0) != zv::DicomStatus::Success)
+                continue;
+            const zv::DicomImageInfo info = ds.ImageInformation();
+            v.messages.clear();
+            v.load(0, fi.filePath());
+            QVERIFY2(v.messages.isEmpty(), qPrintable(fi.fileName() + ": " + v.messages.join('|')));
+            QTRY_VERIFY2(v.image(0)->Bitmap(), qPrintable(fi.fileName()));
+            QCOMPARE(v.image(0)->ImageWidth(), info.columns);
+            QCOMPARE(v.image(0)->ImageHeight(), info.rows);
+            // Colour stays colour; deep grey stays grey (8-bit grey is shown as 24-bit by the depth rule).
+            if (!info.gray)
+                QCOMPARE(v.image(0)->ImageBitDepth(), 24);
+            else if (info.bits_stored > 8)
+                QVERIFY2(v.image(0)->GrayScaleKind() != 0, qPrintable(fi.fileName()));
+            QCOMPARE(v.f().image_forms.file_name[0], fi.filePath());
+            ++opened;
+        }
+        QVERIFY2(opened >= 40, qPrintable(QString::number(opened)));
+    }
+
     void window_from_the_file_is_applied()
     {
         Viewer v;
@@ -234,6 +267,9 @@ private slots:
         QTest::newRow("truncated") << "truncated" << "";
         QTest::newRow("no pixel data") << "nopixels" << "File Doesnot contain images!";
         QTest::newRow("missing") << "missing" << "Not a DICOM File!";
+        QTest::newRow("wrong magic") << "magic" << "Not a DICOM File!";
+        QTest::newRow("huge dimensions") << "huge" << "Error Loading Dicom file";
+        QTest::newRow("corrupt compressed") << "corrupt" << "Error Loading Dicom file";
     }
     void bad_files_leave_the_viewport_as_it_was()
     {
@@ -258,6 +294,38 @@ private slots:
             path = test_file("MR_truncated.dcm");
         } else if (kind == "nopixels") {
             path = test_file("rtplan.dcm");
+        } else if (kind == "magic") {
+            // A DICOM file whose marker is damaged.
+            QFile src(test_file("MR_small.dcm"));
+            QVERIFY(src.open(QIODevice::ReadOnly));
+            QByteArray bytes = src.readAll();
+            bytes.replace(128, 4, "DICX");
+            bytes.replace(132, 8, QByteArray(8, char(0xEE)));
+            QFile t(path);
+            QVERIFY(t.open(QIODevice::WriteOnly));
+            t.write(bytes);
+        } else if (kind == "huge") {
+            // Rows and columns far beyond the pixel data the file holds.
+            zv_test::GreyImageSpec spec;
+            spec.extra = [](DcmDataset& ds) {
+                ds.putAndInsertUint16(DCM_Rows, 65535);
+                ds.putAndInsertUint16(DCM_Columns, 65535);
+                ds.putAndInsertString(DCM_NumberOfFrames, "2147483647");
+            };
+            QVERIFY(zv_test::write_grey_dicom(path, spec));
+        } else if (kind == "corrupt") {
+            // A JPEG 2000 codestream whose image header (SIZ) is noise; the
+            // fragments and the sequence delimiter stay intact.
+            QFile src(test_file("MR_small_jp2klossless.dcm"));
+            QVERIFY(src.open(QIODevice::ReadOnly));
+            QByteArray bytes = src.readAll();
+            const qsizetype soc = bytes.indexOf(QByteArray("\xff\x4f\xff\x51", 4));
+            QVERIFY(soc > 0);
+            for (qsizetype i = soc + 4; i < soc + 44; ++i)
+                bytes[i] = char(0xA5);
+            QFile t(path);
+            QVERIFY(t.open(QIODevice::WriteOnly));
+            t.write(bytes);
         } else {
             path = v.env->root() + "/no such file.dcm";
         }

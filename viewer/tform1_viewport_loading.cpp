@@ -195,6 +195,18 @@ void TForm1::Load_Dicom_Into_Viewport(zv::ImageControl* image, zv::PlayControl* 
         zv::DialogSeam::message_box(this, QMessageBox::NoIcon, QCoreApplication::applicationName(), problem);
         return;
     }
+    // The first frame is decoded before anything of the viewport changes, so a
+    // damaged picture leaves the viewport as it was too.
+    {
+        BusyCursor busy;
+        if (Dicom1->GetBitmapValue(0) != zv::DicomStatus::Success || !Dicom1->Bitmap()) {
+            Dicom1->ClearDataSet();
+            Dicom1->SetBitmap(nullptr);
+            zv::DialogSeam::message_box(this, QMessageBox::Critical, QCoreApplication::applicationName(),
+                                        QStringLiteral("Error Loading Dicom file"));
+            return;
+        }
+    }
 
     image->SetAutoRepaint(false);
     dv.frames_count = 0;
@@ -216,6 +228,7 @@ void TForm1::Load_Dicom_Into_Viewport(zv::ImageControl* image, zv::PlayControl* 
     Show_Dicom_Frames(image, cine, path);
     show_cine_panel_for(*this, dv.frames_count);
     Dicom1->ClearDataSet();
+    Dicom1->SetBitmap(nullptr);
 
     Dicom1->EnableMethodErrors = false;
     Update_Depth_Actions();
@@ -292,7 +305,8 @@ void TForm1::Show_Dicom_Frames(zv::ImageControl* image, zv::PlayControl* cine, c
             image->SetAutoRepaint(false);
             // This viewport's play control stops; one left running elsewhere goes on.
             show_single_frame(*this, image, cine, n);
-            if (Dicom1->GetBitmapValue(0) != zv::DicomStatus::Success || !Dicom1->Bitmap())
+            // Frame 0 was decoded by the loader already.
+            if (!Dicom1->Bitmap() && (Dicom1->GetBitmapValue(0) != zv::DicomStatus::Success || !Dicom1->Bitmap()))
                 throw std::runtime_error("frame 0 does not decode");
             image->SetBitmap(Dicom1->Bitmap());
             Dicom1->SetBitmap(nullptr);
