@@ -71,14 +71,7 @@ private:
             dv_.birth_date = element_date(ds_);
             break;
         case kPatientName:
-            dv_.patient_name.clear();
-            try {
-                QString v;
-                if (element_first_text(ds_, v))
-                    dv_.patient_name = Format_Person_Name(v);
-            } catch (...) {
-                dv_.patient_name = QStringLiteral("Unknown");
-            }
+            read_element_person_name(ds_, dv_.patient_name);
             break;
         case kInstanceNumber:
             dv_.instance_number = 0;

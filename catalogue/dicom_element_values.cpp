@@ -24,6 +24,18 @@ void read_element_text(zv::DicomDataSet& ds, QString& field)
     }
 }
 
+void read_element_person_name(zv::DicomDataSet& ds, QString& field)
+{
+    field.clear();
+    try {
+        QString v;
+        if (element_first_text(ds, v))
+            field = Format_Person_Name(v);
+    } catch (...) {
+        field = QStringLiteral("Unknown");
+    }
+}
+
 double element_date(zv::DicomDataSet& ds)
 {
     try {

@@ -31,6 +31,10 @@ bool element_first_text(zv::DicomDataSet& ds, QString& text);
 // A text field: cleared, then value 1 when there is one; empty on a failure.
 void read_element_text(zv::DicomDataSet& ds, QString& field);
 
+// A person name field: cleared, then value 1 in display order; "Unknown" when
+// reading it fails.
+void read_element_person_name(zv::DicomDataSet& ds, QString& field);
+
 // Value 1 as a date number (days since 1899-12-30, month and day exchanged
 // when that gives the only valid date) or a fraction of a day; 0.0 when it
 // does not read.

@@ -174,23 +174,16 @@ private:
                 return catalogue_image();
             break;
         case kStudyDate:
-            dv_.study_date = date_of_current();
+            dv_.study_date = element_date(ds_);
             break;
         case kStudyTime:
-            dv_.study_time = time_of_current();
+            dv_.study_time = element_time(ds_);
             break;
         case kPatientName:
-            dv_.patient_name.clear();
-            try {
-                QString v;
-                if (element_first_text(ds_, v))
-                    dv_.patient_name = Format_Person_Name(v);
-            } catch (...) {
-                dv_.patient_name = QStringLiteral("Unknown");
-            }
+            read_element_person_name(ds_, dv_.patient_name);
             break;
         case kBirthDate:
-            dv_.birth_date = date_of_current();
+            dv_.birth_date = element_date(ds_);
             break;
         case kInstanceNumber:
             dv_.instance_number = instance_number_of_current(ds_);
@@ -205,8 +198,6 @@ private:
     }
 
     void text_row(QString& field) { read_element_text(ds_, field); }
-    double date_of_current() { return element_date(ds_); }
-    double time_of_current() { return element_time(ds_); }
 
     // A new record begins: nothing of the record before it that sits at its
     // level or below may carry over, nor its IMAGE flag or icon.

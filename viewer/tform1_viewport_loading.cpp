@@ -73,13 +73,20 @@ void apply_load_zoom(TForm1& f, zv::ImageControl* image)
     }
 }
 
-void reset_calibration(TForm1& f, size_t n, const QString& unit)
+// The end of every load: calibration reset, the overlay texts, no drawing
+// objects, repainting on again.
+void finish_load(TForm1& f, zv::ImageControl* image, size_t n, const QString& unit, const QString& window_text)
 {
     f.image_forms.calibration_value[n] = 1.0;
     f.image_forms.calibration_measured[n] = 1.0;
     f.image_forms.calibrated[n] = 0;
     f.image_forms.unit_text[n] = unit;
     f.image_forms.unit_text2[n] = QStringLiteral("mm");
+    f.image_forms.ww_wl_text[n] = window_text;
+    f.image_forms.zoom_text[n] = QStringLiteral("Zoom: %1 %").arg(f.image_forms.zoom[n]);
+    f.Clear_Drawing_Objects(image);
+    image->SetAutoRepaint(true);
+    image->unsetCursor();
 }
 
 // A single frame: this viewport's play control stops and hides, the image
@@ -271,13 +278,9 @@ void TForm1::Load_Dicom_Into_Viewport(zv::ImageControl* image, zv::PlayControl* 
         }
     }
 
-    reset_calibration(*this, n, QStringLiteral("mm"));
     // The overlay tells the window that is displayed, the locked one under the lock.
-    image_forms.ww_wl_text[n] = QStringLiteral("WW/WL: %1/%2").arg(image_forms.ww[n]).arg(image_forms.wl[n]);
-    image_forms.zoom_text[n] = QStringLiteral("Zoom: %1 %").arg(image_forms.zoom[n]);
-    Clear_Drawing_Objects(image);
-    image->SetAutoRepaint(true);
-    image->unsetCursor();
+    finish_load(*this, image, n, QStringLiteral("mm"),
+                QStringLiteral("WW/WL: %1/%2").arg(image_forms.ww[n]).arg(image_forms.wl[n]));
 }
 
 void TForm1::Show_Dicom_Frames(zv::ImageControl* image, zv::PlayControl* cine, const QString& path)
@@ -381,13 +384,8 @@ void TForm1::Load_Image_Into_Viewport(zv::ImageControl* image, zv::PlayControl* 
         label->show();
     }
     image->RepaintAll();
-    reset_calibration(*this, n, measure_unit != 0 ? QStringLiteral("\"") : QStringLiteral("mm"));
-    image_forms.ww_wl_text[n] =
-        QStringLiteral("B/C: %1/%2").arg(image_forms.brightness[n]).arg(image_forms.contrast[n]);
-    image_forms.zoom_text[n] = QStringLiteral("Zoom: %1 %").arg(image_forms.zoom[n]);
-    Clear_Drawing_Objects(image);
-    image->SetAutoRepaint(true);
-    image->unsetCursor();
+    finish_load(*this, image, n, measure_unit != 0 ? QStringLiteral("\"") : QStringLiteral("mm"),
+                QStringLiteral("B/C: %1/%2").arg(image_forms.brightness[n]).arg(image_forms.contrast[n]));
 }
 
 void TForm1::Show_Image_File_Frames(zv::ImageControl* image, zv::PlayControl* cine, const QString& path)
