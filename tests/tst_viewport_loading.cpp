@@ -17,6 +17,8 @@
 #include <QDir>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
 #include <QMessageBox>
 #include <QSlider>
 #include <QtTest>
@@ -484,6 +486,33 @@ private slots:
         QCOMPARE(qGray(shown.pixel(3, 3)), 255);
         const int middle = qGray(shown.pixel(3, 1));  // 7 x 273 = 1911 of 4095
         QVERIFY2(std::abs(middle - 119) <= 2, qPrintable(QString::number(middle)));
+    }
+
+    void cine_speed_data()
+    {
+        QTest::addColumn<double>("fps");
+        QTest::addColumn<double>("file_rate");
+        QTest::addColumn<int>("interval");
+        QTest::addColumn<double>("rate");
+        QTest::newRow("25 fps, file at 15") << 25.0 << 15.0 << 40 << 25.0 / 15.0;
+        QTest::newRow("30 fps, file at 30") << 30.0 << 30.0 << 33 << 1.0;
+        QTest::newRow("3.25 fps, file at 25") << 3.25 << 25.0 << 308 << 0.13;
+        QTest::newRow("file without a rate") << 12.25 << 0.0 << 82 << 1.0;
+    }
+    void cine_speed()
+    {
+        QFETCH(double, fps);
+        QFETCH(double, file_rate);
+        QFETCH(int, interval);
+        QFETCH(double, rate);
+        Viewer v;
+        TForm1& f = *v.form;
+        global_dicom_var.frame_rate = file_rate;
+        f.Set_Cine_Speed(fps);
+        QCOMPARE(f.Timer1->interval(), interval);
+        QCOMPARE(f.Edit1->text(), QLocale().toString(fps, 'f', 2));
+        QVERIFY(std::abs(f.Cine1->Rate() - rate) < 1e-9);
+        global_dicom_var.frame_rate = 25.0;
     }
 
     void rescale_values_are_real_numbers()

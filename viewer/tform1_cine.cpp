@@ -1,4 +1,5 @@
 // Cine playback: the speed, the cine panel's controls and the play controls.
+#include "app/global.h"
 #include "app/tform1.h"
 
 #include "platform/image_control.h"
@@ -27,6 +28,12 @@ void TForm1::Set_Cine_Speed(double fps)
     // Halves go to the even neighbour, as everywhere in the viewer.
     Timer1->setInterval(int(std::nearbyint(1000.0 / fps)));
     Edit1->setText(QLocale().toString(fps, 'f', 2));
+    // The active play control runs at this speed relative to the frame rate of
+    // the file read last.
+    if (zv::PlayControl* cine = viewport_cine(image_forms.active_image)) {
+        const double rate = global_dicom_var.frame_rate;
+        cine->SetRate(rate > 0.0 ? fps / rate : 1.0);
+    }
 }
 
 void TForm1::Enable_Cine_Controls(bool enabled)
