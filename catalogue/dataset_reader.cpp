@@ -51,38 +51,12 @@ public:
     }
 
 private:
-    void text_row(QString& field) { read_element_text(ds_, field); }
-
     void visit()
     {
         const uint32_t tag = ds_.ElementTag();
-        if (QString dicom_var::*field = text_field_for_tag(tag)) {
-            text_row(dv_.*field);
+        if (read_identification_element(ds_, dv_))
             return;
-        }
         switch (tag) {
-        case kStudyDate:
-            dv_.study_date = element_date(ds_);
-            break;
-        case kStudyTime:
-            dv_.study_time = element_time(ds_);
-            break;
-        case kBirthDate:
-            dv_.birth_date = element_date(ds_);
-            break;
-        case kPatientName:
-            read_element_person_name(ds_, dv_.patient_name);
-            break;
-        case kInstanceNumber:
-            dv_.instance_number = 0;
-            try {
-                QString v;
-                if (element_first_text(ds_, v))
-                    dv_.instance_number = Dicom_Integer_Part(v);
-            } catch (...) {
-                dv_.instance_number = 0;
-            }
-            break;
         case kWindowCenter:
             integer_row(dv_.window_center1, 100);
             break;

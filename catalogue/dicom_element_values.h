@@ -28,20 +28,14 @@ constexpr uint32_t kInstanceNumber = dicom_tag(0x0020, 0x0013);
 // Value 1 of the current element as text, when it has one.
 bool element_first_text(zv::DicomDataSet& ds, QString& text);
 
-// A text field: cleared, then value 1 when there is one; empty on a failure.
-void read_element_text(zv::DicomDataSet& ds, QString& field);
+// The Instance Number at the cursor: 0 without a value or when it does not read.
+int32_t element_instance_number(zv::DicomDataSet& ds);
 
-// A person name field: cleared, then value 1 in display order; "Unknown" when
-// reading it fails.
-void read_element_person_name(zv::DicomDataSet& ds, QString& field);
-
-// Value 1 as a date number (days since 1899-12-30, month and day exchanged
-// when that gives the only valid date) or a fraction of a day; 0.0 when it
-// does not read.
-double element_date(zv::DicomDataSet& ds);
-double element_time(zv::DicomDataSet& ds);
-
-// The text field of dicom_var that an element of this tag fills (Accession
-// Number, Modality, Study Description, Patient ID and Sex, the study and
-// series UIDs, Study ID, Series Number), or null for any other tag.
-QString dicom_var::*text_field_for_tag(uint32_t tag);
+// Reads the element at the cursor into dv when it is one of the identification
+// elements both readers share: the texts (Accession Number, Modality, Study
+// Description, Patient ID and Sex, the study and series UIDs, Study ID, Series
+// Number; cleared first, empty when they do not read), Patient's Name in
+// display order ("Unknown" when it does not read), the study date and time and
+// the birth date (0.0 when they do not read; a date tried again with month and
+// day exchanged), and Instance Number. False for any other tag.
+bool read_identification_element(zv::DicomDataSet& ds, dicom_var& dv);

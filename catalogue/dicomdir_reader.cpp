@@ -69,18 +69,6 @@ void clear_from_level(dicom_var& dv, Level level)
     dv.instance_number = 0;
 }
 
-// Instance Number of the current element: 0 without a value or on an error.
-int32_t instance_number_of_current(DicomDataSet& ds)
-{
-    try {
-        QString v;
-        if (element_first_text(ds, v))
-            return Dicom_Integer_Part(v);
-    } catch (...) {
-    }
-    return 0;
-}
-
 // Number of items in the top-level Directory Record Sequence; the cursor is
 // left on the first top-level element.
 int count_directory_records(DicomDataSet& ds)
@@ -161,10 +149,8 @@ private:
         if (stop_requested())
             return false;
         // The icon switch needs no clearing at Series Number: it ends with its record.
-        if (QString dicom_var::*field = text_field_for_tag(ds_.ElementTag())) {
-            text_row(dv_.*field);
+        if (read_identification_element(ds_, dv_))
             return true;
-        }
         switch (ds_.ElementTag()) {
         case kDirectoryRecordType:
             record_type();
@@ -172,21 +158,6 @@ private:
         case kReferencedFileId:
             if (dv_.image_record)
                 return catalogue_image();
-            break;
-        case kStudyDate:
-            dv_.study_date = element_date(ds_);
-            break;
-        case kStudyTime:
-            dv_.study_time = element_time(ds_);
-            break;
-        case kPatientName:
-            read_element_person_name(ds_, dv_.patient_name);
-            break;
-        case kBirthDate:
-            dv_.birth_date = element_date(ds_);
-            break;
-        case kInstanceNumber:
-            dv_.instance_number = instance_number_of_current(ds_);
             break;
         case zv::kTagPixelData:
             pixel_data();
@@ -197,7 +168,6 @@ private:
         return true;
     }
 
-    void text_row(QString& field) { read_element_text(ds_, field); }
 
     // A new record begins: nothing of the record before it that sits at its
     // level or below may carry over, nor its IMAGE flag or icon.
@@ -229,7 +199,7 @@ private:
         const bool top_level = ds_.ElementLevel() == 0;
         while (ds_.MoveNextElement(true) == DicomStatus::Success) {
             if (ds_.ElementTag() == kInstanceNumber) {
-                dv_.instance_number = instance_number_of_current(ds_);
+                dv_.instance_number = element_instance_number(ds_);
                 break;
             }
         }
