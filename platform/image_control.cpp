@@ -555,14 +555,19 @@ QRect ImageControl::view_rect() const
     return {origin(), v};
 }
 
+ViewTransform ImageControl::view_transform() const
+{
+    return {view_rect(), source_rect()};
+}
+
 QPoint ImageControl::ClientToBitmap(QPoint client) const
 {
-    return client_to_bitmap(client, view_rect(), source_rect());
+    return view_transform().client_to_bitmap(client);
 }
 
 QPoint ImageControl::BitmapToClient(QPoint bitmap) const
 {
-    return bitmap_to_client(bitmap, view_rect(), source_rect());
+    return view_transform().bitmap_to_client(bitmap);
 }
 
 void ImageControl::RepaintAll()

@@ -21,6 +21,7 @@
 #include "platform/bitmap.h"
 #include "platform/display_render.h"
 #include "platform/view_geometry.h"
+#include "platform/view_transform.h"
 #include "platform/window_lut.h"
 
 #include <QImage>
@@ -199,6 +200,8 @@ public:
     int ClientHeight() const { return height(); }
     QRect view_rect() const;
     QRect source_rect() const { return {0, 0, ImageWidth(), ImageHeight()}; }
+    // The mapping between client and bitmap points as the picture shows now.
+    ViewTransform view_transform() const;
     QPoint ClientToBitmap(QPoint client) const;
     QPoint BitmapToClient(QPoint bitmap) const;
     // Repaints at once (also while AutoRepaint is off), firing OnPaint.

@@ -14,31 +14,37 @@ int round_half_even(double v)
     return int(f);
 }
 
-QSize view_size(QSize image, QSize client, int mode, int zoom)
+QSize view_size(QSize image, QSize client, int mode, int zoom, double aspect)
 {
     if (image.width() <= 0 || image.height() <= 0)
         return {};
+    if (!(aspect > 0.0) || !std::isfinite(aspect))
+        aspect = 1.0;
+    const double w = image.width();
+    const double h = image.height() * aspect;
     switch (mode) {
     case smZoom: {
         const double z = std::max(zoom, 1) / 100.0;
-        return {std::max(1, round_half_even(image.width() * z)), std::max(1, round_half_even(image.height() * z))};
+        return {std::max(1, round_half_even(w * z)), std::max(1, round_half_even(h * z))};
     }
     case smFit: {
         if (client.width() <= 0 || client.height() <= 0)
             return {};
-        const double s = std::min(double(client.width()) / image.width(), double(client.height()) / image.height());
-        return {std::max(1, round_half_even(image.width() * s)), std::max(1, round_half_even(image.height() * s))};
+        const double s = std::min(double(client.width()) / w, double(client.height()) / h);
+        return {std::max(1, round_half_even(w * s)), std::max(1, round_half_even(h * s))};
     }
     default:
-        return image;
+        return {image.width(), std::max(1, round_half_even(h))};
     }
 }
 
-int fit_zoom(QSize image, QSize client)
+int fit_zoom(QSize image, QSize client, double aspect)
 {
     if (image.width() <= 0 || image.height() <= 0 || client.width() <= 0 || client.height() <= 0)
         return 100;
-    const double s = std::min(double(client.width()) / image.width(), double(client.height()) / image.height());
+    if (!(aspect > 0.0) || !std::isfinite(aspect))
+        aspect = 1.0;
+    const double s = std::min(double(client.width()) / image.width(), double(client.height()) / (image.height() * aspect));
     return std::max(1, round_half_even(s * 100.0));
 }
 
@@ -46,25 +52,6 @@ QPoint centred_origin(QSize client, QSize view)
 {
     // Integer division in C++ truncates toward zero, as the centring rule asks.
     return {(client.width() - view.width()) / 2, (client.height() - view.height()) / 2};
-}
-
-QPoint client_to_bitmap(QPoint client, const QRect& view, const QRect& source)
-{
-    if (view.width() <= 0 || view.height() <= 0)
-        return client;
-    const double x = double(client.x() - view.left()) * source.width() / view.width() + source.left();
-    const double y = double(client.y() - view.top()) * source.height() / view.height() + source.top();
-    return {int(std::trunc(x)), int(std::trunc(y))};
-}
-
-QPoint bitmap_to_client(QPoint bitmap, const QRect& view, const QRect& source)
-{
-    if (source.width() <= 0 || source.height() <= 0)
-        return bitmap;
-    const double sx = double(view.width()) / source.width();
-    const double sy = double(view.height()) / source.height();
-    return {round_half_even(sx * (bitmap.x() - source.left())) + view.left(),
-            round_half_even(sy * (bitmap.y() - source.top())) + view.top()};
 }
 
 }  // namespace zv
