@@ -41,11 +41,11 @@ void run_guarded(QWidget* parent, const std::function<void()>& handler)
 int run_main_block(const QStringList& arguments, const MainBlockHooks& hooks)
 {
     // 1. One instance at a time; a second start ends at once, silently. The lock
-    //    lives in the private temporary folder and is held until the process ends.
+    //    lives in a folder the user owns and is held until the process ends.
     static std::unique_ptr<QLockFile> instance_lock;
-    const QString temp = zv::private_temp_folder();
-    if (!temp.isEmpty()) {
-        auto lock = std::make_unique<QLockFile>(temp + "zentavue.lock");
+    const QString lock_file = zv::instance_lock_file();
+    if (!lock_file.isEmpty()) {
+        auto lock = std::make_unique<QLockFile>(lock_file);
         lock->setStaleLockTime(0);
         if (!lock->tryLock(0))
             return 0;
@@ -94,6 +94,8 @@ int run_main_block(const QStringList& arguments, const MainBlockHooks& hooks)
     delete vtools_message;
     vtools_message = nullptr;
     delete form;
+    // A fresh temporary folder of this run goes once the close has emptied it.
+    zv::remove_fresh_temp_folders();
     instance_lock.reset();
     return 0;
 }

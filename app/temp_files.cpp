@@ -30,6 +30,13 @@ bool wildcard_match(QStringView name, QStringView mask)
     return m == mask.size();
 }
 
+// What this run wrote; thumbnails are written on the user-interface thread only.
+QStringList& written()
+{
+    static QStringList files;
+    return files;
+}
+
 }  // namespace
 
 void delete_matching_files(const QString& folder, const QString& mask)
@@ -43,3 +50,28 @@ void delete_matching_files(const QString& folder, const QString& mask)
             QFile::remove(it.filePath());
     }
 }
+
+namespace zv {
+
+void remember_temp_file(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    if (!written().contains(path))
+        written().append(path);
+}
+
+QStringList temp_files_written()
+{
+    return written();
+}
+
+void delete_temp_files_written()
+{
+    QStringList files;
+    files.swap(written());
+    for (const QString& path : std::as_const(files))
+        QFile::remove(path);
+}
+
+}  // namespace zv

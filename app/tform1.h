@@ -256,6 +256,8 @@ public:
     bool cine_view = false;
     bool cine_playing = false;
     bool cancel_loading = false;
+    // The root of the medium whose DICOMDIR is imported; the DICOMDIR reader
+    // resolves the Referenced File IDs below it.
     QString dicomdir_folder;
     QString unavailable_picture;
     QString image_info_text;
@@ -305,6 +307,8 @@ public:
 
     // ---- Viewing ------------------------------------------------------------
     void Reset_Viewport_Defaults();
+    // Empties viewport v: no picture, no file, no label, its play control stopped without a source.
+    void Empty_Viewport(int v);
     void Load_Dicom_Into_Viewport(zv::ImageControl* image, zv::PlayControl* cine, const QString& path);
     void Load_Image_Into_Viewport(zv::ImageControl* image, zv::PlayControl* cine, const QString& path);
     void Show_Dicom_Frames(zv::ImageControl* image, zv::PlayControl* cine, const QString& path);
@@ -512,6 +516,8 @@ private:
     bool Begin_Import();
     void Prepare_Import_Views();
     void End_Import();
+    // The start-up file in the active viewport, framed as an import.
+    void Load_Startup_File(zv::ImageControl* image, zv::PlayControl* cine, const QString& path);
     bool close_after_import_ = false;
 };
 

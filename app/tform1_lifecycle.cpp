@@ -21,9 +21,13 @@
 #include <QShowEvent>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+
+#include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -40,6 +44,35 @@ bool make_patients_folder(const QString& folder)
             return false;
     }
     QDir().mkpath(folder);
+    return true;
+}
+
+// Copies the database beside its backup and puts the copy in the backup's
+// place with one rename(), so that there is never a moment without a backup:
+// a copy that fails leaves the old backup as it was.
+bool copy_over_backup(const QString& database, const QString& backup)
+{
+    QFile in(database);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QTemporaryFile staging(backup + QStringLiteral(".XXXXXX"));
+    if (!staging.open())
+        return false;
+    char buffer[64 * 1024];
+    for (;;) {
+        const qint64 n = in.read(buffer, sizeof buffer);
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        if (staging.write(buffer, n) != n)
+            return false;
+    }
+    if (!staging.flush() || ::fsync(staging.handle()) != 0)
+        return false;
+    if (::rename(QFile::encodeName(staging.fileName()).constData(), QFile::encodeName(backup).constData()) != 0)
+        return false;
+    staging.setAutoRemove(false);
     return true;
 }
 
@@ -137,6 +170,8 @@ void TForm1::FormCreate(QObject* /*Sender*/)
     // 19.-20.
     cine_loaded = false;
     fcTreeView1->clear();
+    // Nothing is loading before the first import.
+    Cancel_Loading_Act->setEnabled(false);
     // Discs arriving from now on are imported.
     CDEvents1->start();
     // 21. Placeholder picture beside the program, never replacing an existing file.
@@ -203,21 +238,18 @@ void TForm1::closeEvent(QCloseEvent* event)
 void TForm1::FormClose(QObject* /*Sender*/)
 {
     Pause_Cine();
-    for (zv::ImageControl* im : {Image1, Image2, Image3, Image4, image_tmp})
-        im->SetBitmap(nullptr);
+    for (int v = 0; v < 4; ++v)
+        Empty_Viewport(v);
+    image_tmp->SetBitmap(nullptr);
     Save_Settings();
     delete_matching_files(temp_folder, QStringLiteral("di010*.bmp"));
     delete_matching_files(temp_folder, QStringLiteral("image*.bmp"));
+    // Patient pictures must not outlive the run in a shared place: the series
+    // thumbnails this run wrote go too.
+    zv::delete_temp_files_written();
     // The backup always takes the newest database, replacing an older backup.
-    if (QFileInfo::exists(dbase_file)) {
-        const QString staging = bk_dbase_file + ".new";
-        QFile::remove(staging);
-        if (QFile::copy(dbase_file, staging)) {
-            QFile::remove(bk_dbase_file);
-            if (!QFile::rename(staging, bk_dbase_file))
-                QFile::remove(staging);
-        }
-    }
+    if (QFileInfo::exists(dbase_file))
+        copy_over_backup(dbase_file, bk_dbase_file);
 }
 
 void TForm1::Exit_ActExecute(QObject* /*Sender*/)

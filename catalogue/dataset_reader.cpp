@@ -6,6 +6,9 @@
 #include "platform/dicom_dataset.h"
 #include "viewer/window_level.h"
 
+#include <QSet>
+#include <QtGlobal>
+
 #include <algorithm>
 #include <cmath>
 
@@ -27,10 +30,39 @@ constexpr uint32_t kRescaleSlope = dicom_tag(0x0028, 0x1053);
 
 using namespace dicom_tags;
 
+// The tags of the data set's own (top-level) elements; the cursor ends on
+// the last of them.
+QSet<uint32_t> top_level_tags(DicomDataSet& ds)
+{
+    QSet<uint32_t> tags;
+    if (ds.MoveRootElement() != DicomStatus::Success)
+        return tags;
+    do {
+        tags.insert(ds.ElementTag());
+    } while (ds.MoveNextElement(true) == DicomStatus::Success);
+    return tags;
+}
+
+// The element of the data set itself with the tag, else the first one nested
+// in an item, in file order. The cursor ends on it, or on the data set's
+// first element when there is none.
+bool find_own_or_nested_element(DicomDataSet& ds, uint32_t tag)
+{
+    if (ds.MoveRootElement() == DicomStatus::Success) {
+        do {
+            if (ds.ElementTag() == tag)
+                return true;
+        } while (ds.MoveNextElement(true) == DicomStatus::Success);
+    }
+    ds.MoveFirstElement();
+    return ds.FindFirstElement(tag) == DicomStatus::Success;
+}
+
 class Walker {
 public:
-    Walker(DicomDataSet& ds, dicom_var& dv, bool catalogue, const QString& temp, const DatasetReadHooks& hooks)
-        : ds_(ds), dv_(dv), catalogue_(catalogue), temp_(temp), hooks_(hooks)
+    Walker(DicomDataSet& ds, dicom_var& dv, bool catalogue, const QString& temp, const DatasetReadHooks& hooks,
+           QSet<uint32_t> own_tags)
+        : ds_(ds), dv_(dv), catalogue_(catalogue), temp_(temp), hooks_(hooks), own_tags_(std::move(own_tags))
     {
     }
 
@@ -51,9 +83,27 @@ public:
     }
 
 private:
+    // An element of the data set itself always counts. One nested in a
+    // sequence item belongs to something else - another of the patient's IDs,
+    // a requested procedure's study, a referenced image - and stands in only
+    // where the data set has no element of that tag: then the first one in
+    // file order counts (a functional group's spacing or window, which
+    // describes the first frame).
+    bool counts_here(uint32_t tag)
+    {
+        if (ds_.ElementLevel() == 0)
+            return true;
+        if (own_tags_.contains(tag) || nested_taken_.contains(tag))
+            return false;
+        nested_taken_.insert(tag);
+        return true;
+    }
+
     void visit()
     {
         const uint32_t tag = ds_.ElementTag();
+        if (!counts_here(tag))
+            return;
         if (read_identification_element(ds_, dv_))
             return;
         switch (tag) {
@@ -174,6 +224,7 @@ private:
                 hooks_.write_thumbnail(ds_, thumbnail);
         } catch (...) {
             // The rest of this element's handling is skipped.
+            qWarning("data set reader: Pixel Data element could not be handled");
         }
     }
 
@@ -182,6 +233,8 @@ private:
     bool catalogue_;
     QString temp_;
     const DatasetReadHooks& hooks_;
+    const QSet<uint32_t> own_tags_;
+    QSet<uint32_t> nested_taken_;
 };
 
 }  // namespace
@@ -201,6 +254,7 @@ double dataset_value_real(DicomDataSet& ds, int n, double default_value)
         if (ds.GetConvertValue() == DicomStatus::Success && n >= 1 && n <= ds.ValueCount())
             return Dicom_Real(ds.GetStringValues(n - 1));
     } catch (...) {
+        qWarning("data set reader: value %d of element %08x could not be read", n, ds.ElementTag());
     }
     return default_value;
 }
@@ -252,10 +306,15 @@ DatasetReadResult read_dataset_attributes(DicomDataSet& ds, dicom_var& dv, int32
     if (catalogue)
         delete_matching_files(temp_folder, QStringLiteral("di010*.bmp"));
 
-    Walker(ds, dv, catalogue, temp_folder, hooks).walk();
+    QSet<uint32_t> own_tags = top_level_tags(ds);
+    ds.MoveRootElement();
+    Walker(ds, dv, catalogue, temp_folder, hooks, std::move(own_tags)).walk();
 
-    find_dataset_value_real(ds, kPixelSpacing, 1, dv.pixel_spacing_row);
-    find_dataset_value_real(ds, kPixelSpacing, 2, dv.pixel_spacing_col);
+    // Where a value is missing the reset 1.0 stays.
+    if (find_own_or_nested_element(ds, kPixelSpacing)) {
+        dv.pixel_spacing_row = dataset_value_real(ds, 1, dv.pixel_spacing_row);
+        dv.pixel_spacing_col = dataset_value_real(ds, 2, dv.pixel_spacing_col);
+    }
     if (dv.pixel_spacing_row != 1.0 || dv.pixel_spacing_col != 1.0)
         dv.calibrated = 1;
     half_pixel_range = half_range_of(dv.bits_stored);

@@ -24,8 +24,12 @@ struct DatasetReadHooks {
 enum class DatasetReadResult { Read, NoDataSet };
 
 // Reads the data set into dv and half_pixel_range. When the data set has no
-// top-level element nothing changes and NoDataSet is returned. The cursor ends
-// on the first Pixel Spacing element, or on the first element without one.
+// top-level element nothing changes and NoDataSet is returned. An element of
+// the data set itself always gives the value; one nested in a sequence item
+// gives it only where the data set has no element of that tag, and then the
+// first such one in file order. The cursor ends on the Pixel Spacing element
+// read (the data set's own, else the first nested one), or on the first
+// element without one.
 DatasetReadResult read_dataset_attributes(zv::DicomDataSet& data_set, dicom_var& dv, int32_t& half_pixel_range,
                                           bool catalogue, const QString& temp_folder, const DatasetReadHooks& hooks);
 

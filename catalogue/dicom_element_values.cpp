@@ -2,6 +2,8 @@
 
 #include "catalogue/dicom_value_conversion.h"
 
+#include <QtGlobal>
+
 using zv::DicomStatus;
 
 namespace {
@@ -99,6 +101,7 @@ int32_t element_instance_number(zv::DicomDataSet& ds)
         if (element_first_text(ds, v))
             return Dicom_Integer_Part(v);
     } catch (...) {
+        qWarning("Instance Number could not be read");
     }
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "catalogue/dicomdir_reader.h"
 
+#include "app/temp_files.h"
+
 #include "catalogue/dicom_element_values.h"
 #include "catalogue/dicom_value_conversion.h"
 #include "catalogue/referenced_file_path.h"
@@ -45,6 +47,17 @@ Level level_of_record_type(const QString& type)
     return kImageLevel;
 }
 
+// What an image whose patient, study or series record is missing is filed
+// under: the one patient, study and series of anonymous pictures. Their
+// texts are those a picture shown in a viewport gets.
+const QString kUnknownPatientName = QStringLiteral("Unknown Patient");
+const QString kUnknownPatientId = QStringLiteral("1");
+const QString kUnknownStudyUid = QStringLiteral("1");
+const QString kUnknownStudyId = QStringLiteral("0");
+const QString kUnknownSeriesUid = QStringLiteral("0");
+const QString kUnknownSeriesNumber = QStringLiteral("0");
+const QString kUnknownModality = QStringLiteral("Unknown");
+
 void clear_from_level(dicom_var& dv, Level level)
 {
     if (level <= kPatientLevel) {
@@ -67,6 +80,33 @@ void clear_from_level(dicom_var& dv, Level level)
         dv.modality.clear();
     }
     dv.instance_number = 0;
+}
+
+// The attributes an image is catalogued with when a level above it has no
+// record: never another patient's, and never a zero date shown as a day.
+// The patient is always the unknown one (a study or series whose patient is
+// uncertain cannot be told to belong to anyone); a study or series read keeps
+// its own attributes, a missing one becomes the unknown one.
+dicom_var unplaced_image(dicom_var dv, bool have_study, bool have_series)
+{
+    dv.patient_name = kUnknownPatientName;
+    dv.patient_id = kUnknownPatientId;
+    dv.patient_sex.clear();
+    dv.birth_date = 0.0;
+    if (!have_study) {
+        dv.study_instance_uid = kUnknownStudyUid;
+        dv.study_id = kUnknownStudyId;
+        dv.study_date = 0.0;
+        dv.study_time = 0.0;
+        dv.accession_number.clear();
+        dv.study_description.clear();
+    }
+    if (!have_series) {
+        dv.series_instance_uid = kUnknownSeriesUid;
+        dv.series_number = kUnknownSeriesNumber;
+        dv.modality = kUnknownModality;
+    }
+    return dv;
 }
 
 // Number of items in the top-level Directory Record Sequence; the cursor is
@@ -185,7 +225,25 @@ private:
             hooks_.progress(out_.records, std::max(total_, out_.records));
         dv_.image_record = 0;
         icon_switch_ = false;
-        clear_from_level(dv_, level_of_record_type(type));
+        const Level level = level_of_record_type(type);
+        clear_from_level(dv_, level);
+        // A record opens its level and closes those below; other record
+        // types (IMAGE, PRESENTATION, an unknown one) change neither.
+        switch (level) {
+        case kPatientLevel:
+            have_patient_ = true;
+            have_study_ = have_series_ = false;
+            break;
+        case kStudyLevel:
+            have_study_ = true;
+            have_series_ = false;
+            break;
+        case kSeriesLevel:
+            have_series_ = true;
+            break;
+        case kImageLevel:
+            break;
+        }
         if (type == QLatin1String("IMAGE"))
             dv_.image_record = 1;
     }
@@ -236,12 +294,19 @@ private:
         ++counter_;
         look_ahead_instance_number();
 
+        // Records out of order, or a patient record of a type no standard
+        // knows, leave levels above the image unread.
+        const bool placed = have_patient_ && have_study_ && have_series_;
+        const dicom_var attributes = placed ? dv_ : unplaced_image(dv_, have_study_, have_series_);
+        if (!placed)
+            ++out_.unplaced;
+
         // Every image of a series names the icon of the image that opened it,
         // whatever order the catalogue later sorts them into.
-        const QString key = series_key(dv_);
+        const QString key = series_key(attributes);
         const auto opener = series_icons_.constFind(key);
         const QString thumbnail = opener != series_icons_.cend() ? *opener : icon_file_;
-        icon_switch_ = hooks_.add_to_catalogue && hooks_.add_to_catalogue(dv_, file.path, thumbnail);
+        icon_switch_ = hooks_.add_to_catalogue && hooks_.add_to_catalogue(attributes, file.path, thumbnail);
         ++out_.catalogued;
         if (icon_switch_)
             series_icons_.insert(key, icon_file_);
@@ -261,6 +326,7 @@ private:
             }
         } catch (...) {
             // An icon that cannot be read or written is left out.
+            qWarning("DICOMDIR icon %s could not be written", qUtf8Printable(icon_file_));
         }
     }
 
@@ -275,6 +341,10 @@ private:
     QString icon_file_;
     bool icon_switch_ = false;
     QHash<QString, QString> series_icons_;
+    // Whether the current branch has its patient, study and series record.
+    bool have_patient_ = false;
+    bool have_study_ = false;
+    bool have_series_ = false;
 };
 
 }  // namespace
@@ -307,14 +377,19 @@ bool Write_Dicomdir_Icon(DicomDataSet& ds, const QString& icon_file)
         if (b->is_null())
             return false;
         const zv::Bitmap rgb = zv::convert_to_rgb24(*b, zv::LevelLookup{}, zv::level_min_max(*b));
-        return zv::save_picture_file(zv::qimage_from_bitmap(rgb), icon_file, 6, 0) == zv::kSuccess;
+        if (zv::save_picture_file(zv::qimage_from_bitmap(rgb), icon_file, 6, 0) != zv::kSuccess)
+            return false;
+        // Icons numbered past 0999 escape the close's "di010*" mask: the close
+        // removes what this run wrote all the same.
+        zv::remember_temp_file(icon_file);
+        return true;
     } catch (...) {
         return false;
     }
 }
 
-DicomdirReadOutcome read_dicomdir_records(DicomDataSet& ds, const QString& path, dicom_var& record,
-                                          int32_t& half_pixel_range, const QString& temp_folder,
+DicomdirReadOutcome read_dicomdir_records(DicomDataSet& ds, const QString& path, const QString& dicomdir_folder,
+                                          dicom_var& record, int32_t& half_pixel_range, const QString& temp_folder,
                                           const DicomdirReadHooks& hooks)
 {
     DicomdirReadOutcome out;
@@ -341,7 +416,8 @@ DicomdirReadOutcome read_dicomdir_records(DicomDataSet& ds, const QString& path,
 
     delete_dicomdir_icons(temp_folder);
     const int total = count_directory_records(ds);
-    Walker(ds, record, info.absolutePath(), temp_folder, hooks, out, total).walk();
+    const QString folder = dicomdir_folder.isEmpty() ? info.absolutePath() : dicomdir_folder;
+    Walker(ds, record, folder, temp_folder, hooks, out, total).walk();
     half_pixel_range = half_range_of(record.bits_stored);
     return out;
 }

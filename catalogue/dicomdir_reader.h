@@ -4,7 +4,11 @@
 // records are read in the order the file holds them; each element of a record
 // sets its field of the working record. At every Directory Record Type the
 // fields of that record's level and of the levels below it are cleared, so a
-// record that lacks an element never shows the value of an earlier one.
+// record that lacks an element never shows the value of an earlier one. An
+// image read while its patient, study or series record is missing (records
+// out of order, a patient record of an unknown type) is catalogued under the
+// one "Unknown Patient" (ID "1"), with its missing study or series the
+// unknown one, as anonymous pictures are.
 //
 // For the first image of each new series the icon the record carries is
 // written into the temporary folder ("di01" + counter + ".bmp"); every image
@@ -52,16 +56,21 @@ struct DicomdirReadOutcome {
     int catalogued = 0;       // images handed to the catalogue
     int refused = 0;          // IMAGE records whose file reference was refused or unreadable
     int records = 0;          // directory records begun
+    int unplaced = 0;         // images without a patient, study or series record before them,
+                              // catalogued under the unknown patient
     bool cancelled = false;
 };
 
 // Loads the DICOMDIR at path into data_set and walks it. record is the
 // caller's working record (fresh for each import); half_pixel_range is set
 // from the bits stored of the last Pixel Data element met (0 when none).
-// Referenced files are resolved below the folder that holds the DICOMDIR.
-// Icons go to temp_folder (which ends with "/"); with an empty temp_folder no
-// icon is named or written. half_pixel_range is only set when the result is Read.
-DicomdirReadOutcome read_dicomdir_records(zv::DicomDataSet& data_set, const QString& path, dicom_var& record,
+// Referenced files are resolved below dicomdir_folder, the medium's root
+// (the folder that holds the DICOMDIR when it is empty), and never lead out
+// of it. Icons go to temp_folder (which ends with "/"); with an empty
+// temp_folder no icon is named or written. half_pixel_range is only set when
+// the result is Read.
+DicomdirReadOutcome read_dicomdir_records(zv::DicomDataSet& data_set, const QString& path,
+                                          const QString& dicomdir_folder, dicom_var& record,
                                           int32_t& half_pixel_range, const QString& temp_folder,
                                           const DicomdirReadHooks& hooks);
 

@@ -20,8 +20,10 @@ QDate Day_Of_Date_Time(double date_time)
 
 QString Study_Node_Text(const _Study_Record& study, const QLocale& locale)
 {
-    return "ST: " + study.study_id + ", " + locale.toString(Day_Of_Date_Time(study.study_date_time),
-                                                             QLocale::ShortFormat);
+    // Day 0 is what a study without a (readable) date holds: no day is shown.
+    const QDate day = Day_Of_Date_Time(study.study_date_time);
+    const QString date = day == QDate(1899, 12, 30) ? QString() : locale.toString(day, QLocale::ShortFormat);
+    return "ST: " + study.study_id + ", " + date;
 }
 
 QString Series_Node_Text(const _Series_Record& series)

@@ -15,7 +15,8 @@ inline constexpr int kSeriesNodeLevel = 2;
 QString Patient_Node_Text(const _Patient_Record& patient);
 
 // "ST: " + study identifier + ", " + the date of the study in the locale's
-// short date format.
+// short date format; nothing after the comma for a study without a date
+// (day 0, 1899-12-30).
 QString Study_Node_Text(const _Study_Record& study, const QLocale& locale = QLocale());
 
 // "SE: " + series number + ", " + modality + " (" + number of images + ")"

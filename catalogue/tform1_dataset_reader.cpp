@@ -1,6 +1,7 @@
 // The main window's side of the data-set reader: the data set in Dicom1, the
 // catalogue, the series thumbnail and the cine speed.
 #include "app/global.h"
+#include "app/temp_files.h"
 #include "app/tform1.h"
 #include "catalogue/dataset_reader.h"
 #include "catalogue/dicom_value_conversion.h"
@@ -8,6 +9,9 @@
 #include "platform/dicom_dataset.h"
 
 #include <QCoreApplication>
+#include <QDir>
+
+#include <exception>
 
 void TForm1::Read_Dataset_Attributes(zv::ImageControl* image, bool catalogue, const QString& path)
 {
@@ -19,15 +23,22 @@ void TForm1::Read_Dataset_Attributes(zv::ImageControl* image, bool catalogue, co
         };
         // Frame 0 at 150 x 150 (the aspect ratio is not kept) as a 24-bit BMP.
         // A thumbnail that cannot be made is skipped: the strip shows its placeholder.
+        // A thumbnail is written into the temporary folder only, never beside
+        // the current directory; the close removes what this run wrote.
         hooks.write_thumbnail = [image](zv::DicomDataSet& ds, const QString& thumbnail) {
             try {
-                if (!image || ds.GetBitmapValue(0) != zv::DicomStatus::Success || !ds.Bitmap())
+                if (!image || !QDir::isAbsolutePath(thumbnail) || ds.GetBitmapValue(0) != zv::DicomStatus::Success ||
+                    !ds.Bitmap())
                     return;
                 image->SetBitmap(ds.Bitmap());
                 ds.SetBitmap(nullptr);
                 image->Size(150, 150, 0);
-                image->Save(thumbnail, 6, 24, 0, 0);
+                if (image->Save(thumbnail, 6, 24, 0, 0) == 1)
+                    zv::remember_temp_file(thumbnail);
+            } catch (const std::exception& e) {
+                qWarning("series thumbnail %s: %s", qUtf8Printable(thumbnail), e.what());
             } catch (...) {
+                qWarning("series thumbnail %s: unknown error", qUtf8Printable(thumbnail));
             }
         };
     }

@@ -1,5 +1,6 @@
-// The main window's side of the DICOMDIR reader: Dicom1, the catalogue, the
-// progress bar, the "Cancel Loading" flag and the event pump.
+// The main window's side of the DICOMDIR reader: Dicom1, the DICOMDIR folder
+// the referenced files lie below, the catalogue, the progress bar, the
+// "Cancel Loading" flag and the event pump.
 #include "app/global.h"
 #include "app/tform1.h"
 #include "app/vtools_message.h"
@@ -36,7 +37,11 @@ void TForm1::Read_Dicomdir_Records(const QString& path, dicom_var& record)
     };
 
     const DicomdirReadOutcome outcome =
-        read_dicomdir_records(*Dicom1, path, record, half_pixel_range, temp_folder, hooks);
+        read_dicomdir_records(*Dicom1, path, dicomdir_folder, record, half_pixel_range, temp_folder, hooks);
+    if (outcome.unplaced > 0)
+        qInfo("%d image(s) of %s have no patient, study or series record before them: catalogued under "
+              "the unknown patient",
+              outcome.unplaced, qUtf8Printable(QDir::toNativeSeparators(path)));
     switch (outcome.result) {
     case DicomdirReadResult::FileNotFound: {
         const QString text = "Error File [" + QDir::toNativeSeparators(path) + "] Not Found!";

@@ -11,6 +11,7 @@
 #include "platform/dialog_seam.h"
 #include "platform/dicom_dataset.h"
 #include "catalogue/referenced_file_path.h"
+#include "platform/disc_watcher.h"
 #include "platform/drive_list.h"
 #include "platform/image_control.h"
 
@@ -23,6 +24,8 @@
 #include <QProgressBar>
 #include <QToolButton>
 #include <QTreeWidget>
+
+#include <exception>
 
 namespace {
 
@@ -58,18 +61,51 @@ dicom_var picture_entry(const QString& index)
     return dv;
 }
 
+// An error inside an import ends that step, never the import or the program;
+// it is logged. Called from a catch block only.
+void log_import_error(const char* where)
+{
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        qWarning("%s: %s", where, e.what());
+    } catch (...) {
+        qWarning("%s: unknown error", where);
+    }
+}
+
+// How many files of a folder did not load at most are named in its message.
+constexpr int kStrayFilesNamed = 5;
+
+// The one message at the end of a folder import for the files that looked
+// like DICOM files and did not load. A single file keeps the message it would
+// have had on its own.
+QString stray_files_message(const QStringList& paths)
+{
+    if (paths.size() == 1)
+        return "Error loading file [" + QDir::toNativeSeparators(paths.first()) + "] Not a DICOM File!";
+    QString text = QStringLiteral("Error loading %1 files, Not DICOM Files!").arg(paths.size());
+    for (const QString& p : paths.mid(0, kStrayFilesNamed))
+        text += "\n[" + QDir::toNativeSeparators(p) + "]";
+    if (paths.size() > kStrayFilesNamed)
+        text += QStringLiteral("\n... and %1 more").arg(paths.size() - kStrayFilesNamed);
+    return text;
+}
+
 }  // namespace
 
 // ---- common preparation and end ----------------------------------------------
 
 bool TForm1::Begin_Import()
 {
-    // One import at a time: a command or a disc arriving while one runs waits
-    // for nothing and is refused, so the running import keeps its file list
-    // and catalogue.
+    // One import at a time: a command arriving while one runs is refused, so
+    // the running import keeps its file list and catalogue. Disc changes are
+    // held back meanwhile and taken up when the import ends.
     if (import_running)
         return false;
     import_running = true;
+    if (CDEvents1)
+        CDEvents1->hold();
     return true;
 }
 
@@ -77,10 +113,10 @@ void TForm1::Prepare_Import_Views()
 {
     if (!isVisible())
         show();
-    for (zv::ImageControl* im : {Image1, Image2, Image3, Image4, image_tmp}) {
-        im->SetBitmap(nullptr);
-        im->SetBitmapList({});
-    }
+    for (int v = 0; v < 4; ++v)
+        Empty_Viewport(v);
+    image_tmp->SetBitmap(nullptr);
+    image_tmp->SetBitmapList({});
     lock_zoom_pan = false;
     Lock_Zoom_Pan_Adjustments_Act->setImageIndex(64);
     lock_window = false;
@@ -88,6 +124,8 @@ void TForm1::Prepare_Import_Views()
     cancel_loading = false;
     Cancel_Loading_Act->setEnabled(true);
     Clear_Study_Browser();
+    // A file opened at start-up hid the strip; an import shows it again.
+    ImageEnMView1->show();
     // Nothing may browse the catalogue while it is half built.
     fcPanel4->setEnabled(false);
     fcPanel2->setEnabled(false);
@@ -105,8 +143,15 @@ void TForm1::End_Import()
     import_running = false;
     if (close_after_import_) {
         close_after_import_ = false;
+        // The window closes: a disc change held back is not taken up.
+        if (CDEvents1)
+            CDEvents1->stop();
         QMetaObject::invokeMethod(this, "close", Qt::QueuedConnection);
     }
+    // A disc removed during the import is removed now, one that arrived is
+    // imported now.
+    if (CDEvents1)
+        CDEvents1->release();
 }
 
 void TForm1::Clear_Study_Browser()
@@ -133,6 +178,7 @@ void TForm1::Load_DICOMDIR(const QString& path)
         Read_Dicomdir_Records(path, working);
         Populate_Study_List();
     } catch (...) {
+        log_import_error("DICOMDIR import");
     }
     End_Import();
 }
@@ -163,6 +209,7 @@ void TForm1::Load_DICOM_CD_ActExecute(QObject* /*Sender*/)
         else
             vtools_message->Show_Msg(QStringLiteral("Invalid DICOM CD,DICOMDIR File is missing!!"), 1, 4, 0);
     } catch (...) {
+        log_import_error("Load DICOM CD");
     }
 }
 
@@ -183,21 +230,24 @@ void TForm1::CDEvents1AfterArrival(QObject* /*Sender*/, const QString& Drive)
         dicomdir_folder = Drive;
         Load_DICOMDIR(dicomdir);
     } catch (...) {
+        log_import_error("disc arrival");
     }
 }
 
 void TForm1::CDEvents1AfterRemove(QObject* /*Sender*/, const QString& /*Drive*/)
 {
+    // The watcher holds its reports while an import runs and makes them when
+    // it ends; a removal does not empty the views under a running import.
     if (import_running)
         return;
     Reset_Viewport_Defaults();
     ImageEnMView1->clear();
     thumbnails_map.clear();
     Enable_Cine_Controls(false);
-    for (zv::ImageControl* im : {Image1, Image2, Image3, Image4, image_tmp}) {
-        im->SetBitmap(nullptr);
-        im->SetBitmapList({});
-    }
+    for (int v = 0; v < 4; ++v)
+        Empty_Viewport(v);
+    image_tmp->SetBitmap(nullptr);
+    image_tmp->SetBitmapList({});
 }
 
 void TForm1::Cancel_Loading_ActExecute(QObject* /*Sender*/)
@@ -225,6 +275,9 @@ void TForm1::Load_Folder(const QString& folder)
 {
     if (!Begin_Import())
         return;
+    // DICOM-kind files that did not load: named once, at the end, not one
+    // message per file.
+    QStringList not_loaded;
     try {
         Reset_WW_WL_ActExecute(this);
         found_files.clear();
@@ -264,8 +317,7 @@ void TForm1::Load_Folder(const QString& folder)
                     if (Dicom1->LoadDS(path) == zv::DicomStatus::Success) {
                         Read_Dataset_Attributes(image_tmp, true, path);
                     } else {
-                        zv::DialogSeam::message_box(this, QMessageBox::NoIcon, QCoreApplication::applicationName(),
-                                                    "Error loading file [" + path + "] Not a DICOM File!");
+                        not_loaded << path;
                         counted = false;
                     }
                     Dicom1->ClearDataSet();
@@ -275,6 +327,7 @@ void TForm1::Load_Folder(const QString& folder)
                     Add_To_Catalogue(picture_entry(QString::number(i)), path, QString());
                 }
             } catch (...) {
+                log_import_error(qPrintable("folder import, " + path));
             }
             if (cancel_loading)
                 break;
@@ -283,8 +336,12 @@ void TForm1::Load_Folder(const QString& folder)
         }
         Populate_Study_List();
     } catch (...) {
+        log_import_error("folder import");
     }
     found_files.clear();
+    if (!not_loaded.isEmpty())
+        zv::DialogSeam::message_box(this, QMessageBox::NoIcon, QCoreApplication::applicationName(),
+                                    stray_files_message(not_loaded));
     End_Import();
     Lock_Image_Window_or_Color_Adjustments_Act->setImageIndex(65);
     AdvToolBarButton23->repaint();
@@ -332,10 +389,12 @@ void TForm1::Load_Single_File(const QString& path)
                 Add_To_Catalogue(picture_entry(QStringLiteral("1")), path, QString());
             }
         } catch (...) {
+            log_import_error("file import");
         }
         if (build)
             Populate_Study_List();
     } catch (...) {
+        log_import_error("file import");
     }
     End_Import();
 }

@@ -4,15 +4,31 @@
 // file named as the first parameter.
 #include "app/tform1.h"
 #include "catalogue/file_kind.h"
+#include "platform/dialog_seam.h"
 #include "platform/dicom_dataset.h"
 #include "catalogue/referenced_file_path.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QStorageInfo>
 
+#include <exception>
+
 std::function<QString()> TForm1::current_volume_root;
+
+namespace {
+
+// The single-file import's message, for a start-up file whose loader gave up
+// without one.
+void report_not_loaded(QWidget* parent, const QString& path)
+{
+    zv::DialogSeam::message_box(parent, QMessageBox::NoIcon, QCoreApplication::applicationName(),
+                                "Error loading file [" + path + "] Not a DICOM File!");
+}
+
+}  // namespace
 
 void TForm1::BMDThread1Execute(QObject* /*Sender*/)
 {
@@ -41,20 +57,38 @@ void TForm1::SynchroFunc1()
             Load_DICOMDIR(dicomdir);
             return;
         }
-        if (!first.isEmpty() && QFileInfo(first).isFile()) {
-            Dicom1->EnableMethodErrors = false;
-            Reset_Viewport_Defaults();
-            ImageEnMView1->hide();
-            if (Get_File_Kind(first) == 7)
-                Load_Dicom_Into_Viewport(image, cine, first);
-            else
-                Load_Image_Into_Viewport(image, cine, first);
-            Dicom1->ClearDataSet();
-            Dicom1->EnableMethodErrors = false;
-            // The file is shown: the tools work on it as after an import.
-            fcPanel4->setEnabled(true);
-            fcPanel2->setEnabled(true);
-        }
+        if (!first.isEmpty() && QFileInfo(first).isFile())
+            Load_Startup_File(image, cine, first);
+    } catch (const std::exception& e) {
+        qWarning("start-up load: %s", e.what());
     } catch (...) {
+        qWarning("start-up load: unknown error");
     }
+}
+
+void TForm1::Load_Startup_File(zv::ImageControl* image, zv::PlayControl* cine, const QString& path)
+{
+    // Shown like an import, not catalogued: nothing else imports meanwhile,
+    // and it ends as every import does ("Cancel Loading" off, tools on).
+    if (!Begin_Import())
+        return;
+    try {
+        Dicom1->EnableMethodErrors = false;
+        Reset_Viewport_Defaults();
+        ImageEnMView1->hide();
+        // The loaders report a file that does not load themselves.
+        if (Get_File_Kind(path) == 7)
+            Load_Dicom_Into_Viewport(image, cine, path);
+        else
+            Load_Image_Into_Viewport(image, cine, path);
+    } catch (const std::exception& e) {
+        qWarning("start-up file %s: %s", qUtf8Printable(path), e.what());
+        report_not_loaded(this, path);
+    } catch (...) {
+        qWarning("start-up file %s: unknown error", qUtf8Printable(path));
+        report_not_loaded(this, path);
+    }
+    Dicom1->ClearDataSet();
+    Dicom1->EnableMethodErrors = false;
+    End_Import();
 }

@@ -276,7 +276,10 @@ void TForm1::Load_Thumbnail_Into_Viewport(zv::ImageControl* image, zv::PlayContr
     if (ImageEnMView1->count() == 0)
         return;
     if (n < 0 || n >= ImageEnMView1->count()) {
-        image->SetBitmap(nullptr);
+        if (image == viewport_image(image->Tag() & 3))
+            Empty_Viewport(image->Tag() & 3);
+        else
+            image->SetBitmap(nullptr);
         return;
     }
     ImageEnMView1->setCurrentRow(n);

@@ -290,6 +290,20 @@ SampleRule sample_rule(int bits_stored, int high_bit, bool is_signed)
     return r;
 }
 
+// How the samples of a frame lie in their containers: as the header
+// describes them, or (a JPEG 2000 frame) as its codestream does.
+struct SampleLayout {
+    int bits_stored = 8;
+    int high_bit = 7;
+    bool is_signed = false;
+    SampleRule rule() const { return sample_rule(bits_stored, high_bit, is_signed); }
+};
+
+SampleLayout header_layout(const DicomImageInfo& info)
+{
+    return {int(info.bits_stored), int(info.high_bit), info.pixel_representation != 0};
+}
+
 void convert_grey(const RawFrame& f, const SampleRule& rule, int bits_stored, bool is_signed, size_t pixels,
                   Bitmap& out, int& value_shift)
 {
@@ -391,15 +405,16 @@ DicomStatus read_palette(DcmItem* holder, const DcmTagKey& descriptor, const Dcm
     return DicomStatus::Success;
 }
 
-DicomStatus convert_colour(const PixelDescription& desc, const RawFrame& f, int bits_stored, size_t pixels,
-                           Bitmap& out)
+DicomStatus convert_colour(const PixelDescription& desc, const RawFrame& f, const SampleLayout& layout,
+                           size_t pixels, Bitmap& out)
 {
+    const int bits_stored = layout.bits_stored;
     const DicomImageInfo& info = desc.info;
     out.format = Bitmap::Format::Rgb24;
     out.bits_stored = 8;
     out.data.resize(pixels * 3);
     uint8_t* dst = out.data.data();
-    const SampleRule rule = sample_rule(bits_stored, int(info.high_bit), false);
+    const SampleRule rule = sample_rule(bits_stored, layout.high_bit, false);
 
     if (f.colour == kPhotometricPaletteColor) {
         PaletteTable lut[3];
@@ -460,7 +475,7 @@ DicomStatus convert_colour(const PixelDescription& desc, const RawFrame& f, int 
     return DicomStatus::Success;
 }
 
-DicomStatus convert_frame(const PixelDescription& desc, const RawFrame& f, int bits_stored, Bitmap& out,
+DicomStatus convert_frame(const PixelDescription& desc, const RawFrame& f, const SampleLayout& layout, Bitmap& out,
                           int& value_shift)
 {
     const DicomImageInfo& info = desc.info;
@@ -471,12 +486,10 @@ DicomStatus convert_frame(const PixelDescription& desc, const RawFrame& f, int b
     out.monochrome1 = info.photometric == kPhotometricMonochrome1;
     value_shift = 0;
     if (is_grey(info.photometric)) {
-        const bool is_signed = info.pixel_representation != 0;
-        convert_grey(f, sample_rule(bits_stored, int(info.high_bit), is_signed), bits_stored, is_signed, pixels,
-                     out, value_shift);
+        convert_grey(f, layout.rule(), layout.bits_stored, layout.is_signed, pixels, out, value_shift);
         return DicomStatus::Success;
     }
-    return convert_colour(desc, f, bits_stored, pixels, out);
+    return convert_colour(desc, f, layout, pixels, out);
 }
 
 // ---- Frames
@@ -562,7 +575,41 @@ DicomStatus decode_native(const PixelDescription& desc, int k, DcmFileCache* cac
     if (desc.element->getPartialValue(raw.data(), Uint32(offset), Uint32(frame_bytes), cache, order).bad())
         return DicomStatus::Truncated;
     f.data = raw.data();
-    return convert_frame(desc, f, int(info.bits_stored), out, value_shift);
+    return convert_frame(desc, f, header_layout(info), out, value_shift);
+}
+
+// The layout of a decoded grey JPEG 2000 frame. The decoder gives each sample
+// at the bottom of its container, as a bit pattern of the codestream's
+// precision. When that precision is the header's Bits Stored, the header's
+// Pixel Representation says how to read the pattern (a codestream coded
+// unsigned under a signed header is read as the header says). When they
+// differ, the header does not describe these samples: they are read with the
+// codestream's precision and signedness (a 16-bit signed codestream under
+// Bits Stored 14 keeps its negative values). Values that then fit the
+// header's Bits Stored and signedness are described as the header does, so
+// the picture agrees with the file's own description; others keep the
+// codestream's.
+SampleLayout j2k_grey_layout(const DicomImageInfo& info, const J2kFrameInfo& j2k, const uint8_t* samples,
+                             size_t count, int bits_allocated)
+{
+    const SampleLayout header{int(info.bits_stored), int(info.bits_stored) - 1, info.pixel_representation != 0};
+    if (j2k.precision == header.bits_stored || j2k.precision < 1 || j2k.precision > bits_allocated)
+        return header;
+    const SampleLayout coded{j2k.precision, j2k.precision - 1, j2k.is_signed};
+    const SampleRule rule = coded.rule();
+    int64_t lo = 0, hi = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t raw = bits_allocated == 8 ? samples[i] : reinterpret_cast<const uint16_t*>(samples)[i];
+        const int64_t v = rule.value(raw);
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    }
+    const int b = header.bits_stored;
+    if (b < 1 || b > bits_allocated)
+        return coded;
+    const int64_t top = header.is_signed ? (int64_t(1) << (b - 1)) - 1 : (int64_t(1) << b) - 1;
+    const int64_t bottom = header.is_signed ? -(int64_t(1) << (b - 1)) : 0;
+    return lo >= bottom && hi <= top ? header : coded;
 }
 
 // DCMTK's RLE decoder trusts the segment offsets of the RLE header and reads
@@ -622,7 +669,7 @@ DicomStatus decode_encapsulated(const PixelDescription& desc, int k, DcmFileCach
     f.bits_allocated = int(info.bits_allocated);
     f.big_endian = gLocalByteOrder == EBO_BigEndian;
     f.colour = info.photometric;
-    int bits_stored = int(info.bits_stored);
+    SampleLayout layout = header_layout(info);
 
     if (desc.is_j2k) {
         std::vector<uint8_t> stream(static_cast<size_t>(compressed));
@@ -644,9 +691,14 @@ DicomStatus decode_encapsulated(const PixelDescription& desc, int k, DcmFileCach
             return DicomStatus::UnsupportedImage;
         if (r != J2kResult::Ok)
             return DicomStatus::DecodeFailed;
-        // Some writers code more bits than Bits Stored says; keep them all.
-        if (j2k.precision > bits_stored && j2k.precision <= f.bits_allocated)
-            bits_stored = j2k.precision;
+        if (is_grey(info.photometric)) {
+            layout = j2k_grey_layout(info, j2k, decoded.data(), size_t(info.rows) * size_t(info.columns),
+                                     f.bits_allocated);
+        } else {
+            // Colour samples are unsigned; the codestream's precision (never
+            // above Bits Allocated here) scales them.
+            layout = {j2k.precision, j2k.precision - 1, false};
+        }
         // OpenJPEG undoes the reversible and irreversible colour transforms.
         if (info.photometric == kPhotometricYbrIct || info.photometric == kPhotometricYbrRct)
             f.colour = kPhotometricRgb;
@@ -673,7 +725,7 @@ DicomStatus decode_encapsulated(const PixelDescription& desc, int k, DcmFileCach
             && desc.holder->findAndGetUint16(DCM_PlanarConfiguration, planar).good() && planar == 1;
     }
     f.data = decoded.data();
-    return convert_frame(desc, f, bits_stored, out, value_shift);
+    return convert_frame(desc, f, layout, out, value_shift);
 }
 
 }  // namespace

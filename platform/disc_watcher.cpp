@@ -57,8 +57,25 @@ bool DiscWatcher::is_watching() const
     return timer_->isActive();
 }
 
+void DiscWatcher::hold()
+{
+    ++holds_;
+}
+
+void DiscWatcher::release()
+{
+    if (holds_ == 0)
+        return;
+    if (--holds_ == 0 && is_watching())
+        poll();
+}
+
 void DiscWatcher::poll()
 {
+    // The known roots stay as they were at the hold, so the look after it
+    // reports what changed in between.
+    if (holds_ > 0)
+        return;
     const QStringList now = current_roots();
     QStringList gone;
     QStringList arrived;

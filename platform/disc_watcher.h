@@ -3,7 +3,9 @@
 // mounts discs, so the watcher polls the mounted volumes and reports each
 // optical mount root that appears (AfterArrival) or disappears
 // (AfterRemove), on the thread that owns it. Discs already mounted when
-// watching starts are not reported. Tests install their own volume source.
+// watching starts are not reported. While held (an import runs) nothing is
+// reported; what changed meanwhile is reported when the hold ends. Tests
+// install their own volume source.
 #include <QObject>
 #include <QStringList>
 #include <functional>
@@ -35,8 +37,17 @@ public:
 
     // Looks once: reports every known root that is gone, then every new one,
     // each group in name order. Also works while not watching (the first look
-    // then counts every mounted root as new).
+    // then counts every mounted root as new). Does nothing while held.
     void poll();
+
+    // Holds the reports back, keeping the roots known at the hold: a disc
+    // removed meanwhile is reported as removed when the hold ends, one that
+    // arrived as arrived, one that came and went not at all. Holds nest.
+    void hold();
+    // Ends one hold; when the last one ends and the watcher is watching, it
+    // looks at once.
+    void release();
+    bool is_held() const { return holds_ > 0; }
 
     // The roots known after the last look.
     QStringList known_roots() const { return known_; }
@@ -51,6 +62,7 @@ private:
     VolumeSource source_;
     QTimer* timer_ = nullptr;
     QStringList known_;
+    int holds_ = 0;
 };
 
 }  // namespace zv

@@ -449,7 +449,7 @@ void ImageControl::SetPaintSizeMode(int mode)
 int ImageControl::PaintZoomFactor() const
 {
     if (size_mode_ == smFit)
-        return fit_zoom({ImageWidth(), ImageHeight()}, size());
+        return fit_zoom({ImageWidth(), ImageHeight()}, size(), pixel_aspect_);
     return zoom_;
 }
 
@@ -523,8 +523,17 @@ void ImageControl::SetFrameOuterShadowColor(int32_t c)
 QPoint ImageControl::origin() const
 {
     if (center_image_)
-        return centred_origin(size(), view_size({ImageWidth(), ImageHeight()}, size(), size_mode_, zoom_));
+        return centred_origin(size(), view_size({ImageWidth(), ImageHeight()}, size(), size_mode_, zoom_, pixel_aspect_));
     return {view_left_, view_top_};
+}
+
+void ImageControl::SetPixelAspect(double aspect)
+{
+    aspect = pixel_aspect(aspect, 1.0);
+    if (aspect == pixel_aspect_)
+        return;
+    pixel_aspect_ = aspect;
+    view_changed();
 }
 
 int ImageControl::ViewLeft() const { return origin().x(); }
@@ -549,7 +558,7 @@ int ImageControl::ViewHeight() const { return view_rect().height(); }
 
 QRect ImageControl::view_rect() const
 {
-    const QSize v = view_size({ImageWidth(), ImageHeight()}, size(), size_mode_, zoom_);
+    const QSize v = view_size({ImageWidth(), ImageHeight()}, size(), size_mode_, zoom_, pixel_aspect_);
     if (v.isEmpty())
         return {};
     return {origin(), v};
@@ -602,7 +611,14 @@ int ImageControl::Emboss(int direction, int depth)
     zv::Bitmap* b = detach_current();
     if (!b)
         return result(kErrorNoBitmap);
-    const int rc = emboss_pixels(*b, direction, depth);
+    // Shown through a window, the relief is centred on the level the window
+    // shows as middle grey; around the middle of the sample range it would lie
+    // beyond one end of the window (a CT at 40/400 turns white). Without a
+    // level table the default ramp spans the embossed picture's own range.
+    const LevelLookup lk = level_lookup();
+    const int middle = lk.table ? level_table_middle(*lk.table) : -1;
+    const int rc = middle >= 0 ? emboss_pixels(*b, direction, depth, middle << lk.low_bit)
+                               : emboss_pixels(*b, direction, depth);
     pixels_changed();
     return result(rc);
 }

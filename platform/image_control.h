@@ -186,6 +186,10 @@ public:
     void SetFrameOuterShadowColor(int32_t c);
 
     // --- view rectangle (client coordinates) and source rectangle (the whole bitmap)
+    // A pixel's height over its width: non-square pixels show in their true
+    // shape (the view is that much higher); 1 for square pixels.
+    double PixelAspect() const { return pixel_aspect_; }
+    void SetPixelAspect(double aspect);
     int ViewLeft() const;
     void SetViewLeft(int x);
     int ViewTop() const;
@@ -322,6 +326,7 @@ private:
 
     int size_mode_ = smNormal;
     int zoom_ = 100;
+    double pixel_aspect_ = 1.0;
     int view_left_ = 0;
     int view_top_ = 0;
     int scaling_ = psNormal;

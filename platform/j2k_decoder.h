@@ -16,15 +16,17 @@ enum class J2kResult {
 };
 
 struct J2kFrameInfo {
-    int precision = 0;       // bits a sample as coded
-    bool is_signed = false;  // samples coded as signed
+    int precision = 0;       // bits a sample as coded (of the first component)
+    bool is_signed = false;  // samples coded as signed (the first component)
     QString message;         // the decoder's complaint on failure
 };
 
 // Decodes data[0, size) into out, which holds width * height * components *
 // bytes_per_sample bytes: samples interleaved by pixel (R, G, B for colour),
 // 1 or 2 bytes each in host order. A sample keeps its coded bit pattern (a
-// signed one in two's complement), so masking to Bits Stored gives it back.
+// signed one in two's complement): read with the precision and signedness
+// given back in info, it is the coded value. Bits Stored may say otherwise (a
+// 16-bit codestream under Bits Stored 14): masking to it would cut values.
 // The stream's size and sample count are checked against the expected ones
 // before any pixel is decoded, so a lying header cannot make the decoder
 // allocate more than the expected image needs.

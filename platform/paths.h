@@ -11,9 +11,21 @@ QString settings_file_path();
 QString data_folder();
 
 // A private per-user folder <tmp>/zentavue-<uid>/ (mode 0700), with a trailing "/".
-// Returns an empty string when it cannot be made safely (for instance another
-// user owns it); callers then write no temporary files.
+// When that name is refused (another user owns it, it is a link or not a
+// folder), a fresh private folder <tmp>/zentavue-<uid>-XXXXXX/ made by
+// mkdtemp (0700) serves instead, the same one for the rest of the run.
+// Returns an empty string only when neither can be made; callers then write
+// no temporary files.
 QString private_temp_folder();
+
+// Removes the fresh folders private_temp_folder() made for this run, when
+// they are empty.
+void remove_fresh_temp_folders();
+
+// The single-instance lock file, in a folder the user owns:
+// $XDG_RUNTIME_DIR when set, else <tmp>/zentavue-<uid>/, else (that name
+// refused) the data folder. Empty when none of them can be used.
+QString instance_lock_file();
 
 // Folder of the program file, without a trailing "/".
 QString program_folder();

@@ -133,6 +133,14 @@ int emboss_pixels(Bitmap& b, int direction, int depth)
 {
     if (b.is_null())
         return kErrorNoBitmap;
+    const int max = b.is_grey() ? level_count(b) - 1 : 255;
+    return emboss_pixels(b, direction, depth, (max + 1) / 2);
+}
+
+int emboss_pixels(Bitmap& b, int direction, int depth, int middle)
+{
+    if (b.is_null())
+        return kErrorNoBitmap;
     if (direction < 0 || direction > 7 || depth < 0 || depth > 1000)
         return kErrorInvalidParameter;
     static const int dxs[8] = {0, 1, 1, 1, 0, -1, -1, -1};
@@ -141,7 +149,7 @@ int emboss_pixels(Bitmap& b, int direction, int depth)
     const Bitmap src = b;
     const Levels lv(src);
     const int max = src.is_grey() ? lv.max : 255;
-    const int mid = (max + 1) / 2;
+    const int mid = std::clamp(middle, 0, max);
     const int channels = src.format == Bitmap::Format::Rgb24 ? 3 : 1;
     for (int y = 0; y < b.height; ++y) {
         const int ya = std::clamp(y - dy, 0, b.height - 1), yb = std::clamp(y + dy, 0, b.height - 1);

@@ -25,6 +25,10 @@ int invert_pixels(Bitmap& b);
 // 0..1000; each sample becomes the middle of the range plus depth/1000 of the
 // difference between its two neighbours along the direction.
 int emboss_pixels(Bitmap& b, int direction, int depth);
+// The same around a given level index (see window_lut.h) instead of the
+// middle of the range: a windowed picture's relief belongs around the level
+// its window shows as middle grey. middle is held inside the sample range.
+int emboss_pixels(Bitmap& b, int direction, int depth, int middle);
 // Plain resize to exactly width x height (nearest sample; aspect not kept).
 int resize_bitmap(Bitmap& b, int width, int height);
 // Every pixel the colour; grey pictures take the colour's grey level scaled to

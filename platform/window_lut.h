@@ -25,7 +25,9 @@ int level_count(const Bitmap& b);
 
 // Fills the whole table: indexes up to lo get low, indexes from hi up get
 // high, indexes in between a straight ramp (channels rounded). lo and hi may
-// lie outside the table; lo > hi is not swapped here.
+// lie anywhere, far outside the table too: the ramp keeps the slope the two
+// ends give it and only the indexes inside the table are written. lo > hi is
+// not swapped here.
 void fill_level_ramp(LevelTable& table, QRgb low, QRgb high, int lo, int hi);
 
 // The window table of a grey picture, from a low and a high sample value
@@ -34,6 +36,12 @@ void fill_level_ramp(LevelTable& table, QRgb low, QRgb high, int lo, int hi);
 // swapped, so a negative window width gives the same table.
 LevelTable build_window_lut(int bits_stored, bool is_signed, int low_sample, int high_sample,
                             QRgb low = qRgb(0, 0, 0), QRgb high = qRgb(255, 255, 255));
+
+// The first table index that shows middle grey (128 or lighter on a table
+// that rises from dark to light, 127 or darker on one that falls): for a
+// window ramp, the window's centre. -1 for an empty table or one that never
+// reaches middle grey.
+int level_table_middle(const LevelTable& table);
 
 // True when every entry is a grey (red = green = blue), so the display can stay 8-bit.
 bool level_table_is_grey(const LevelTable& table);

@@ -8,7 +8,7 @@ packages=(
   libdcmtk-dev dcmtk
   libopenjp2-7-dev libopenjp2-tools
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg
-  python3-pydicom
+  python3-pydicom python3-pil python3-numpy
   xvfb xauth locales
 )
 missing=()

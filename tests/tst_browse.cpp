@@ -5,10 +5,12 @@
 #include "catalogue/thumbnail_map.h"
 #include "platform/bitmap.h"
 #include "platform/image_control.h"
+#include "platform/play_control.h"
 #include "tests/browse_fixture.h"
 #include "viewer/browse_steps.h"
 #include "viewer/viewport_layout.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -41,9 +43,7 @@ std::pair<int, int> Position(const QString& token)
 
 void Empty(TForm1& f, int v)
 {
-    f.viewport_image(v)->SetBitmap(nullptr);
-    f.image_forms.series_index[size_t(v)] = -1;
-    f.image_forms.image_index[size_t(v)] = -1;
+    f.Empty_Viewport(v);
 }
 
 // Puts viewport v on image (s, i) of the current study: loads it and sets the
@@ -120,6 +120,61 @@ void Check(TForm1& f, int v, const QString& token)
     QCOMPARE(f.image_forms.file_name[size_t(v)], expected->file_name);
     // Series numbers are 1, 2, 3 and instance numbers 1..10 in the fixture.
     QCOMPARE(f.viewport_label(v)->text(), QStringLiteral("Se# %1, Img# %2").arg(s + 1).arg(i + 1));
+}
+
+// A written cine of 30 frames of the fixture's patient.
+QString Write_Cine(const QString& folder)
+{
+    const QString path = folder + "/cine30.dcm";
+    zv_test::GreyImageSpec spec;
+    spec.frames = 30;
+    spec.bits_stored = 12;
+    spec.sample = [](int frame, int x, int y) { return 40 * frame + x + y; };
+    spec.extra = [](DcmDataset& ds) {
+        ds.putAndInsertString(DCM_PatientName, "DOE^JANE");
+        ds.putAndInsertString(DCM_PatientID, "P1");
+    };
+    return zv_test::write_grey_dicom(path, spec) ? path : QString();
+}
+
+// A single image of another patient, in a folder of its own.
+QString Write_Other_Patient(const QString& folder)
+{
+    QDir().mkpath(folder + "/other");
+    const QString path = folder + "/other/roe.dcm";
+    zv_test::GreyImageSpec spec;
+    spec.bits_stored = 12;
+    spec.sample = [](int, int x, int y) { return 3000 - x - y; };
+    spec.extra = [](DcmDataset& ds) {
+        ds.putAndInsertString(DCM_PatientName, "ROE^RICHARD");
+        ds.putAndInsertString(DCM_PatientID, "P2");
+        ds.putAndInsertString(DCM_StudyInstanceUID, "1.2.826.0.1.77.99");
+        ds.putAndInsertString(DCM_SeriesInstanceUID, "1.2.826.0.1.77.99.1");
+    };
+    return zv_test::write_grey_dicom(path, spec) ? path : QString();
+}
+
+void Emptying_Ways()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("import") << "import";
+    QTest::newRow("page load") << "page load";
+    QTest::newRow("disc removal") << "disc removal";
+}
+
+// Ways the viewer empties viewports: an import of another patient (one
+// picture: viewports 1 to 3 are emptied), a page load with fewer strip
+// pictures than viewports (viewport 3), a disc removal (all four).
+void Empty_By(TForm1& f, const QString& way, const QString& other_patient)
+{
+    if (way == "import")
+        f.Load_Single_File(other_patient);
+    else if (way == "page load")
+        f.Load_Page(true);
+    else if (way == "disc removal")
+        f.CDEvents1AfterRemove(&f, QStringLiteral("/media/cdrom"));
+    else
+        QFAIL(qPrintable(way));
 }
 
 }  // namespace
@@ -580,6 +635,81 @@ private slots:
         QVERIFY(f.Image2->AutoRepaint());
         QCOMPARE(f.image_forms.series_index[3], 0);
         QCOMPARE(f.image_forms.image_index[3], 6);
+        QVERIFY(viewer_->messages.isEmpty());
+    }
+
+    // A viewport emptied while its cine plays stays empty: no frame of the
+    // earlier file comes back, and a later window change finds nothing to change.
+    void emptied_viewport_stops_its_cine_data() { Emptying_Ways(); }
+    void emptied_viewport_stops_its_cine()
+    {
+        QFETCH(QString, way);
+        TForm1& f = Fresh_Viewer();
+        f.View_Four_Images_Act->Execute();
+        const QString other = Write_Other_Patient(dir_->path());
+        f.Load_Dicom_Into_Viewport(f.Image4, f.Cine4, Write_Cine(dir_->path()));
+        QTRY_VERIFY(f.Image4->Bitmap() != nullptr);
+        QVERIFY(f.Cine4->IsRunning());
+
+        Empty_By(f, way, other);
+        // Well past the play interval (40 ms at 25 frames a second).
+        QTest::qWait(400);
+
+        QVERIFY2(!f.Image4->Bitmap(), "a frame of the earlier file came back");
+        QVERIFY(f.image_forms.file_name[3].isEmpty());
+        QVERIFY(f.Cine4->SourceFile().isEmpty());
+        QVERIFY(!f.Cine4->IsRunning());
+        QVERIFY(!f.image_Label4->isVisibleTo(&f));
+        const int ww = f.image_forms.ww[3];
+        const int wl = f.image_forms.wl[3];
+        const QString text = f.image_forms.ww_wl_text[3];
+        f.Apply_Window_Level(f.Image4, 300, 1500, 0.0, 1.0, true, true);
+        QVERIFY(!f.Image4->Bitmap());
+        QCOMPARE(f.image_forms.ww[3], ww);
+        QCOMPARE(f.image_forms.wl[3], wl);
+        QCOMPARE(f.image_forms.ww_wl_text[3], text);
+    }
+
+    // "Reset" reloads only what the viewports show: an emptied viewport has
+    // no file name and stays empty, so no picture of an earlier patient
+    // comes back.
+    void reset_leaves_emptied_viewports_empty_data() { Emptying_Ways(); }
+    void reset_leaves_emptied_viewports_empty()
+    {
+        QFETCH(QString, way);
+        TForm1& f = Fresh_Viewer();
+        f.View_Four_Images_Act->Execute();
+        Place(f, 3, "1,4");
+        QStringList earlier;
+        for (const auto& study : fixture_.studies)
+            for (const auto& series : study.series)
+                earlier << series.files;
+        const QString other = Write_Other_Patient(dir_->path());
+        std::array<bool, 4> kept{};
+        Empty_By(f, way, other);
+        for (int v = 0; v < 4; ++v)
+            kept[size_t(v)] = f.viewport_image(v)->Bitmap() != nullptr;
+        QVERIFY(!kept[3]);
+        viewer_->messages.clear();
+
+        f.AdvToolBarButton38Click(f.AdvToolBarButton38);
+
+        for (int v = 0; v < 4; ++v) {
+            const QByteArray where = "viewport " + QByteArray::number(v);
+            QVERIFY2((f.viewport_image(v)->Bitmap() != nullptr) == kept[size_t(v)], where.constData());
+            if (!kept[size_t(v)])
+                QVERIFY2(f.image_forms.file_name[size_t(v)].isEmpty(), where.constData());
+        }
+        // After an import or a removal nothing of the earlier patient is shown.
+        if (way != "page load") {
+            for (int v = 0; v < 4; ++v)
+                QVERIFY2(!earlier.contains(f.image_forms.file_name[size_t(v)]),
+                         qPrintable(f.image_forms.file_name[size_t(v)]));
+        }
+        if (way == "import") {
+            QCOMPARE(f.image_forms.file_name[0], other);
+            QCOMPARE(global_dicom_var.patient_id, QStringLiteral("P2"));
+        }
         QVERIFY(viewer_->messages.isEmpty());
     }
 

@@ -1,8 +1,17 @@
 // The catalogue: matching of additions, the attributes each level keeps, the
-// series-number key and the exchange sorts of series and images.
+// series-number key and the exchange sorts of series and images; and what a
+// folder import files DICOM images under.
+#include "app/vtools_message.h"
 #include "catalogue/catalogue.h"
+#include "tests/grey_dicom_fixture.h"
+#include "tests/viewer_test_form.h"
 
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dctk.h>
+
+#include <QDir>
 #include <QRandomGenerator>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include <algorithm>
@@ -568,6 +577,71 @@ private slots:
         files.sort();
         files.removeDuplicates();
         QCOMPARE(files.size(), count);
+    }
+
+    // A folder import of two patients' files, the first of which also carries
+    // the second's Patient ID (in Other Patient IDs Sequence) and study UID and
+    // accession number (in Request Attributes Sequence): each image goes under
+    // the patient and study its own file names, and the tree says so.
+    void import_files_images_under_their_own_patient_and_study()
+    {
+        zv_test::ViewerForm v;
+        Tvtools_message message;
+        vtools_message = &message;
+        patient_records.clear();
+        const QString dir = v.env->root() + "/case";
+        QVERIFY(QDir().mkpath(dir));
+        auto write = [&](const QString& name, const char* patient_name, const char* patient_id, const char* study,
+                         const char* accession, const char* series, bool other_ids) {
+            zv_test::GreyImageSpec spec;
+            spec.bits_stored = 12;
+            spec.extra = [=](DcmDataset& ds) {
+                ds.putAndInsertString(DCM_PatientName, patient_name);
+                ds.putAndInsertString(DCM_PatientID, patient_id);
+                ds.putAndInsertString(DCM_StudyInstanceUID, study);
+                ds.putAndInsertString(DCM_AccessionNumber, accession);
+                ds.putAndInsertString(DCM_SeriesInstanceUID, series);
+                if (!other_ids)
+                    return;
+                DcmItem* other = nullptr;
+                ds.findOrCreateSequenceItem(DCM_OtherPatientIDsSequence, other, -2);
+                other->putAndInsertString(DCM_PatientID, "PB");
+                DcmItem* request = nullptr;
+                ds.findOrCreateSequenceItem(DCM_RequestAttributesSequence, request, -2);
+                request->putAndInsertString(DCM_StudyInstanceUID, "2.2");
+                request->putAndInsertString(DCM_AccessionNumber, "ACC-B");
+                request->putAndInsertString(DCM_RequestedProcedureID, "RP-B");
+            };
+            return zv_test::write_grey_dicom(dir + "/" + name, spec);
+        };
+        QVERIFY(write("a.dcm", "Alpha^Ann", "PA", "1.1", "ACC-A", "1.1.1", true));
+        QVERIFY(write("b.dcm", "Beta^Bob", "PB", "2.2", "ACC-B", "2.2.1", false));
+
+        v.f().Load_Folder(dir);
+        vtools_message = nullptr;
+
+        QStringList patients;
+        for (const _Patient_Record& p : std::as_const(patient_records))
+            patients << p.patient_id;
+        patients.sort();
+        QCOMPARE(patients, QStringList({"PA", "PB"}));
+        for (const _Patient_Record& p : std::as_const(patient_records)) {
+            const bool alpha = p.patient_id == "PA";
+            QCOMPARE(p.patient_name, alpha ? QString("Ann  Alpha") : QString("Bob  Beta"));
+            QCOMPARE(p.studies.size(), 1);
+            QCOMPARE(p.studies[0].study_instance_uid, alpha ? QString("1.1") : QString("2.2"));
+            QCOMPARE(p.studies[0].accession_number, alpha ? QString("ACC-A") : QString("ACC-B"));
+            QCOMPARE(p.studies[0].series.size(), 1);
+            QCOMPARE(p.studies[0].series[0].images.size(), 1);
+            QCOMPARE(QFileInfo(p.studies[0].series[0].images[0].file_name).fileName(),
+                     alpha ? QString("a.dcm") : QString("b.dcm"));
+        }
+        QStringList tree;
+        for (int i = 0; i < v.f().fcTreeView1->topLevelItemCount(); ++i)
+            tree << v.f().fcTreeView1->topLevelItem(i)->text(0);
+        tree.sort();
+        QCOMPARE(tree, QStringList({"Ann  Alpha, ID: PA, ", "Bob  Beta, ID: PB, "}));
+        patient_records.clear();
     }
 };
 

@@ -268,7 +268,10 @@ private slots:
     void halfPixelRange_data();
     void halfPixelRange();
 
-    void repeatedElementsLastWins();
+    void repeatedElementsOwnWins();
+    void ownValuesBeforeNested_data();
+    void ownValuesBeforeNested();
+    void cataloguedWithOwnIdentifiers();
 
     void cataloguesTopLevelPixelDataOnly_data();
     void cataloguesTopLevelPixelDataOnly();
@@ -542,12 +545,13 @@ void TstDatasetReader::realFiles_data()
     QTest::addColumn<QString>("thumbnail");
 
     // CT_small: Patient ID 1CT1 at the top level, then ABCD1234 and 1234ABCD
-    // in the items of Other Patient IDs Sequence: the last one read wins. No
-    // Window Center/Width, no Patient Orientation, no Birth Date value.
+    // in the items of Other Patient IDs Sequence: the file's own ID stands, as
+    // pydicom reads it. No Window Center/Width, no Patient Orientation, no
+    // Birth Date value.
     QTest::newRow("CT_small") << "CT_small.dcm"
                               << Fields{
                                      {"patient_name", "CT1  CompressedSamples"},
-                                     {"patient_id", "1234ABCD"},
+                                     {"patient_id", "1CT1"},
                                      {"patient_sex", "O"},
                                      {"study_id", "1CT1"},
                                      {"modality", "CT"},
@@ -711,9 +715,10 @@ void TstDatasetReader::halfPixelRange()
     QCOMPARE(half_range, half);
 }
 
-// An element met more than once, nested or not, is read each time: the last
-// one read wins, and Image Position sets all three values every time.
-void TstDatasetReader::repeatedElementsLastWins()
+// An element of the data set itself wins over nested ones, before or after
+// it; a value found only nested is taken; Image Position sets all three
+// values every time.
+void TstDatasetReader::repeatedElementsOwnWins()
 {
     DicomDataSet ds;
     QVERIFY(load(ds, "repeated.dcm", [](DcmDataset* d) {
@@ -733,8 +738,187 @@ void TstDatasetReader::repeatedElementsLastWins()
     int32_t half = 0;
     QCOMPARE(read_dataset_attributes(ds, dv, half, false, temp_, {}), DatasetReadResult::Read);
     QCOMPARE(field_text(dv, "image_position"), QString("4\\5\\0"));
-    QCOMPARE(dv.series_number, QString("8"));
+    QCOMPARE(dv.series_number, QString("7"));
     QCOMPARE(dv.window_center1, 300);
+}
+
+// Values of the data set itself against values nested in sequence items:
+// another of the patient's IDs, a requested procedure's study, functional
+// groups of an enhanced multi-frame file, a referenced image. The data set's
+// own element always gives the value, whether the nested one comes before
+// or after it in the file; without one, the first nested value in file order
+// (the shared group, or the first frame's) stands in.
+void TstDatasetReader::ownValuesBeforeNested_data()
+{
+    QTest::addColumn<quint32>("tag");
+    QTest::addColumn<QString>("own");            // null: the data set has no such element
+    QTest::addColumn<QList<quint32>>("path");    // the sequences the nested values lie in, outermost first
+    QTest::addColumn<QStringList>("nested");     // one item of the outermost sequence each
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("expected");
+
+    const quint32 patient_id = dicom_tag(0x0010, 0x0020);
+    const quint32 study_uid = dicom_tag(0x0020, 0x000D);
+    const quint32 accession = dicom_tag(0x0008, 0x0050);
+    const quint32 series_number = dicom_tag(0x0020, 0x0011);
+    const quint32 spacing = dicom_tag(0x0028, 0x0030);
+    const quint32 center = dicom_tag(0x0028, 0x1050);
+    const quint32 width = dicom_tag(0x0028, 0x1051);
+    const quint32 intercept = dicom_tag(0x0028, 0x1052);
+    const quint32 slope = dicom_tag(0x0028, 0x1053);
+    const quint32 orientation = dicom_tag(0x0020, 0x0037);
+    const quint32 position = dicom_tag(0x0020, 0x0032);
+    const quint32 patient_orientation = dicom_tag(0x0020, 0x0020);
+    const quint32 frame_time = dicom_tag(0x0018, 0x1063);
+
+    // Sequences before the elements above in file order ...
+    const quint32 referenced_patient = dicom_tag(0x0008, 0x1120);
+    const quint32 referenced_image = dicom_tag(0x0008, 0x1140);
+    // ... and after them.
+    const quint32 other_patient_ids = dicom_tag(0x0010, 0x1002);
+    const quint32 request_attributes = dicom_tag(0x0040, 0x0275);
+    const quint32 shared_groups = dicom_tag(0x5200, 0x9229);
+    const quint32 per_frame_groups = dicom_tag(0x5200, 0x9230);
+    const quint32 pixel_measures = dicom_tag(0x0028, 0x9110);
+    const quint32 frame_voi_lut = dicom_tag(0x0028, 0x9132);
+    const quint32 value_transformation = dicom_tag(0x0028, 0x9145);
+    const quint32 plane_orientation = dicom_tag(0x0020, 0x9116);
+    const quint32 plane_position = dicom_tag(0x0020, 0x9113);
+
+    using Path = QList<quint32>;
+    auto row = [](const char* name, quint32 tag, const QString& own, const Path& path, const QStringList& nested,
+                  const char* field, const QString& expected) {
+        QTest::newRow(name) << tag << own << path << nested << QString(field) << expected;
+    };
+    const QString none;
+
+    // Identifiers: the catalogue's patient and study keys.
+    row("patient id, other patient ids after it", patient_id, "PAT-A", {other_patient_ids}, {"PAT-B"},
+        "patient_id", "PAT-A");
+    row("patient id, two other patient ids", patient_id, "PAT-A", {other_patient_ids}, {"PAT-B", "PAT-C"},
+        "patient_id", "PAT-A");
+    row("patient id nested before it", patient_id, "PAT-A", {referenced_patient}, {"PAT-B"}, "patient_id",
+        "PAT-A");
+    row("patient id empty, other patient id", patient_id, "", {other_patient_ids}, {"PAT-B"}, "patient_id", "");
+    row("patient id only in other patient ids", patient_id, none, {other_patient_ids}, {"PAT-B"}, "patient_id",
+        "PAT-B");
+    row("study uid, request attributes", study_uid, "1.2.3", {request_attributes}, {"9.9.9"},
+        "study_instance_uid", "1.2.3");
+    row("accession number, request attributes", accession, "ACC-1", {request_attributes}, {"ACC-9"},
+        "accession_number", "ACC-1");
+    row("accession number only requested", accession, none, {request_attributes}, {"ACC-9"}, "accession_number",
+        "ACC-9");
+    row("series number, request attributes", series_number, "7", {request_attributes}, {"8"}, "series_number",
+        "7");
+
+    // Image values.
+    row("pixel spacing only in shared groups", spacing, none, {shared_groups, pixel_measures}, {"0.4\\0.4"},
+        "pixel_spacing", num(0.4) + "\\" + num(0.4));
+    row("pixel spacing own and in shared groups", spacing, "0.5\\0.5", {shared_groups, pixel_measures},
+        {"0.4\\0.4"}, "pixel_spacing", "0.5\\0.5");
+    row("pixel spacing nested before it", spacing, "0.5\\0.5", {referenced_image}, {"0.7\\0.7"},
+        "pixel_spacing", "0.5\\0.5");
+    row("pixel spacing per frame: the first frame's", spacing, none, {per_frame_groups, pixel_measures},
+        {"0.3\\0.3", "0.6\\0.6"}, "pixel_spacing", num(0.3) + "\\" + num(0.3));
+    row("window centre nested before it", center, "40", {referenced_image}, {"300"}, "window_center1", "40");
+    row("window centre nested after it", center, "40", {shared_groups, frame_voi_lut}, {"300"}, "window_center1",
+        "40");
+    row("window centre only in shared groups", center, none, {shared_groups, frame_voi_lut}, {"300"},
+        "window_center1", "300");
+    row("window width per frame: the first frame's", width, none, {per_frame_groups, frame_voi_lut},
+        {"400", "800"}, "window_width1", "400");
+    row("rescale intercept nested after it", intercept, "-1024", {shared_groups, value_transformation},
+        {"-2000"}, "rescale_intercept", "-1024");
+    row("rescale slope only in shared groups", slope, none, {shared_groups, value_transformation}, {"2"},
+        "rescale_slope", "2");
+    row("image orientation nested after it", orientation, "1\\0\\0\\0\\1\\0",
+        {shared_groups, plane_orientation}, {"0\\1\\0\\0\\0\\-1"}, "image_orientation",
+        "1\\0\\0\\0\\1\\0");
+    row("image position own, per frame after it", position, "1\\2\\3", {per_frame_groups, plane_position},
+        {"4\\5\\6", "7\\8\\9"}, "image_position", "1\\2\\3");
+    row("image position only per frame: the first frame's", position, none, {per_frame_groups, plane_position},
+        {"4\\5\\6", "7\\8\\9"}, "image_position", "4\\5\\6");
+    row("image position nested before it", position, "1\\2\\3", {referenced_image}, {"4\\5\\6"},
+        "image_position", "1\\2\\3");
+    row("patient orientation nested before it", patient_orientation, "L\\P", {referenced_image}, {"A\\F"},
+        "patient_orientation", "L\\P");
+    row("frame time nested after it", frame_time, "40", {shared_groups}, {"100"}, "frame_rate", "25");
+    row("frame time only nested", frame_time, none, {shared_groups}, {"50"}, "frame_rate", "20");
+}
+
+void TstDatasetReader::ownValuesBeforeNested()
+{
+    QFETCH(quint32, tag);
+    QFETCH(QString, own);
+    QFETCH(QList<quint32>, path);
+    QFETCH(QStringList, nested);
+    QFETCH(QString, field);
+    QFETCH(QString, expected);
+
+    auto key = [](quint32 t) { return DcmTagKey(Uint16(t >> 16), Uint16(t & 0xFFFF)); };
+    DicomDataSet ds;
+    QVERIFY(load(ds, "nested.dcm", [&](DcmDataset* d) {
+        zv_test::put_identity(d);
+        if (!own.isNull())
+            d->putAndInsertString(key(tag), own.toLatin1().constData());
+        for (int i = 0; i < nested.size(); ++i) {
+            DcmItem* item = nullptr;
+            d->findOrCreateSequenceItem(key(path.first()), item, i);
+            for (int level = 1; level < path.size(); ++level) {
+                DcmItem* inner = nullptr;
+                item->findOrCreateSequenceItem(key(path[level]), inner, 0);
+                item = inner;
+            }
+            item->putAndInsertString(key(tag), nested[i].toLatin1().constData());
+        }
+        put_image(d, 16, 12, 0);
+    }));
+    dicom_var dv = previous_record();
+    int32_t half = 0;
+    Recorder r;
+    QCOMPARE(read_dataset_attributes(ds, dv, half, true, temp_, r.hooks()), DatasetReadResult::Read);
+    QCOMPARE(field_text(dv, field), expected);
+    // The catalogue is given the same value, the image being met after them all.
+    QCOMPARE(r.catalogued.size(), 1);
+    if (field != "pixel_spacing")  // read after the walk
+        QCOMPARE(field_text(r.catalogued.first(), field), expected);
+}
+
+// A file whose own identifiers are followed by another patient's ID and
+// another study's UID and accession number: the catalogue gets its own.
+void TstDatasetReader::cataloguedWithOwnIdentifiers()
+{
+    DicomDataSet ds;
+    QVERIFY(load(ds, "identifiers.dcm", [](DcmDataset* d) {
+        zv_test::put_identity(d);
+        d->putAndInsertString(DCM_PatientName, "Alpha^Ann");
+        d->putAndInsertString(DCM_PatientID, "PAT-A");
+        d->putAndInsertString(DCM_StudyInstanceUID, "1.2.3");
+        d->putAndInsertString(DCM_AccessionNumber, "ACC-1");
+        d->putAndInsertString(DCM_SeriesInstanceUID, "1.2.3.4");
+        DcmItem* other = nullptr;
+        d->findOrCreateSequenceItem(DCM_OtherPatientIDsSequence, other, -2);
+        other->putAndInsertString(DCM_PatientID, "PAT-B");
+        other->putAndInsertString(DCM_IssuerOfPatientID, "ELSEWHERE");
+        DcmItem* request = nullptr;
+        d->findOrCreateSequenceItem(DCM_RequestAttributesSequence, request, -2);
+        request->putAndInsertString(DCM_StudyInstanceUID, "9.8.7");
+        request->putAndInsertString(DCM_AccessionNumber, "ACC-9");
+        request->putAndInsertString(DCM_RequestedProcedureID, "RP1");
+        put_image(d, 8, 8, 0);
+    }));
+    dicom_var dv;
+    int32_t half = 0;
+    Recorder r;
+    QCOMPARE(read_dataset_attributes(ds, dv, half, true, temp_, r.hooks()), DatasetReadResult::Read);
+    QCOMPARE(r.catalogued.size(), 1);
+    const dicom_var& entry = r.catalogued.first();
+    QCOMPARE(entry.patient_id, QString("PAT-A"));
+    QCOMPARE(entry.patient_name, QString("Ann  Alpha"));
+    QCOMPARE(entry.study_instance_uid, QString("1.2.3"));
+    QCOMPARE(entry.accession_number, QString("ACC-1"));
+    QCOMPARE(dv.patient_id, QString("PAT-A"));
+    QCOMPARE(dv.study_instance_uid, QString("1.2.3"));
 }
 
 // ---- Cataloguing.
@@ -1067,8 +1251,8 @@ void TstDatasetReader::cursorAfterRead_data()
     QTest::newRow("top level") << "top" << quint32(kPixelSpacing) << 0 << "0.5\\0.5";
     // Only inside a sequence item: found there, nested elements count.
     QTest::newRow("nested only") << "nested" << quint32(kPixelSpacing) << 2 << num(0.7) + "\\" + num(0.7);
-    // In an item before the top-level one in file order: the first one wins.
-    QTest::newRow("nested first") << "both" << quint32(kPixelSpacing) << 2 << num(0.7) + "\\" + num(0.7);
+    // In an item before the top-level one in file order: the data set's own wins.
+    QTest::newRow("nested first") << "both" << quint32(kPixelSpacing) << 0 << "0.5\\0.5";
     // None: the data set's first element.
     QTest::newRow("none") << "none" << quint32(kSopClassUid) << 0 << "1\\1";
 }

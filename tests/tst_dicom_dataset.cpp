@@ -198,6 +198,8 @@ private slots:
     void multiFrame();
     void fragmentedFrames_data();
     void fragmentedFrames();
+    void j2kPrecisionAgainstBitsStored_data();
+    void j2kPrecisionAgainstBitsStored();
 
     void cursorWalk();
     void searchScopes();
@@ -858,6 +860,88 @@ void TstDicomDataSet::fragmentedFrames()
         QVERIFY2(std::equal(got, got + pixels, noise.begin() + ptrdiff_t(k) * pixels),
                  qPrintable(QStringLiteral("frame %1 differs").arg(k)));
     }
+}
+
+// A JPEG 2000 codestream whose precision or signedness is not what Bits
+// Stored and Pixel Representation say: the samples are the coded values; the
+// picture is described as the header does when they fit it.
+void TstDicomDataSet::j2kPrecisionAgainstBitsStored_data()
+{
+    QTest::addColumn<int>("precision");  // of the codestream
+    QTest::addColumn<bool>("coded_signed");
+    QTest::addColumn<int>("bits_stored");  // of the header
+    QTest::addColumn<bool>("header_signed");
+    QTest::addColumn<int>("lowest");  // coded values, lowest to highest along the picture
+    QTest::addColumn<int>("highest");
+    QTest::addColumn<QList<int>>("want");  // first, middle and last decoded value
+    QTest::addColumn<int>("bits");         // of the picture
+    QTest::addColumn<bool>("is_signed");
+    // A head CT's samples, coded in 16 signed bits under Bits Stored 14: the
+    // negative values stay negative and fit the header's 14 bits.
+    QTest::newRow("16 signed under 14 signed") << 16 << true << 14 << true << -2016 << 2836
+                                               << QList<int>{-2016, 410, 2836} << 14 << true;
+    // Values beyond the header's bits keep the codestream's.
+    QTest::newRow("16 signed under 12 signed, beyond 12 bits") << 16 << true << 12 << true << -3000 << 3000
+                                                               << QList<int>{-3000, 0, 3000} << 16 << true;
+    QTest::newRow("16 unsigned under 12 unsigned, beyond 12 bits") << 16 << false << 12 << false << 0 << 5000
+                                                                   << QList<int>{0, 2500, 5000} << 16 << false;
+    // A signed codestream under an unsigned header of more bits: the coded
+    // negative values, not their bit patterns read as large positive ones.
+    QTest::newRow("12 signed under 16 unsigned") << 12 << true << 16 << false << -500 << 500
+                                                 << QList<int>{-500, 0, 500} << 12 << true;
+    // Same precision: the header says how to read the pattern (a 13-bit
+    // unsigned codestream under a signed header, as pydicom reads it).
+    QTest::newRow("13 unsigned under 13 signed") << 13 << false << 13 << true << 3000 << 5000
+                                                 << QList<int>{3000, 4000, -3192} << 13 << true;
+}
+
+void TstDicomDataSet::j2kPrecisionAgainstBitsStored()
+{
+    QFETCH(int, precision);
+    QFETCH(bool, coded_signed);
+    QFETCH(int, bits_stored);
+    QFETCH(bool, header_signed);
+    QFETCH(int, lowest);
+    QFETCH(int, highest);
+    QFETCH(QList<int>, want);
+    QFETCH(int, bits);
+    QFETCH(bool, is_signed);
+    constexpr int kW = 17, kH = 4;
+    std::vector<int32_t> coded(size_t(kW) * kH);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            coded[size_t(y * kW + x)] = lowest + (highest - lowest) * x / (kW - 1);
+    const std::vector<uint8_t> cs = zv_test::encode_j2k_grey(coded, kW, kH, precision, coded_signed);
+    QVERIFY(!cs.empty());
+    std::vector<uint8_t> fragment = cs;
+    if (fragment.size() % 2)
+        fragment.push_back(0);
+    ImageAttributes a;
+    a.rows = kH;
+    a.columns = kW;
+    a.bits_allocated = 16;
+    a.bits_stored = bits_stored;
+    a.pixel_representation = header_signed ? 1 : 0;
+    a.frames = 0;
+    DcmFileFormat file;
+    DcmDataset* d = file.getDataset();
+    zv_test::put_identity(d);
+    zv_test::put_image_attributes(d, a);
+    zv_test::put_encapsulated_pixels(d, {fragment}, {}, EXS_JPEG2000LosslessOnly);
+    const QString path = tmp(QString("j2k-%1-%2-%3.dcm").arg(precision).arg(bits_stored).arg(QTest::currentDataTag()).replace(' ', '_'));
+    QVERIFY(zv_test::save(file, path, EXS_JPEG2000LosslessOnly));
+
+    DicomDataSet ds;
+    QCOMPARE(open_image(ds, path), DicomStatus::Success);
+    QCOMPARE(ds.GetBitmapValue(0), DicomStatus::Success);
+    const Bitmap& b = *ds.Bitmap();
+    QCOMPARE(b.format, Bitmap::Format::Gray16);
+    QCOMPARE((QList<int>{b.sample(0, 1), b.sample(kW / 2, 1), b.sample(kW - 1, 1)}), want);
+    QCOMPARE(b.bits_stored, bits);
+    QCOMPARE(b.is_signed, is_signed);
+    // The image description stays the header's.
+    QCOMPARE(ds.GetImageInformation(0), DicomStatus::Success);
+    QCOMPARE(int(ds.ImageInformation().bits_stored), bits_stored);
 }
 
 // ---- Cursor and searching

@@ -5,6 +5,7 @@
 // counters, cancel and progress, the resolution of Referenced File IDs and
 // damaged input; then the main window's wrapper with its messages, its event
 // pump and its guard against a nested read.
+#include "app/temp_files.h"
 #include "app/global.h"
 #include "app/tform1.h"
 #include "app/vtools_message.h"
@@ -12,6 +13,7 @@
 #include "catalogue/dicom_value_conversion.h"
 #include "catalogue/dicomdir_reader.h"
 #include "catalogue/referenced_file_path.h"
+#include "catalogue/study_tree_texts.h"
 #include "platform/dialog_seam.h"
 #include "platform/dicom_dataset.h"
 #include "tests/dicom_fixtures.h"
@@ -167,6 +169,7 @@ struct Run {
     DicomdirReadOutcome outcome;
     zv::DicomDataSet data_set;
     int pumps = 0;
+    QString dicomdir_folder;  // empty: the DICOMDIR's own folder
 
     Run()
     {
@@ -185,7 +188,7 @@ struct Run {
         hooks.progress = [this](int read, int total) { progress.append({read, total}); };
         hooks.cancelled = [this] { return cancel && cancel(*this); };
         hooks.pump_events = [this] { ++pumps; };
-        outcome = read_dicomdir_records(data_set, path, record, half_pixel_range, temp, hooks);
+        outcome = read_dicomdir_records(data_set, path, dicomdir_folder, record, half_pixel_range, temp, hooks);
         return outcome;
     }
 };
@@ -307,6 +310,41 @@ double date_number(int year, int month, int day)
     return double(QDate(year, month, day).toJulianDay() - QDate(1899, 12, 30).toJulianDay());
 }
 
+// The patient an image without its patient, study or series record is
+// filed under: that of an anonymous picture.
+bool under_unknown_patient(const dicom_var& dv)
+{
+    return dv.patient_name == QLatin1String("Unknown Patient") && dv.patient_id == QLatin1String("1")
+        && dv.patient_sex.isEmpty() && dv.birth_date == 0.0;
+}
+
+// Every node text of the study tree the catalogue gives, patients first.
+QStringList tree_texts(const Array_Patient_Record& records)
+{
+    const QLocale locale(QLocale::English, QLocale::UnitedKingdom);
+    QStringList out;
+    for (const auto& p : records) {
+        out << Patient_Node_Text(p);
+        for (const auto& st : p.studies) {
+            out << Study_Node_Text(st, locale);
+            for (const auto& se : st.series)
+                out << Series_Node_Text(se);
+        }
+    }
+    return out;
+}
+
+// No patient without a name and ID, no study shown on day 0.
+void check_tree_texts(const Array_Patient_Record& records)
+{
+    const QString day_zero = QLocale(QLocale::English, QLocale::UnitedKingdom)
+                                 .toString(QDate(1899, 12, 30), QLocale::ShortFormat);
+    for (const QString& text : tree_texts(records)) {
+        QVERIFY2(!text.startsWith(", ID: "), qPrintable(text));
+        QVERIFY2(!text.contains(day_zero), qPrintable(text));
+    }
+}
+
 }  // namespace
 
 class TstDicomdirReader : public QObject {
@@ -417,10 +455,11 @@ private slots:
 
     // The directory whose first records stand in reverse order (IMAGE, SERIES,
     // STUDY, PATIENT): records are read in file order, so the first image
-    // comes before any patient and gets no patient, and the two after the
-    // PATIENT record get no study, since a PATIENT record clears what lay
-    // below it. From the next STUDY record on, everything agrees with the
-    // ordered directory.
+    // comes before any patient, study or series record, and the two after the
+    // PATIENT record have no study, since a PATIENT record ends what lay
+    // below it. Those three are filed under the unknown patient, with the
+    // series read for them; from the next STUDY record on, everything agrees
+    // with the ordered directory.
     void reordered_records_are_read_in_file_order()
     {
         if (zv_test::pydicom_test_files().isEmpty())
@@ -436,26 +475,102 @@ private slots:
             QCOMPARE(reordered.entries[k].path, ordered.entries[k].path);
 
         const dicom_var& first = reordered.entries[0].dv;
-        QVERIFY(first.patient_id.isEmpty());
-        QVERIFY(first.patient_name.isEmpty());
-        QVERIFY(first.study_instance_uid.isEmpty());
-        QVERIFY(first.series_instance_uid.isEmpty());
+        QVERIFY(under_unknown_patient(first));
+        QCOMPARE(first.study_instance_uid, QString("1"));
+        QCOMPARE(first.study_id, QString("0"));
+        QCOMPARE(first.study_date, 0.0);
+        QCOMPARE(first.series_instance_uid, QString("0"));
+        QCOMPARE(first.series_number, QString("0"));
         QCOMPARE(first.instance_number, 1);
         for (int k : {1, 2}) {
             const dicom_var& dv = reordered.entries[k].dv;
-            QCOMPARE(dv.patient_id, ordered.entries[k].dv.patient_id);
-            QVERIFY(dv.study_instance_uid.isEmpty());
+            QVERIFY(under_unknown_patient(dv));
+            QCOMPARE(dv.study_instance_uid, QString("1"));
             QVERIFY(dv.study_description.isEmpty());
             QCOMPARE(dv.series_instance_uid, ordered.entries[k].dv.series_instance_uid);
+            QCOMPARE(dv.series_number, ordered.entries[k].dv.series_number);
         }
         for (int k = 3; k < 31; ++k) {
             const dicom_var& a = reordered.entries[k].dv;
             const dicom_var& b = ordered.entries[k].dv;
             QCOMPARE(a.patient_id, b.patient_id);
+            QCOMPARE(a.patient_name, b.patient_name);
             QCOMPARE(a.study_instance_uid, b.study_instance_uid);
             QCOMPARE(a.series_instance_uid, b.series_instance_uid);
             QCOMPARE(a.instance_number, b.instance_number);
         }
+        // The two patients of the directory and the one unknown patient.
+        QCOMPARE(reordered.catalogue.size(), 3);
+        QCOMPARE(reordered.catalogue[0].patient_name, QString("Unknown Patient"));
+        QCOMPARE(reordered.catalogue[0].studies.size(), 1);
+        QCOMPARE(reordered.catalogue[0].studies[0].series.size(), 3);
+        check_tree_texts(reordered.catalogue);
+        QCOMPARE(reordered.outcome.unplaced, 3);
+        QCOMPARE(ordered.outcome.unplaced, 0);
+    }
+
+    // pydicom's variant directories: every image is catalogued, each one
+    // whose patient, study and series records come before it under the
+    // patient, study and series its own file names, each other one under
+    // the unknown patient; no patient without name and ID, no study dated
+    // day 0 in the tree.
+    void pydicom_variants_data()
+    {
+        QTest::addColumn<QString>("dicomdir");
+        QTest::addColumn<int>("images");
+        QTest::addColumn<int>("unplaced");
+        QTest::addColumn<QStringList>("patients");  // "ID|name" in catalogue order
+
+        const QStringList two = {"77654033|Archibald  Doe", "98890234|Peter  Doe"};
+        QTest::newRow("DICOMDIR") << "DICOMDIR" << 31 << 0 << two;
+        QTest::newRow("big endian") << "DICOMDIR-bigEnd" << 31 << 0 << two;
+        QTest::newRow("implicit") << "DICOMDIR-implicit" << 31 << 0 << two;
+        QTest::newRow("no offsets") << "DICOMDIR-nooffset" << 31 << 0 << two;
+        QTest::newRow("reordered") << "DICOMDIR-reordered" << 31 << 3 << (QStringList{"1|Unknown Patient"} + two);
+        // Its PATIENT records are of type UNKNOWN: no image has a patient record.
+        QTest::newRow("no patient") << "DICOMDIR-nopatient" << 31 << 31 << QStringList{"1|Unknown Patient"};
+        QTest::newRow("empty") << "DICOMDIR-empty.dcm" << 0 << 0 << QStringList{};
+        QTest::newRow("tiny") << "TINY_ALPHA/DICOMDIR" << 50 << 0 << QStringList{"12345678|Jan  Citizen"};
+    }
+    void pydicom_variants()
+    {
+        QFETCH(QString, dicomdir);
+        QFETCH(int, images);
+        QFETCH(int, unplaced);
+        QFETCH(QStringList, patients);
+        if (zv_test::pydicom_test_files().isEmpty())
+            QSKIP("python3-pydicom's test files are not installed");
+        const QString root = env_->root() + "/disc";
+        copy_tree(pydicom_dicomdirs(), root, Naming::AsIs);
+        Run run;
+        QCOMPARE(run(root + "/" + dicomdir, temp_).result, DicomdirReadResult::Read);
+        QCOMPARE(run.entries.size(), images);
+        QStringList catalogued;
+        for (const auto& p : std::as_const(run.catalogue))
+            catalogued << p.patient_id + "|" + p.patient_name;
+        QCOMPARE(catalogued, patients);
+        check_tree_texts(run.catalogue);
+        QCOMPARE(run.outcome.unplaced, unplaced);
+
+        // What the image files say of themselves.
+        int unknown = 0;
+        for (const Entry& e : std::as_const(run.entries)) {
+            DcmFileFormat file;
+            QVERIFY2(file.loadFile(QFile::encodeName(e.path).constData()).good(), qPrintable(e.path));
+            DcmDataset* ds = file.getDataset();
+            if (under_unknown_patient(e.dv)) {
+                ++unknown;
+            } else {
+                QCOMPARE(e.dv.patient_id, dataset_string(ds, DCM_PatientID));
+                QCOMPARE(e.dv.patient_name, Format_Person_Name(dataset_string(ds, DCM_PatientName)));
+            }
+            // A study or series read is the image's own; a missing one is the unknown one.
+            if (e.dv.study_instance_uid != "1")
+                QCOMPARE(e.dv.study_instance_uid, dataset_string(ds, DCM_StudyInstanceUID));
+            if (e.dv.series_instance_uid != "0")
+                QCOMPARE(e.dv.series_instance_uid, dataset_string(ds, DCM_SeriesInstanceUID));
+        }
+        QCOMPARE(unknown, unplaced);
     }
 
     // pydicom's file-set with a record type no standard knows in place of
@@ -536,6 +651,9 @@ private slots:
         QCOMPARE(run.entries[3].new_series, true);
         QCOMPARE(QDir(temp_).entryList(QDir::Files, QDir::Name), QStringList({"di010001.bmp", "di010004.bmp"}));
         QCOMPARE(run.half_pixel_range, 128);
+        // The close removes what this run wrote, whatever the icon's number.
+        QVERIFY(zv::temp_files_written().contains(temp_ + "di010001.bmp"));
+        QVERIFY(zv::temp_files_written().contains(temp_ + "di010004.bmp"));
 
         for (const auto& [name, icon] : {std::pair{QString("di010001.bmp"), first}, std::pair{QString("di010004.bmp"), fourth}}) {
             const BmpHeader h = bmp_header(temp_ + name);
@@ -616,7 +734,9 @@ private slots:
     }
 
     // Records out of the hierarchy's order: an image before any patient, a
-    // series without a study, an image right after a study record.
+    // series without a study, an image right after a study record. Each has
+    // a level above it missing: all three go under the one unknown patient,
+    // each with the study and series read for it, or the unknown ones.
     void records_out_of_order()
     {
         const Disc d = make_disc("disc");
@@ -625,26 +745,89 @@ private slots:
             patient("Pat^Paul", "9", {{DCM_PatientSex, "M"}}),
             series("9.1", "3", {{DCM_Modality, "MR"}}),
             image("B", "2"),
-            study("9.2", {{DCM_StudyDescription, "Knee"}}),
+            study("9.2", {{DCM_StudyDescription, "Knee"}, {DCM_StudyDate, "20040105"}}),
             image("C", "3"),
+            series("9.3", "4", {{DCM_Modality, "CT"}}),
+            image("D", "4"),
         }));
         Run run;
         run(d.dicomdir(), temp_);
-        QCOMPARE(run.entries.size(), 3);
+        QCOMPARE(run.entries.size(), 4);
         const dicom_var& a = run.entries[0].dv;
-        QVERIFY(a.patient_id.isEmpty() && a.series_instance_uid.isEmpty() && a.study_instance_uid.isEmpty());
+        QVERIFY(under_unknown_patient(a));
+        QCOMPARE(a.study_instance_uid, "1");
+        QCOMPARE(a.series_instance_uid, "0");
+        QCOMPARE(a.modality, "Unknown");
+        QCOMPARE(a.instance_number, 1);
         const dicom_var& b = run.entries[1].dv;
-        QCOMPARE(b.patient_id, "9");
-        QCOMPARE(b.patient_sex, "M");
+        QVERIFY(under_unknown_patient(b));
+        QCOMPARE(b.study_instance_uid, "1");
         QCOMPARE(b.series_instance_uid, "9.1");
-        QVERIFY(b.study_instance_uid.isEmpty());
+        QCOMPARE(b.series_number, "3");
+        QCOMPARE(b.modality, "MR");
         const dicom_var& c = run.entries[2].dv;
-        QCOMPARE(c.patient_id, "9");
+        QVERIFY(under_unknown_patient(c));
         QCOMPARE(c.study_instance_uid, "9.2");
         QCOMPARE(c.study_description, "Knee");
-        QVERIFY(c.series_instance_uid.isEmpty());
-        QVERIFY(c.modality.isEmpty());
+        QCOMPARE(c.study_date, date_number(2004, 1, 5));
+        QCOMPARE(c.series_instance_uid, "0");
         QCOMPARE(c.instance_number, 3);
+        // Patient, study and series all read: the image is where they put it.
+        const dicom_var& dd = run.entries[3].dv;
+        QCOMPARE(dd.patient_id, "9");
+        QCOMPARE(dd.patient_name, "Paul  Pat");
+        QCOMPARE(dd.patient_sex, "M");
+        QCOMPARE(dd.study_instance_uid, "9.2");
+        QCOMPARE(dd.series_instance_uid, "9.3");
+
+        QCOMPARE(run.catalogue.size(), 2);
+        QCOMPARE(run.catalogue[0].patient_name, "Unknown Patient");
+        QCOMPARE(run.catalogue[0].studies.size(), 2);  // "1" and 9.2
+        QCOMPARE(run.catalogue[1].patient_id, "9");
+        check_tree_texts(run.catalogue);
+        const QLocale uk(QLocale::English, QLocale::UnitedKingdom);
+        QCOMPARE(Study_Node_Text(run.catalogue[0].studies[0], uk), "ST: 0, ");
+        QCOMPARE(Study_Node_Text(run.catalogue[0].studies[1], uk), "ST: , " + uk.toString(QDate(2004, 1, 5), QLocale::ShortFormat));
+        QCOMPARE(Patient_Node_Text(run.catalogue[0]), "Unknown Patient, ID: 1, ");
+        QCOMPARE(run.outcome.unplaced, 3);
+    }
+
+    // A directory without any patient record: its images go under the
+    // unknown patient with their own study and series; the study without a
+    // date shows none.
+    void directory_without_patient_record()
+    {
+        const Disc d = make_disc("disc");
+        QVERIFY(write_dicomdir(d.dicomdir(), {
+            study("1.1", {{DCM_StudyID, "S1"}, {DCM_StudyDate, "20040105"}}),
+            series("1.1.1", "1", {{DCM_Modality, "CT"}}),
+            image("IM1", "1", Icon{4, 4, 0}),
+            image("IM2", "2"),
+            study("1.2", {{DCM_StudyID, "S2"}}),
+            series("1.2.1", "1", {{DCM_Modality, "MR"}}),
+            image("IM3", "1"),
+        }));
+        Run run;
+        QCOMPARE(run(d.dicomdir(), temp_).result, DicomdirReadResult::Read);
+        QCOMPARE(run.entries.size(), 3);
+        QCOMPARE(run.catalogue.size(), 1);
+        const _Patient_Record& p = run.catalogue[0];
+        QCOMPARE(p.patient_name, "Unknown Patient");
+        QCOMPARE(p.patient_id, "1");
+        QCOMPARE(p.studies.size(), 2);
+        QCOMPARE(p.studies[0].study_instance_uid, "1.1");
+        QCOMPARE(p.studies[0].study_date_time, date_number(2004, 1, 5));
+        QCOMPARE(p.studies[0].series[0].images.size(), 2);
+        QCOMPARE(p.studies[1].study_instance_uid, "1.2");
+        QCOMPARE(p.studies[1].study_date_time, 0.0);
+        // The series' icon is still written and named by its images.
+        QCOMPARE(p.studies[0].series[0].images[1].thumbnail_file, temp_ + "di010001.bmp");
+        QCOMPARE(bmp_header(temp_ + "di010001.bmp").width, 4);
+        const QLocale uk(QLocale::English, QLocale::UnitedKingdom);
+        QCOMPARE(tree_texts(run.catalogue),
+                 QStringList({"Unknown Patient, ID: 1, ", "ST: S1, " + uk.toString(QDate(2004, 1, 5), QLocale::ShortFormat),
+                              "SE: 1, CT (2)", "ST: S2, ", "SE: 1, MR (1)"}));
+        QCOMPARE(run.outcome.unplaced, 3);
     }
 
     void record_type_spelling_data()
@@ -1067,6 +1250,50 @@ private slots:
         QCOMPARE(form.progress_gauge->maximum(), 7);
         QCOMPARE(form.progress_gauge->value(), 7);
         QVERIFY(!form.dicomdir_reading);
+        patient_records.clear();
+    }
+
+    // The referenced files are looked up below the DICOMDIR folder the
+    // caller names (the medium's root), matched whatever the letter case and
+    // ";1" suffix; without one, below the folder that holds the DICOMDIR.
+    void referenced_files_below_the_dicomdir_folder()
+    {
+        const Disc d = make_disc("disc");
+        touch(d.root + "/dicom/im1;1");
+        const QString elsewhere = env_->root() + "/elsewhere/DICOMDIR";
+        QDir().mkpath(QFileInfo(elsewhere).absolutePath());
+        QVERIFY(write_dicomdir(elsewhere, {patient("X", "1"), study("1"), series("1.1", "1"),
+                                           image("DICOM\\IM1", "1")}));
+        Run given;
+        given.dicomdir_folder = d.root;
+        QCOMPARE(given(elsewhere, temp_).result, DicomdirReadResult::Read);
+        QCOMPARE(given.entries.size(), 1);
+        QCOMPARE(given.entries[0].path, d.root + "/dicom/im1;1");
+        Run own;
+        QCOMPARE(own(elsewhere, temp_).result, DicomdirReadResult::Read);
+        QCOMPARE(own.entries.size(), 1);
+        QCOMPARE(own.entries[0].path, QFileInfo(elsewhere).absolutePath() + "/DICOM/IM1");
+    }
+
+    // The main window hands its DICOMDIR folder to the reader.
+    void main_window_resolves_below_its_dicomdir_folder()
+    {
+        zv::DialogSeam::set_modal_hook([](QDialog&) { return int(QMessageBox::Ok); });
+        TForm1 form;
+        Form1 = &form;
+        form.FormCreate(&form);
+        patient_records.clear();
+        const Disc d = make_disc("disc");
+        touch(d.root + "/DICOM/IM1");
+        const QString elsewhere = env_->root() + "/elsewhere/DICOMDIR";
+        QDir().mkpath(QFileInfo(elsewhere).absolutePath());
+        QVERIFY(write_dicomdir(elsewhere, {patient("X", "1"), study("1"), series("1.1", "1"),
+                                           image("DICOM\\IM1", "1")}));
+        form.dicomdir_folder = d.root;
+        dicom_var record;
+        form.Read_Dicomdir_Records(elsewhere, record);
+        QCOMPARE(image_count(patient_records), 1);
+        QCOMPARE(patient_records[0].studies[0].series[0].images[0].file_name, d.root + "/DICOM/IM1");
         patient_records.clear();
     }
 

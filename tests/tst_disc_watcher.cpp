@@ -1,7 +1,7 @@
 // The disc watcher and the drive list: arrivals and removals reported by
 // mount root from an injected volume source (no drive, one, two, with and
 // without a DICOMDIR), polling on the timer, discs already present at the
-// start, a handler that pumps events; the optical drives from a sysfs-like
+// start, a handler that pumps events, reports held back during an import; the optical drives from a sysfs-like
 // folder and a list of mounts, and the replaceable drive source.
 #include "catalogue/referenced_file_path.h"
 #include "platform/disc_watcher.h"
@@ -201,6 +201,91 @@ private slots:
         QTRY_COMPARE(arrivals, 1);
         QTest::qWait(30);
         QCOMPARE(arrivals, 1);
+    }
+
+    // While an import runs the watcher is held: nothing is reported, by the
+    // timer or by a look, and when the last hold ends what changed in between
+    // is reported once. Each state during the hold is one entry ("" for no
+    // disc, roots joined by ",").
+    void held_changes_are_reported_on_release_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QStringList>("during");
+        QTest::addColumn<int>("holds");
+        QTest::addColumn<QStringList>("removed");
+        QTest::addColumn<QStringList>("arrived");
+        const QString a = "/media/u/A", b = "/media/u/B";
+        QTest::newRow("removed during the hold") << QStringList{a} << QStringList{""} << 1 << QStringList{a}
+                                                 << QStringList{};
+        QTest::newRow("arrived during the hold") << QStringList{} << QStringList{a} << 1 << QStringList{}
+                                                 << QStringList{a};
+        QTest::newRow("one out, another in") << QStringList{a} << QStringList{b} << 1 << QStringList{a}
+                                             << QStringList{b};
+        QTest::newRow("came and went") << QStringList{} << QStringList{a, ""} << 1 << QStringList{} << QStringList{};
+        QTest::newRow("went and came back") << QStringList{a} << QStringList{"", a} << 1 << QStringList{}
+                                            << QStringList{};
+        QTest::newRow("two holds, removed") << QStringList{a, b} << QStringList{b} << 2 << QStringList{a}
+                                            << QStringList{};
+    }
+    void held_changes_are_reported_on_release()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, during);
+        QFETCH(int, holds);
+        QFETCH(QStringList, removed);
+        QFETCH(QStringList, arrived);
+        Volumes v;
+        v.roots = before;
+        DiscWatcher w;
+        w.set_volume_source(v.source());
+        w.set_interval(1);
+        QSignalSpy arrivals(&w, &DiscWatcher::AfterArrival);
+        QSignalSpy removals(&w, &DiscWatcher::AfterRemove);
+        w.start();
+        for (int i = 0; i < holds; ++i)
+            w.hold();
+        QVERIFY(w.is_held());
+        for (const QString& state : during) {
+            v.roots = state.split(',', Qt::SkipEmptyParts);
+            w.poll();
+            QTest::qWait(10);  // the timer looks too
+        }
+        QCOMPARE(removals.count() + arrivals.count(), 0);
+        QCOMPARE(w.known_roots(), before);
+        for (int i = 0; i < holds - 1; ++i) {
+            w.release();
+            QCOMPARE(removals.count() + arrivals.count(), 0);  // still held
+        }
+        w.release();  // the last one looks at once
+        QVERIFY(!w.is_held());
+        QCOMPARE(texts(removals), removed);
+        QCOMPARE(texts(arrivals), arrived);
+        // Reported once: neither another look, nor the timer, nor one release
+        // too many reports it again.
+        w.release();
+        w.poll();
+        QTest::qWait(10);
+        QCOMPARE(removals.count(), removed.size());
+        QCOMPARE(arrivals.count(), arrived.size());
+        w.stop();
+    }
+
+    // Not watching, the end of a hold does not look by itself; the next look
+    // reports what changed.
+    void release_without_watching_does_not_look()
+    {
+        Volumes v;
+        DiscWatcher w;
+        w.set_volume_source(v.source());
+        w.start();
+        w.stop();
+        QSignalSpy arrivals(&w, &DiscWatcher::AfterArrival);
+        w.hold();
+        v.roots = {"/media/u/A"};
+        w.release();
+        QCOMPARE(arrivals.count(), 0);
+        w.poll();
+        QCOMPARE(texts(arrivals), QStringList{"/media/u/A"});
     }
 
     // A watcher deleted by the handler of its own report stops reporting.

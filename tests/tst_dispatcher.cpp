@@ -233,12 +233,12 @@ private slots:
                 QCOMPARE(f.image_forms.ww[i], reached ? 200 : 1);
                 QCOMPARE(f.image_forms.wl[i], reached ? 150 : 0);
                 if (reached) {
-                    // 50 .. 250 clamped to the picture's own 100 .. 112.
+                    // 50 .. 250, whatever the picture's own values (100 .. 112).
                     const QImage& shown = im->display_image();
                     for (int y = 0; y < 2; ++y)
                         for (int x = 0; x < 3; ++x)
                             QVERIFY(std::abs(qGray(shown.pixel(x, y)) -
-                                             zv_test::windowed_grey(100 + 10 * y + x, 100, 112)) <= 1);
+                                             zv_test::windowed_grey(100 + 10 * y + x, 50, 250)) <= 1);
                 }
                 break;
             case 21:
@@ -346,13 +346,44 @@ private slots:
         zv_test::GreyImageSpec spec;
         spec.frames = 5;
         spec.bits_stored = 12;
-        spec.sample = [](int fr, int, int) { return fr * 100; };
+        // Every frame ramps from dark at the left to light at the right.
+        spec.sample = [](int fr, int x, int) { return fr + 1000 * x; };
         QVERIFY(zv_test::write_grey_dicom(path, spec));
         v.load(0, path);
         QTRY_VERIFY(v.image(0)->Bitmap() != nullptr);
+        zv::ImageControl* image = v.image(0);
+        const auto left_and_right = [image] {
+            const QImage& shown = image->display_image();
+            return std::pair{qGray(shown.pixel(0, 0)), qGray(shown.pixel(3, 0))};
+        };
+        const auto [left, right] = left_and_right();
+        QVERIFY2(left < 64 && right > 192, qPrintable(QStringLiteral("%1 %2").arg(left).arg(right)));
         f.Run_Cine();
         QVERIFY(f.cine_playing);
+        QVERIFY(f.Cine1->IsRunning());
+
+        // What the inversion sees while it works on the frame, repaint by repaint.
+        bool inverting = false;
+        int repaints = 0, repaints_while_playing = 0;
+        const QMetaObject::Connection watch = QObject::connect(image, &zv::ImageControl::OnPaint, [&](QPainter*) {
+            if (!inverting)
+                return;
+            ++repaints;
+            if (f.Cine1->IsRunning() || f.cine_playing)
+                ++repaints_while_playing;
+        });
+        inverting = true;
         f.Invert_ActExecute(nullptr);
+        inverting = false;
+        QObject::disconnect(watch);
+        QVERIFY2(repaints > 0, "the inverted frame is repainted while the cine is paused");
+        QCOMPARE(repaints_while_playing, 0);
+
+        // Afterwards the frame shown is the negative, and the cine runs again.
+        QVERIFY(image->Bitmap()->monochrome1);
+        const auto [inverted_left, inverted_right] = left_and_right();
+        QVERIFY2(std::abs(inverted_left - (255 - left)) <= 1 && std::abs(inverted_right - (255 - right)) <= 1,
+                 qPrintable(QStringLiteral("%1 %2 -> %3 %4").arg(left).arg(right).arg(inverted_left).arg(inverted_right)));
         QVERIFY(f.cine_playing);
         QVERIFY(f.Cine1->IsRunning());
         f.Pause_Cine();
@@ -439,17 +470,12 @@ private slots:
             const int offset = b.is_signed ? 1 << (b.bits_stored - 1) : 0;
             QCOMPARE(b.is_signed, n == 0);
             const QImage& shown = v.image(n)->display_image();
-            int mn = INT_MAX, mx = INT_MIN;
-            for (int y = 0; y < b.height; ++y)
-                for (int x = 0; x < b.width; ++x) {
-                    mn = std::min(mn, b.sample(x, y) + offset);
-                    mx = std::max(mx, b.sample(x, y) + offset);
-                }
+            // The window's own ends, not drawn into the picture's values.
             const dicom_var& own = f.image_forms.dicom[size_t(n)];
             const double m = own.rescale_slope == 0.0 ? 1.0 : own.rescale_slope;
             const double c = 500 - own.rescale_intercept;
-            const int lo = std::clamp(int(std::nearbyint((c - 500) / m)) + offset, mn, mx);
-            const int hi = std::clamp(int(std::nearbyint((c + 500) / m)) + offset, mn, mx);
+            const int lo = int(std::nearbyint((c - 500) / m)) + offset;
+            const int hi = int(std::nearbyint((c + 500) / m)) + offset;
             for (int y = 0; y < b.height; y += 13)
                 for (int x = 0; x < b.width; x += 13)
                     QVERIFY(std::abs(qGray(shown.pixel(x, y)) -

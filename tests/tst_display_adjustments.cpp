@@ -23,41 +23,46 @@ private slots:
         QTest::addColumn<double>("slope");
         QTest::addColumn<bool>("is_signed");
         QTest::addColumn<int>("half_range");
-        QTest::addColumn<int>("min_val");
         QTest::addColumn<int>("max_val");
         QTest::addColumn<int>("lo");
         QTest::addColumn<int>("hi");
         QTest::addColumn<bool>("apply");
         // (40 + 1024) -/+ 200
-        QTest::newRow("CT worked example") << 400 << 40 << -1024.0 << 1.0 << false << 0 << 0 << 4095 << 864 << 1264
-                                           << true;
-        QTest::newRow("slope 0 counts as 1") << 400 << 40 << -1024.0 << 0.0 << false << 0 << 0 << 4095 << 864 << 1264
+        QTest::newRow("CT worked example") << 400 << 40 << -1024.0 << 1.0 << false << 0 << 4095 << 864 << 1264 << true;
+        QTest::newRow("slope 0 counts as 1") << 400 << 40 << -1024.0 << 0.0 << false << 0 << 4095 << 864 << 1264
                                              << true;
         // (600 -/+ 200) / 0.5
-        QTest::newRow("fractional slope") << 400 << 600 << 0.0 << 0.5 << false << 0 << 0 << 4095 << 800 << 1600
-                                          << true;
+        QTest::newRow("fractional slope") << 400 << 600 << 0.0 << 0.5 << false << 0 << 4095 << 800 << 1600 << true;
         // 998.5 and 1198.5 go to the even neighbours; a cut intercept would give 799 and 1199
         QTest::newRow("fractional intercept, halves to even")
-            << 400 << 1000 << 1.5 << 1.0 << false << 0 << 0 << 4095 << 798 << 1198 << true;
+            << 400 << 1000 << 1.5 << 1.0 << false << 0 << 4095 << 798 << 1198 << true;
         QTest::newRow("negative width swaps the ends")
-            << -400 << 40 << -1024.0 << 1.0 << false << 0 << 0 << 4095 << 864 << 1264 << true;
+            << -400 << 40 << -1024.0 << 1.0 << false << 0 << 4095 << 864 << 1264 << true;
         // (0 -/+ 500) + 32768
         QTest::newRow("signed 16-bit shifted by half the range")
-            << 1000 << 0 << 0.0 << 1.0 << true << 32768 << 0 << 65535 << 32268 << 33268 << true;
+            << 1000 << 0 << 0.0 << 1.0 << true << 32768 << 65535 << 32268 << 33268 << true;
         // ((40 + 1024) -/+ 200) / 2 + 2048
-        QTest::newRow("signed 12-bit, slope 2") << 400 << 40 << -1024.0 << 2.0 << true << 2048 << 0 << 4095 << 2480
+        QTest::newRow("signed 12-bit, slope 2") << 400 << 40 << -1024.0 << 2.0 << true << 2048 << 4095 << 2480
                                                 << 2680 << true;
-        // A low end below zero is clamped as a signed number, not wrapped to a huge one.
-        QTest::newRow("low end below zero") << 4000 << 0 << 0.0 << 1.0 << false << 0 << 0 << 4095 << 0 << 2000
+        // The window alone fixes the ends: a low end below zero stays below
+        // zero (compared as a signed number, not wrapped to a huge one) ...
+        QTest::newRow("low end below zero") << 4000 << 0 << 0.0 << 1.0 << false << 0 << 4095 << -2000 << 2000
                                             << true;
-        QTest::newRow("clamped to the picture's values")
-            << 10000 << 0 << 0.0 << 1.0 << false << 0 << 1000 << 2000 << 1000 << 2000 << true;
+        // ... a window wider than the picture's values keeps its width ...
+        QTest::newRow("wider than the picture's values")
+            << 10000 << 0 << 0.0 << 1.0 << false << 0 << 2000 << -5000 << 5000 << true;
+        // ... and a window beside them keeps its place.
         QTest::newRow("window wholly below the picture")
-            << 100 << 0 << 0.0 << 1.0 << false << 0 << 1000 << 2000 << 1000 << 1000 << true;
-        QTest::newRow("width 0") << 0 << 1500 << 0.0 << 1.0 << false << 0 << 0 << 4095 << 1500 << 1500 << true;
+            << 100 << 0 << 0.0 << 1.0 << false << 0 << 2000 << -50 << 50 << true;
+        QTest::newRow("CT ramp: +100 HU inside the window, not its end")
+            << 400 << 40 << -1024.0 << 1.0 << false << 0 << 1124 << 864 << 1264 << true;
+        QTest::newRow("width 0") << 0 << 1500 << 0.0 << 1.0 << false << 0 << 4095 << 1500 << 1500 << true;
         // -0.5 and 2.5: halves to even
-        QTest::newRow("rounding at both ends") << 3 << 1 << 0.0 << 1.0 << false << 0 << -10 << 10 << 0 << 2 << true;
-        QTest::newRow("all-black picture") << 400 << 40 << 0.0 << 1.0 << false << 0 << 0 << 0 << 0 << 0 << false;
+        QTest::newRow("rounding at both ends") << 3 << 1 << 0.0 << 1.0 << false << 0 << 10 << 0 << 2 << true;
+        // Ends beyond +/- 2^30 are held there, so no later sum overflows.
+        QTest::newRow("ends held at 2^30") << 2000000000 << 0 << 0.0 << 0.001 << true << 32768 << 65535
+                                           << -(1 << 30) << (1 << 30) << true;
+        QTest::newRow("all-black picture") << 400 << 40 << 0.0 << 1.0 << false << 0 << 0 << -160 << 240 << false;
     }
 
     void window_ends()
@@ -68,12 +73,11 @@ private slots:
         QFETCH(double, slope);
         QFETCH(bool, is_signed);
         QFETCH(int, half_range);
-        QFETCH(int, min_val);
         QFETCH(int, max_val);
         QFETCH(int, lo);
         QFETCH(int, hi);
         QFETCH(bool, apply);
-        const WindowEnds e = ::window_ends(width, level, intercept, slope, is_signed, half_range, min_val, max_val);
+        const WindowEnds e = ::window_ends(width, level, intercept, slope, is_signed, half_range, max_val);
         QCOMPARE(e.lo, lo);
         QCOMPARE(e.hi, hi);
         QCOMPARE(e.apply, apply);
@@ -110,7 +114,14 @@ private slots:
         QTest::newRow("signed 16-bit") << 16 << true << -2000 << 2000 << 0.0 << 1.0 << 1000 << 0 << 32268 << 33268;
         QTest::newRow("signed 12-bit, slope 2") << 12 << true << -2048 << 2047 << -1024.0 << 2.0 << 400 << 40 << 2480
                                                 << 2680;
-        QTest::newRow("clamped") << 12 << false << 1000 << 2000 << 0.0 << 1.0 << 10000 << 0 << 1000 << 2000;
+        // A window wider than the picture's values keeps its own slope:
+        // 1000 .. 2000 show light grey, not black to white.
+        QTest::newRow("wider than the picture") << 12 << false << 1000 << 2000 << 0.0 << 1.0 << 10000 << 0 << -5000
+                                                << 5000;
+        QTest::newRow("beside the picture") << 12 << false << 1000 << 2000 << 0.0 << 1.0 << 400 << 600 << 400
+                                            << 800;
+        QTest::newRow("signed, low end below the table") << 12 << true << -2048 << 2047 << 0.0 << 1.0 << 6000
+                                                         << 0 << -952 << 5048;
     }
 
     void window_level_on_a_viewport()
@@ -142,6 +153,39 @@ private slots:
             const int grey = qGray(shown.pixel(x, 1));
             QVERIFY2(std::abs(grey - zv_test::windowed_grey(index, lo, hi)) <= 1,
                      qPrintable(QStringLiteral("x %1 index %2 grey %3").arg(x).arg(index).arg(grey)));
+        }
+    }
+
+    // The level table is indexed by the picture's own samples: a header whose
+    // Bits Stored the decoded samples did not keep (14 where a JPEG 2000
+    // codestream gave 16 signed bits) must not shift the window elsewhere.
+    void window_follows_the_pictures_own_samples_data()
+    {
+        QTest::addColumn<int>("record_bits");  // what the viewport's record says
+        QTest::addColumn<bool>("record_signed");
+        QTest::newRow("record agrees") << 16 << true;
+        QTest::newRow("record says 14 bits") << 14 << true;
+        QTest::newRow("record says unsigned") << 16 << false;
+    }
+    void window_follows_the_pictures_own_samples()
+    {
+        QFETCH(int, record_bits);
+        QFETCH(bool, record_signed);
+        ViewerForm v;
+        TForm1& f = v.f();
+        // Signed 16-bit samples -1000 .. +1000 HU - intercept, along x.
+        auto hu = [](int x, int) { return -1000 + 10 * x; };
+        v.put(0, zv_test::grey16(201, 2, 16, true, [&](int x, int y) { return hu(x, y) + 1024; }), -1024.0, 1.0);
+        f.image_forms.dicom[0].bits_stored = uint8_t(record_bits);
+        f.image_forms.dicom[0].signed_pixels = record_signed ? 1 : 0;
+        f.Apply_Window_Level(v.image(0), 100, 40, -1024.0, 1.0, true, true);
+        const QImage& shown = v.image(0)->display_image();
+        for (int x = 0; x < 201; ++x) {
+            const int grey = qGray(shown.pixel(x, 0));
+            // the window is 40 -/+ 50 HU, whatever the record says of the samples
+            const int want = zv_test::windowed_grey(hu(x, 0), -10, 90);
+            QVERIFY2(std::abs(grey - want) <= 1,
+                     qPrintable(QStringLiteral("%1 HU shows %2, not %3").arg(hu(x, 0)).arg(grey).arg(want)));
         }
     }
 

@@ -118,6 +118,8 @@ private slots:
     void window_lut();
     void window_lut_colour_ends();
     void ramp_matches_formula();
+    void table_middle_data();
+    void table_middle();
     void render_grey_data();
     void render_grey();
     void render_colour();
@@ -131,6 +133,8 @@ private slots:
     void invert_data();
     void invert();
     void emboss_and_resize();
+    void emboss_centres_on_the_window_data();
+    void emboss_centres_on_the_window();
     void combine_and_fill();
     void depth_and_kind_data();
     void depth_and_kind();
@@ -224,8 +228,12 @@ void TestImageControl::ramp_matches_formula()
 {
     // Every entry between the ends: (v0 x (hi - i) + v1 x (i - lo) + span / 2) / span per channel.
     const QRgb c0 = qRgb(250, 3, 0), c1 = qRgb(5, 200, 255);
+    // Ends far outside the table keep their slope: a window is not drawn
+    // into the table's (or the picture's) range.
     for (const auto& [lo, hi] : std::vector<std::pair<int, int>>{{10, 12}, {10, 13}, {0, 7}, {-300, 700},
-                                                                 {100, 3000}, {4000, 9000}, {-5, 40000}}) {
+                                                                 {100, 3000}, {4000, 9000}, {-5, 40000},
+                                                                 {-2000000, 3000}, {-(1 << 30), 1 << 30},
+                                                                 {-(1 << 30), -(1 << 29)}, {5000, 1 << 30}}) {
         zv::LevelTable t(4096);
         zv::fill_level_ramp(t, c0, c1, lo, hi);
         for (int i = 0; i < 4096; ++i) {
@@ -235,7 +243,7 @@ void TestImageControl::ramp_matches_formula()
             else if (i >= hi)
                 want = c1;
             else {
-                const int64_t span = hi - lo, a = hi - i, c = i - lo;
+                const int64_t span = int64_t(hi) - lo, a = int64_t(hi) - i, c = int64_t(i) - lo;
                 auto mix = [&](int v0, int v1) { return int((v0 * a + v1 * c + span / 2) / span); };
                 want = qRgb(mix(qRed(c0), qRed(c1)), mix(qGreen(c0), qGreen(c1)), mix(qBlue(c0), qBlue(c1)));
             }
@@ -243,6 +251,36 @@ void TestImageControl::ramp_matches_formula()
                 QFAIL(qPrintable(QString("lo %1 hi %2 index %3").arg(lo).arg(hi).arg(i)));
         }
     }
+}
+
+void TestImageControl::table_middle_data()
+{
+    QTest::addColumn<int>("lo");  // a black-to-white ramp over a table of 4096
+    QTest::addColumn<int>("hi");
+    QTest::addColumn<bool>("falling");  // white to black instead
+    QTest::addColumn<int>("middle");
+    // 255 x (i - lo) / (hi - lo) reaches 128 (127.5 rounded) halfway
+    QTest::newRow("window 864..1264") << 864 << 1264 << false << 1064;
+    QTest::newRow("odd width") << 0 << 255 << false << 128;
+    // (255 x 200 + 200) / 400 = 128 at 1064: the first entry of 127 is one on
+    QTest::newRow("falling ramp") << 864 << 1264 << true << 1065;
+    QTest::newRow("threshold") << 700 << 700 << false << 701;
+    // Centre below the table: its first entry is already lighter than the middle.
+    QTest::newRow("centre below the table") << -3000 << 1000 << false << 0;
+    QTest::newRow("window beyond the table") << 5000 << 9000 << false << -1;
+}
+
+void TestImageControl::table_middle()
+{
+    QFETCH(int, lo);
+    QFETCH(int, hi);
+    QFETCH(bool, falling);
+    QFETCH(int, middle);
+    zv::LevelTable t(4096);
+    const QRgb black = qRgb(0, 0, 0), white = qRgb(255, 255, 255);
+    zv::fill_level_ramp(t, falling ? white : black, falling ? black : white, lo, hi);
+    QCOMPARE(zv::level_table_middle(t), middle);
+    QCOMPARE(zv::level_table_middle(zv::LevelTable()), -1);
 }
 
 // ------------------------------------------------------------- display rendering
@@ -645,6 +683,42 @@ void TestImageControl::emboss_and_resize()
     QCOMPARE(c.Size(0, 5), int(zv::kErrorInvalidParameter));
 }
 
+void TestImageControl::emboss_centres_on_the_window_data()
+{
+    QTest::addColumn<bool>("is_signed");
+    QTest::addColumn<int>("low");  // window ends as samples
+    QTest::addColumn<int>("high");
+    QTest::addColumn<int>("a");  // a step from a to b, lit from the east
+    QTest::addColumn<int>("b");
+    QTest::addColumn<int>("flat");  // what a flat stretch becomes: the sample shown as middle grey
+    QTest::newRow("unsigned 12-bit at 40/400, intercept -1024") << false << 864 << 1264 << 964 << 1164 << 1064;
+    QTest::newRow("signed 12-bit") << true << -300 << -100 << -300 << -100 << -200;
+    // Middle grey lies at sample 0 of this window: the relief is held there.
+    QTest::newRow("window centred below the samples") << false << -5000 << 5000 << 100 << 300 << 0;
+}
+
+void TestImageControl::emboss_centres_on_the_window()
+{
+    QFETCH(bool, is_signed);
+    QFETCH(int, low);
+    QFETCH(int, high);
+    QFETCH(int, a);
+    QFETCH(int, b);
+    QFETCH(int, flat);
+    ImageControl c;
+    c.SetBitmap(gray16(4, 1, 12, is_signed, {a, a, b, b}));
+    apply_window(c, low, high);
+    QCOMPARE(c.Emboss(2, 500), 1);
+    // West minus east neighbour x 500 / 1000 around the window's middle,
+    // held inside the sample range.
+    const int floor = is_signed ? -2048 : 0;
+    const int edge = std::max(floor, flat + (a - b) / 2);
+    QCOMPARE(samples(*c.Bitmap()), (QList<int>{flat, edge, edge, flat}));
+    // The flat ends show middle grey through the same window.
+    const int mid_grey = qGray(c.display_image().pixel(0, 0));
+    QVERIFY2(std::abs(mid_grey - 128) <= 1, qPrintable(QString::number(mid_grey)));
+}
+
 void TestImageControl::combine_and_fill()
 {
     ImageControl view, inset;
@@ -874,10 +948,11 @@ void TestImageControl::one_pixel_image()
     QCOMPARE(grey_at(shot, 90, 40), 0);
 
     QCOMPARE(c.Rotate(9000), 1);
+    // Shown through the window 600..800, the relief sits on the window's middle.
     QCOMPARE(c.Emboss(1, 1000), 1);
-    QCOMPARE(samples(*c.Bitmap()), QList<int>{2048});
+    QCOMPARE(samples(*c.Bitmap()), QList<int>{700});
     QCOMPARE(c.Invert(), 1);
-    QCOMPARE(samples(*c.Bitmap()), QList<int>{2048});
+    QCOMPARE(samples(*c.Bitmap()), QList<int>{700});
     QVERIFY(c.Bitmap()->monochrome1);
 }
 

@@ -204,6 +204,49 @@ private slots:
         QVERIFY(v.patient_names().contains("Deep"));
     }
 
+    // Files that look like DICOM files (no extension) and are not: one message
+    // at the end of the import with their number and the first five paths,
+    // not one modal message per file.
+    void stray_files_give_one_message_data()
+    {
+        QTest::addColumn<int>("strays");
+        QTest::newRow("two") << 2;
+        QTest::newRow("five") << 5;
+        QTest::newRow("twelve") << 12;
+    }
+    void stray_files_give_one_message()
+    {
+        QFETCH(int, strays);
+        ImportViewer v;
+        const QString dir = v.env->root() + "/strays";
+        QVERIFY(!write_image(dir + "/good.dcm", "Good", "1.2.3.1", 1).isEmpty());
+        QStringList paths;
+        for (int i = 0; i < strays; ++i) {
+            paths << dir + QStringLiteral("/sub%1/README").arg(i % 3) + QString(i < 3 ? "" : QString::number(i));
+            write_text(paths.last(), "notes on the disc, not a data set");
+        }
+        v.f().Load_Folder(dir);
+        QCOMPARE(v.messages.size(), 1);
+        const QStringList lines = v.messages.first().split('\n');
+        QCOMPARE(lines.first(), QStringLiteral("Error loading %1 files, Not DICOM Files!").arg(strays));
+        const int named = std::min(strays, 5);
+        QCOMPARE(lines.size(), 1 + named + (strays > 5 ? 1 : 0));
+        QStringList shown;
+        for (int k = 1; k <= named; ++k) {
+            QVERIFY2(lines[k].startsWith('[') && lines[k].endsWith(']'), qPrintable(lines[k]));
+            shown << lines[k].mid(1, lines[k].size() - 2);
+        }
+        shown.removeDuplicates();
+        QCOMPARE(shown.size(), named);
+        for (const QString& p : shown)
+            QVERIFY2(paths.contains(p), qPrintable(p));
+        if (strays > 5)
+            QCOMPARE(lines.last(), QStringLiteral("... and %1 more").arg(strays - 5));
+        // The rest of the folder is imported as usual.
+        QCOMPARE(v.patient_names(), QStringList{"Good"});
+        QVERIFY(!v.f().Cancel_Loading_Act->isEnabled());
+    }
+
     void unreadable_folder_is_skipped()
     {
         if (geteuid() == 0)
@@ -389,6 +432,126 @@ private slots:
         QCOMPARE(v.f().ImageEnMView1->count(), 0);
         QCOMPARE(v.images_catalogued(), images);
         QCOMPARE(v.f().fcTreeView1->topLevelItemCount(), tree);
+    }
+
+    // A disc taken out while its own import runs: once the import has ended
+    // the removal is carried out, so the strip does not keep the vanished
+    // disc's series.
+    void disc_removed_during_its_import()
+    {
+        ImportViewer v;
+        QStringList mounted;
+        v.f().CDEvents1->set_volume_source([&mounted] { return mounted; });
+        v.f().CDEvents1->start();
+        const QString disc = copy_dicomdir_tree(v.env->root() + "/dicomdisc", false);
+        QVERIFY(QFile::copy(pydicom("dicomdirtests/DICOMDIR"), disc + "/DICOMDIR"));
+        bool taken_out = false;
+        connect(v.f().progress_gauge, &QProgressBar::valueChanged, this, [&] {
+            if (v.f().import_running && !taken_out) {
+                taken_out = true;
+                mounted.removeAll(disc);
+                v.f().CDEvents1->poll();  // the watcher's timer looks meanwhile
+                QVERIFY(v.f().import_running);
+            }
+        });
+        mounted << disc;
+        v.f().CDEvents1->poll();
+        QVERIFY(taken_out);
+        QVERIFY(!v.f().import_running);
+        QCOMPARE(v.f().dicomdir_folder, disc);
+        // Removed: viewports and strip empty, catalogue and tree kept.
+        QCOMPARE(v.f().ImageEnMView1->count(), 0);
+        QVERIFY(!v.image(0)->Bitmap());
+        QVERIFY(v.images_catalogued() > 1);
+        QVERIFY(v.f().fcTreeView1->topLevelItemCount() > 0);
+    }
+
+    // A disc arriving while a folder import runs is imported once the folder
+    // import has ended.
+    void disc_arriving_during_an_import()
+    {
+        ImportViewer v;
+        QStringList mounted;
+        v.f().CDEvents1->set_volume_source([&mounted] { return mounted; });
+        v.f().CDEvents1->start();
+        const QString disc = copy_dicomdir_tree(v.env->root() + "/dicomdisc", false);
+        QVERIFY(QFile::copy(pydicom("dicomdirtests/DICOMDIR"), disc + "/DICOMDIR"));
+        const QString dir = v.env->root() + "/busy";
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(!write_image(dir + QStringLiteral("/f%1.dcm").arg(i), "Busy", "1.2.3.6", i).isEmpty());
+        bool arrived = false, folder_went_on = false;
+        connect(v.f().progress_gauge, &QProgressBar::valueChanged, this, [&](int value) {
+            if (value == 1 && !arrived && v.f().dicomdir_folder.isEmpty()) {
+                arrived = true;
+                mounted << disc;
+                v.f().CDEvents1->poll();
+                folder_went_on = v.f().import_running && v.f().dicomdir_folder.isEmpty();
+            }
+        });
+        v.f().Load_Folder(dir);
+        QVERIFY(arrived);
+        QVERIFY(folder_went_on);  // the folder import was not cut short
+        QCOMPARE(v.f().dicomdir_folder, disc);
+        QVERIFY(!v.patient_names().contains("Busy"));
+        QVERIFY(v.images_catalogued() > 4);
+        QVERIFY(v.f().ImageEnMView1->count() > 0);
+        QVERIFY(!v.f().import_running);
+    }
+
+    // A file opened at start-up hides the strip; the next import shows it.
+    void import_after_a_start_up_file_shows_the_strip()
+    {
+        const QStringList args{"zentavue", pydicom("CT_small.dcm")};
+        TForm1::set_arguments(args);
+        TForm1::set_command_line(join_command_line(args));
+        TForm1::current_volume_root = [] { return QStringLiteral("/nonexistent volume"); };
+        ImportViewer v;
+        v.f().SynchroFunc1();
+        TForm1::set_arguments({});
+        TForm1::set_command_line(QString());
+        QVERIFY(v.image(0)->Bitmap());
+        QVERIFY(!v.f().ImageEnMView1->isVisibleTo(&v.f()));
+        v.f().Load_Single_File(pydicom("MR_small.dcm"));
+        QVERIFY(v.f().ImageEnMView1->isVisibleTo(&v.f()));
+        QCOMPARE(v.f().ImageEnMView1->count(), 1);
+    }
+
+    // A start-up file that does not load: its loader's message, an empty
+    // viewport, and the load ends as an import does, "Cancel Loading" off.
+    void start_up_file_that_does_not_load_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("message");  // "<path>" stands for the file
+        QTest::newRow("no extension, text") << "notes" << QByteArray("hello")
+                                            << "Error loading file [<path>] Not a DICOM File!";
+        QTest::newRow("empty .dcm") << "x.dcm" << QByteArray() << "Error loading file [<path>] Not a DICOM File!";
+        QTest::newRow("damaged picture") << "x.jpg" << QByteArray("not a picture") << "Error Loading file";
+        QTest::newRow("a file that loads") << "" << QByteArray() << "";
+        QTest::newRow("no start-up file") << "-" << QByteArray() << "";
+    }
+    void start_up_file_that_does_not_load()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, message);
+        zv_test::IsolatedEnv env;
+        const QString file = name.isEmpty() ? pydicom("CT_small.dcm") : env.root() + "/" + name;
+        if (!name.isEmpty() && name != "-")
+            write_text(file, content);
+        const QStringList args = name == "-" ? QStringList{"zentavue"} : QStringList{"zentavue", file};
+        TForm1::set_arguments(args);
+        TForm1::set_command_line(join_command_line(args));
+        TForm1::current_volume_root = [&env] { return env.root() + "/no volume"; };
+        ImportViewer v;
+        v.f().SynchroFunc1();
+        TForm1::set_arguments({});
+        TForm1::set_command_line(QString());
+        message.replace("<path>", file);
+        QCOMPARE(v.messages, message.isEmpty() ? QStringList{} : QStringList{message});
+        QVERIFY(!v.f().Cancel_Loading_Act->isEnabled());
+        QVERIFY(!v.f().import_running);
+        QCOMPARE(bool(v.image(0)->Bitmap()), name.isEmpty());
     }
 
     void start_up_load_data()

@@ -3,9 +3,12 @@
 #include "app/global.h"
 #include "app/main_block.h"
 #include "app/placeholder_picture.h"
+#include "app/temp_files.h"
 #include "app/tform1.h"
+#include "catalogue/catalogue.h"
 #include "platform/action.h"
 #include "platform/dialog_seam.h"
+#include "platform/dicom_dataset.h"
 #include "platform/image_control.h"
 #include "platform/paths.h"
 #include "tests/test_support.h"
@@ -24,6 +27,12 @@
 #include <QtTest>
 #include <functional>
 #include <memory>
+
+#include <csignal>
+#include <sys/inotify.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -61,6 +70,40 @@ QByteArray read_file(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The series thumbnails the catalogue names.
+QStringList catalogued_thumbnails()
+{
+    QStringList out;
+    for (const auto& p : patient_records)
+        for (const auto& st : p.studies)
+            for (const auto& se : st.series)
+                for (const auto& im : se.images)
+                    if (!im.thumbnail_file.isEmpty())
+                        out << im.thumbnail_file;
+    out.removeDuplicates();
+    return out;
+}
+
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// Makes <tmp>/zentavue-<uid> something the viewer must refuse.
+void refuse_usual_temp_folder(const QString& how, const QString& elsewhere)
+{
+    const QString usual = QDir::cleanPath(QDir::tempPath()) + QString("/zentavue-%1").arg(getuid());
+    QDir().mkpath(elsewhere);
+    if (how == "a link") {
+        QVERIFY(QFile::link(elsewhere, usual));
+    } else if (how == "another owner") {
+        QVERIFY(QDir().mkdir(usual));
+        QCOMPARE(chown(QFile::encodeName(usual).constData(), 12345, 12345), 0);
+    } else {
+        write_file(usual, "a plain file");
+    }
 }
 
 }  // namespace
@@ -475,6 +518,257 @@ private slots:
         QVERIFY(QFileInfo::exists(elsewhere + "/image1.bmp"));
     }
 
+    // The series thumbnails this run wrote go at the close, those of earlier
+    // imports too; files it did not write stay.
+    void close_removes_the_thumbnails_this_run_wrote()
+    {
+        if (zv_test::pydicom_test_files().isEmpty())
+            QSKIP("python3-pydicom's test files are not installed");
+        zv::register_codecs();
+        Fixture fx;
+        fx.create();
+        QStringList messages;
+        zv::DialogSeam::set_modal_hook([&](QDialog& d) {
+            if (auto* box = qobject_cast<QMessageBox*>(&d))
+                messages << box->text();
+            return int(QMessageBox::Ok);
+        });
+        const QString foreign = temp_folder + "di1.2.840.113619.2.1.bmp";
+        write_file(foreign, "another run's");
+        QStringList written;
+        for (const char* name : {"CT_small.dcm", "MR_small.dcm"}) {
+            fx.form->Load_Single_File(zv_test::pydicom_test_files() + "/" + name);
+            const QStringList thumbnails = catalogued_thumbnails();
+            QCOMPARE(thumbnails.size(), 1);
+            QVERIFY2(thumbnails[0].startsWith(temp_folder), qPrintable(thumbnails[0]));
+            QVERIFY(QFileInfo::exists(thumbnails[0]));
+            written << thumbnails[0];
+        }
+        QVERIFY(messages.isEmpty());
+        QCOMPARE(written.size(), 2);
+        QVERIFY(written[0] != written[1]);
+        fx.form->close();
+        patient_records.clear();
+        for (const QString& t : written)
+            QVERIFY2(!QFileInfo::exists(t), qPrintable(t));
+        QCOMPARE(read_file(foreign), QByteArray("another run's"));
+        QVERIFY(zv::temp_files_written().isEmpty());
+    }
+
+    // When <tmp>/zentavue-<uid> is refused, a fresh private folder takes its
+    // place; nothing lands in the current directory or behind the refused name.
+    void refused_temp_folder_gives_a_fresh_private_one_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("a link") << "a link";
+        QTest::newRow("another owner") << "another owner";
+        QTest::newRow("a plain file") << "a plain file";
+    }
+    void refused_temp_folder_gives_a_fresh_private_one()
+    {
+        QFETCH(QString, how);
+        if (how == "another owner" && geteuid() != 0)
+            QSKIP("only root can give a folder to another user");
+        if (zv_test::pydicom_test_files().isEmpty())
+            QSKIP("python3-pydicom's test files are not installed");
+        zv::register_codecs();
+        Fixture fx;
+        const QString elsewhere = fx.env->root() + "/elsewhere";
+        refuse_usual_temp_folder(how, elsewhere);
+        const QString usual = QDir::cleanPath(QDir::tempPath()) + QString("/zentavue-%1").arg(getuid());
+        QTemporaryDir cwd(fx.env->root() + "/cwd-XXXXXX");
+        const QString old_cwd = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(cwd.path()));
+        const auto back = qScopeGuard([&] { QDir::setCurrent(old_cwd); });
+
+        const QString fresh = zv::private_temp_folder();
+        QVERIFY2(fresh.startsWith(usual + "-") && fresh.endsWith('/'), qPrintable(fresh));
+        struct stat st {};
+        QCOMPARE(lstat(QFile::encodeName(fresh).constData(), &st), 0);
+        QVERIFY(S_ISDIR(st.st_mode));
+        QCOMPARE(st.st_uid, getuid());
+        QCOMPARE(st.st_mode & 0777, mode_t(0700));
+        QCOMPARE(zv::private_temp_folder(), fresh);  // one folder for the whole run
+
+        fx.create();
+        QCOMPARE(temp_folder, fresh);
+        zv::DialogSeam::set_modal_hook([](QDialog&) { return int(QMessageBox::Ok); });
+        fx.form->Load_Single_File(zv_test::pydicom_test_files() + "/CT_small.dcm");
+        const QStringList thumbnails = catalogued_thumbnails();
+        QCOMPARE(thumbnails.size(), 1);
+        QVERIFY2(thumbnails[0].startsWith(fresh), qPrintable(thumbnails[0]));
+        QVERIFY(QFileInfo::exists(thumbnails[0]));
+        fx.form->close();
+        patient_records.clear();
+        QCOMPARE(entries(cwd.path()), QStringList{});
+        QCOMPARE(entries(elsewhere), QStringList{});
+        if (how == "another owner")
+            QCOMPARE(entries(usual), QStringList{});
+        // Emptied by the close, the fresh folder goes at the end of the run.
+        zv::remove_fresh_temp_folders();
+        QVERIFY(!QFileInfo::exists(fresh));
+    }
+
+    // No temporary folder can be made at all: no thumbnail is written, and
+    // surely not beside the current directory.
+    void without_a_temporary_folder_nothing_is_written()
+    {
+        if (zv_test::pydicom_test_files().isEmpty())
+            QSKIP("python3-pydicom's test files are not installed");
+        zv::register_codecs();
+        Fixture fx;
+        QTemporaryDir cwd(fx.env->root() + "/cwd-XXXXXX");
+        // A temporary folder where nobody, root included, can make a folder.
+        qputenv("TMPDIR", "/proc");
+        const QString old_cwd = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(cwd.path()));
+        const auto back = qScopeGuard([&] { QDir::setCurrent(old_cwd); });
+        QCOMPARE(zv::private_temp_folder(), QString());
+        fx.create();
+        QCOMPARE(temp_folder, QString());
+        zv::DialogSeam::set_modal_hook([](QDialog&) { return int(QMessageBox::Ok); });
+        fx.form->Load_Single_File(zv_test::pydicom_test_files() + "/CT_small.dcm");
+        QCOMPARE(patient_records.size(), 1);  // catalogued all the same
+        fx.form->close();
+        patient_records.clear();
+        QCOMPARE(entries(cwd.path()), QStringList{});
+    }
+
+    // The single-instance lock still holds when the usual temporary folder is
+    // refused: in $XDG_RUNTIME_DIR when set, else in the data folder.
+    void lock_holds_when_the_temp_folder_is_refused_data()
+    {
+        QTest::addColumn<bool>("runtime_folder");
+        QTest::newRow("XDG_RUNTIME_DIR set") << true;
+        QTest::newRow("no XDG_RUNTIME_DIR") << false;
+    }
+    void lock_holds_when_the_temp_folder_is_refused()
+    {
+        QFETCH(bool, runtime_folder);
+        zv_test::IsolatedEnv env;
+        const QString exe = qEnvironmentVariable("ZV_BINARY_DIR") + "/zentavue";
+        QVERIFY2(QFileInfo::exists(exe), qPrintable(exe));
+        const QString elsewhere = env.root() + "/elsewhere";
+        refuse_usual_temp_folder("a link", elsewhere);
+        const QString screen = env.root() + "/screen.json";
+        write_file(screen, R"({"screens":[{"name":"s","x":0,"y":0,"width":1280,"height":1024,)"
+                           R"("logicalDpi":96,"logicalBpi":96,"dpr":1}]})");
+        QProcessEnvironment pe = QProcessEnvironment::systemEnvironment();
+        pe.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + screen);
+        const QString runtime = env.root() + "/run";
+        QString lock = env.data_home() + "/korvantex/zentavue/zentavue.lock";
+        if (runtime_folder) {
+            QVERIFY(QDir().mkpath(runtime));
+            QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            pe.insert("XDG_RUNTIME_DIR", runtime);
+            lock = runtime + "/zentavue.lock";
+        } else {
+            pe.remove("XDG_RUNTIME_DIR");
+        }
+        QTemporaryDir cwd(env.root() + "/cwd-XXXXXX");
+        QProcess first, second;
+        const auto stop = qScopeGuard([&] {
+            for (QProcess* p : {&first, &second})
+                if (p->state() != QProcess::NotRunning) {
+                    p->kill();
+                    p->waitForFinished();
+                }
+        });
+        for (QProcess* p : {&first, &second}) {
+            p->setProcessEnvironment(pe);
+            p->setWorkingDirectory(cwd.path());
+        }
+        first.start(exe, {});
+        QVERIFY(first.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(lock), 10000);
+        second.start(exe, {});
+        QVERIFY(second.waitForFinished(10000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QVERIFY(first.state() == QProcess::Running);
+        QCOMPARE(entries(cwd.path()), QStringList{});
+        QCOMPARE(entries(elsewhere), QStringList{});
+    }
+
+    // The backup is replaced by one rename(): at no moment is the backup's
+    // name removed, so a failure half way can never leave no backup.
+    void backup_is_replaced_by_one_rename()
+    {
+        Fixture fx;
+        fx.create();
+        write_file(dbase_file, "current");
+        write_file(bk_dbase_file, "stale backup");
+        const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(fd >= 0);
+        const auto done = qScopeGuard([fd] { ::close(fd); });
+        QVERIFY(inotify_add_watch(fd, QFile::encodeName(patients_folder).constData(),
+                                  IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CREATE) >= 0);
+        fx.form->close();
+        QStringList events;
+        alignas(inotify_event) char buffer[16 * 1024];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            for (ssize_t at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+                const QString name = e->len ? QString::fromLocal8Bit(e->name) : QString();
+                if (e->mask & IN_DELETE)
+                    events << "deleted " + name;
+                if (e->mask & IN_MOVED_TO)
+                    events << "renamed to " + name;
+                at += ssize_t(sizeof(inotify_event)) + e->len;
+            }
+        }
+        const QString backup = QFileInfo(bk_dbase_file).fileName();
+        QVERIFY2(!events.contains("deleted " + backup), qPrintable(events.join(", ")));
+        QVERIFY2(events.contains("renamed to " + backup), qPrintable(events.join(", ")));
+        QCOMPARE(read_file(bk_dbase_file), QByteArray("current"));
+        QCOMPARE(entries(patients_folder), (QStringList{"bk_dbase.dat", "dbase.dat"}));
+    }
+
+    // A copy that fails leaves the old backup as it was, and no half copy.
+    void failed_copy_leaves_the_old_backup_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("a folder in the database's place") << "folder";
+        QTest::newRow("the disc fills up during the copy") << "full";
+        QTest::newRow("an unreadable database") << "unreadable";
+    }
+    void failed_copy_leaves_the_old_backup()
+    {
+        QFETCH(QString, how);
+        if (how == "unreadable" && geteuid() == 0)
+            QSKIP("root reads every file");
+        Fixture fx;
+        fx.create();
+        write_file(bk_dbase_file, "old backup");
+        QFile::remove(dbase_file);
+        if (how == "folder") {
+            QVERIFY(QDir().mkdir(dbase_file));
+        } else {
+            write_file(dbase_file, QByteArray(256 * 1024, 'r'));
+            if (how == "unreadable")
+                QFile::setPermissions(dbase_file, QFileDevice::Permissions());
+        }
+        if (how == "full") {
+            // Writes past 64 KiB fail as on a full disc, for the close only.
+            rlimit old_limit {};
+            QCOMPARE(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+            const auto old_signal = std::signal(SIGXFSZ, SIG_IGN);
+            rlimit small = old_limit;
+            small.rlim_cur = 64 * 1024;
+            QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+            fx.form->close();
+            setrlimit(RLIMIT_FSIZE, &old_limit);
+            std::signal(SIGXFSZ, old_signal);
+        } else {
+            fx.form->close();
+        }
+        QCOMPARE(read_file(bk_dbase_file), QByteArray("old backup"));
+        QCOMPARE(entries(patients_folder), (QStringList{"bk_dbase.dat", "dbase.dat"}));
+    }
+
     void close_saves_settings_and_replaces_the_backup()
     {
         Fixture fx;
@@ -573,7 +867,27 @@ private slots:
         QFETCH(QSize, screen);
         QFETCH(bool, too_small);
         QCOMPARE(screen_too_small(screen), too_small);
-        QVERIFY(!Change_Display_Resolution(1024, 768));
+        // The display mode cannot be switched here, so whatever the screen the
+        // start goes as the check says: a screen too small ends it with the
+        // message and no window, one large enough starts without a message.
+        zv_test::IsolatedEnv env;
+        QStringList messages;
+        zv::DialogSeam::set_modal_hook([&](QDialog& d) {
+            if (auto* box = qobject_cast<QMessageBox*>(&d))
+                messages << box->text();
+            return int(QMessageBox::Ok);
+        });
+        bool loop_ran = false;
+        MainBlockHooks hooks;
+        hooks.screen_size = [screen] { return screen; };
+        hooks.run_loop = [&] {
+            loop_ran = true;
+            Form1->close();
+            return 0;
+        };
+        QCOMPARE(run_main_block({"zentavue"}, hooks), 0);
+        QCOMPARE(messages, too_small ? QStringList{QString::fromLatin1(kDisplayMessage)} : QStringList{});
+        QCOMPARE(loop_ran, !too_small);
     }
 
     void small_screen_gives_the_message_and_no_window()
@@ -641,7 +955,7 @@ private slots:
         first.setProcessEnvironment(pe);
         first.start(exe, {});
         QVERIFY(first.waitForStarted());
-        const QString lock = zv::private_temp_folder() + "zentavue.lock";
+        const QString lock = zv::instance_lock_file();
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(lock), 10000);
         QProcess second;
         second.setProcessEnvironment(pe);

@@ -122,25 +122,29 @@ private slots:
     {
         QTest::addColumn<double>("date_time");
         QTest::addColumn<QDate>("day");
-        QTest::newRow("2008-01-15 at noon") << 39462.5 << QDate(2008, 1, 15);
-        QTest::newRow("no date") << 0.0 << QDate(1899, 12, 30);
-        QTest::newRow("before 1899-12-30, fraction toward zero") << -1.75 << QDate(1899, 12, 29);
-        QTest::newRow("just before midnight") << 39462.999 << QDate(2008, 1, 15);
+        QTest::addColumn<bool>("shown");  // day 0 is a study without a date: no day is shown
+        QTest::newRow("2008-01-15 at noon") << 39462.5 << QDate(2008, 1, 15) << true;
+        QTest::newRow("no date") << 0.0 << QDate(1899, 12, 30) << false;
+        QTest::newRow("no date, a time of day") << 0.25 << QDate(1899, 12, 30) << false;
+        QTest::newRow("before 1899-12-30, fraction toward zero") << -1.75 << QDate(1899, 12, 29) << true;
+        QTest::newRow("1899-12-31") << 1.0 << QDate(1899, 12, 31) << true;
+        QTest::newRow("just before midnight") << 39462.999 << QDate(2008, 1, 15) << true;
     }
 
     void study_text()
     {
         QFETCH(double, date_time);
         QFETCH(QDate, day);
+        QFETCH(bool, shown);
         QCOMPARE(Day_Of_Date_Time(date_time), day);
         _Study_Record s;
         s.study_id = "42";
         s.study_date_time = date_time;
         // The locale's short date format, whatever the locale.
         const QLocale german(QLocale::German, QLocale::Germany);
-        QCOMPARE(Study_Node_Text(s, german), "ST: 42, " + german.toString(day, QLocale::ShortFormat));
+        QCOMPARE(Study_Node_Text(s, german), "ST: 42, " + (shown ? german.toString(day, QLocale::ShortFormat) : QString()));
         const QLocale us(QLocale::English, QLocale::UnitedStates);
-        QCOMPARE(Study_Node_Text(s, us), "ST: 42, " + us.toString(day, QLocale::ShortFormat));
+        QCOMPARE(Study_Node_Text(s, us), "ST: 42, " + (shown ? us.toString(day, QLocale::ShortFormat) : QString()));
     }
 
     void study_text_of_impossible_date()

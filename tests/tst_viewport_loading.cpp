@@ -13,6 +13,7 @@
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcdatset.h>
+#include <dcmtk/dcmimgle/dcmimage.h>
 
 #include <QDir>
 #include <QFrame>
@@ -34,18 +35,6 @@ QString test_file(const char* name)
     return zv_test::pydicom_test_files() + "/" + QLatin1String(name);
 }
 
-// The window ends are clamped to the picture's own value range.
-std::pair<int, int> clamped_ends(const zv::Bitmap& b, int lo, int hi)
-{
-    int mn = INT_MAX, mx = INT_MIN;
-    for (int y = 0; y < b.height; ++y)
-        for (int x = 0; x < b.width; ++x) {
-            mn = std::min(mn, b.sample(x, y));
-            mx = std::max(mx, b.sample(x, y));
-        }
-    return {std::clamp(lo, mn, mx), std::clamp(hi, mn, mx)};
-}
-
 // The grey level the display shows for one stored sample under the window
 // ends lo..hi: black up to lo, white from hi, linear between.
 int expected_grey(int value, int lo, int hi)
@@ -55,6 +44,67 @@ int expected_grey(int value, int lo, int hi)
     if (value >= hi)
         return 255;
     return int(std::lround(255.0 * (value - lo) / double(hi - lo)));
+}
+
+// Frame k of a file as DCMTK renders it at the window (centre, width), 8-bit
+// grey in rows; empty when DCMTK cannot render it.
+QVector<int> dcmtk_frame_greys(const QString& path, int k, int centre, int width)
+{
+    DicomImage di(QFile::encodeName(path).constData(), 0, unsigned(k), 1);
+    if (di.getStatus() != EIS_Normal || !di.isMonochrome() || !di.setWindow(centre, width))
+        return {};
+    const auto* out = static_cast<const Uint8*>(di.getOutputData(8, 0));
+    if (!out)
+        return {};
+    const size_t count = size_t(di.getWidth()) * size_t(di.getHeight());
+    QVector<int> greys;
+    for (size_t i = 0; i < count; ++i)
+        greys << out[i];
+    return greys;
+}
+
+// The greys the viewport shows, in rows.
+QVector<int> shown_greys(zv::ImageControl* image)
+{
+    const QImage& shown = image->display_image();
+    QVector<int> greys;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            greys << qGray(shown.pixel(x, y));
+    return greys;
+}
+
+// Largest difference between two grey pictures of the same size; -1 when the sizes differ.
+int largest_grey_difference(const QVector<int>& a, const QVector<int>& b)
+{
+    if (a.size() != b.size() || a.isEmpty())
+        return -1;
+    int worst = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        worst = std::max(worst, std::abs(a[i] - b[i]));
+    return worst;
+}
+
+// A written cine of 30 frames, 4 x 4, 12 bits, without a window of its own.
+QString write_cine30(const QString& folder)
+{
+    const QString path = folder + "/cine30.dcm";
+    zv_test::GreyImageSpec spec;
+    spec.frames = 30;
+    spec.bits_stored = 12;
+    spec.sample = [](int f, int x, int y) { return f + 100 * x + 10 * y; };
+    return zv_test::write_grey_dicom(path, spec) ? path : QString();
+}
+
+// Shows frame k of viewport n's play control, paused, and waits until it is shown.
+bool show_frame(TForm1& f, int n, int k)
+{
+    zv::PlayControl* cine = f.viewport_cine(n);
+    cine->Pause();
+    QCoreApplication::processEvents();  // frames already on their way arrive first
+    f.Label14->clear();
+    cine->SetCurrentFramePosition(k);
+    return QTest::qWaitFor([&] { return f.Label14->text() == QString::number(k + 1); }, 2000);
 }
 
 }  // namespace
@@ -176,8 +226,9 @@ private slots:
         const QImage& shown = im->display_image();
         QCOMPARE(shown.format(), QImage::Format_Grayscale8);
         const zv::Bitmap& b = *im->Bitmap();
-        const auto [lo, hi] = clamped_ends(b, -200, 1400);
-        QVERIFY(lo > -200);  // the picture's minimum is above the window's low end
+        // The window alone fixes the ramp, also where its low end lies below
+        // the picture's lowest value.
+        const int lo = -200, hi = 1400;
         int checked = 0;
         for (int y = 0; y < b.height; y += 7)
             for (int x = 0; x < b.width; x += 7) {
@@ -455,7 +506,7 @@ private slots:
         QCOMPARE(global_dicom_var.signed_pixels, uint8_t(0));
         f.Apply_Window_Level(v.image(0), 1600, 600, 0.0, 1.0, true, false);
         const zv::Bitmap& b = *v.image(0)->Bitmap();
-        const auto [lo, hi] = clamped_ends(b, -200, 1400);
+        const int lo = -200, hi = 1400;
         const QImage& shown = v.image(0)->display_image();
         for (int y = 0; y < b.height; y += 9)
             for (int x = 0; x < b.width; x += 9)
@@ -479,13 +530,222 @@ private slots:
         // threshold: the window spans -1000 .. 3095 in modality units.
         QCOMPARE(f.image_forms.ww[0], 4095);
         QCOMPARE(f.image_forms.wl[0], 1048);  // -1000 + 2047.5, halves to even
-        QCOMPARE(f.image_forms.dicom_ww[0], 1);
+        // It is the file's window too: "Reset window/level" comes back to it.
+        QCOMPARE(f.image_forms.dicom_ww[0], 4095);
+        QCOMPARE(f.image_forms.dicom_wl[0], 1048);
         QCOMPARE(f.image_forms.ww_wl_text[0], QStringLiteral("WW/WL: 4095/1048"));
         const QImage& shown = v.image(0)->display_image();
         QCOMPARE(qGray(shown.pixel(0, 0)), 0);
         QCOMPARE(qGray(shown.pixel(3, 3)), 255);
         const int middle = qGray(shown.pixel(3, 1));  // 7 x 273 = 1911 of 4095
         QVERIFY2(std::abs(middle - 119) <= 2, qPrintable(QString::number(middle)));
+    }
+
+    // A grey multi-frame file without a window (pydicom's 15-frame RT dose, 32
+    // bits a sample) shows every frame as DCMTK does at the window that spans
+    // the file's values, and the overlay tells that window.
+    void multi_frame_file_shows_its_frames_as_dcmtk_does()
+    {
+        Viewer v;
+        TForm1& f = *v.form;
+        const QString path = test_file("rtdose.dcm");
+        v.load(0, path);
+        QVERIFY2(v.messages.isEmpty(), qPrintable(v.messages.join('|')));
+        const int ww = f.image_forms.ww[0];
+        const int wl = f.image_forms.wl[0];
+        QCOMPARE(f.image_forms.dicom_ww[0], ww);
+        QCOMPARE(f.image_forms.dicom_wl[0], wl);
+        QCOMPARE(f.image_forms.ww_wl_text[0], QStringLiteral("WW/WL: %1/%2").arg(ww).arg(wl));
+        // The window spans the file's values as DCMTK reads them, in the file's
+        // own units (the display keeps 16 of the 32 bits: a few units of slack).
+        DicomImage all(QFile::encodeName(path).constData());
+        double lowest = 0, highest = 0;
+        QVERIFY(all.getStatus() == EIS_Normal && all.getMinMaxValues(lowest, highest));
+        QVERIFY2(highest - lowest > 1000, "the file has a range of values");
+        const double slack = (highest - lowest) / 4096.0;
+        QVERIFY2(std::abs((wl - ww / 2.0) - lowest) <= slack && std::abs((wl + ww / 2.0) - highest) <= slack,
+                 qPrintable(QStringLiteral("window %1/%2, file %3..%4").arg(ww).arg(wl).arg(lowest).arg(highest)));
+        for (int k : {0, 7, 14}) {
+            QVERIFY(show_frame(f, 0, k));
+            const QVector<int> reference = dcmtk_frame_greys(path, k, wl, ww);
+            const QVector<int> shown = shown_greys(v.image(0));
+            QVERIFY2(!reference.isEmpty(), "DCMTK renders the frame");
+            const int difference = largest_grey_difference(shown, reference);
+            QVERIFY2(difference >= 0 && difference <= 1,
+                     qPrintable(QStringLiteral("frame %1: grey differs by %2").arg(k).arg(difference)));
+            // Not one flat grey: the frame shows its dose distribution.
+            QVERIFY(*std::max_element(shown.begin(), shown.end()) - *std::min_element(shown.begin(), shown.end()) > 100);
+        }
+        QCOMPARE(f.image_forms.ww_wl_text[0], QStringLiteral("WW/WL: %1/%2").arg(ww).arg(wl));
+    }
+
+    // "Reset window/level" brings back the picture as it was loaded, also for
+    // a file without a window of its own.
+    void reset_window_shows_the_picture_as_loaded_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("written single frame") << QString();
+        QTest::newRow("multi-frame RT dose") << QStringLiteral("rtdose.dcm");
+    }
+    void reset_window_shows_the_picture_as_loaded()
+    {
+        QFETCH(QString, file);
+        Viewer v;
+        TForm1& f = *v.form;
+        QString path = file.isEmpty() ? QString() : test_file(file.toLatin1().constData());
+        if (path.isEmpty()) {
+            path = v.env->root() + "/nowindow.dcm";
+            zv_test::GreyImageSpec spec;
+            spec.bits_stored = 12;
+            spec.sample = [](int, int x, int y) { return (y * 4 + x) * 273; };
+            QVERIFY(zv_test::write_grey_dicom(path, spec));
+        }
+        v.load(0, path);
+        if (f.Cine1->FrameCount() > 1)
+            QVERIFY(show_frame(f, 0, 3));
+        QTRY_VERIFY(v.image(0)->Bitmap() != nullptr);
+        const QVector<int> loaded = shown_greys(v.image(0));
+        const QString loaded_text = f.image_forms.ww_wl_text[0];
+        QVERIFY2(f.image_forms.ww[0] > 1, "a window, not a threshold");
+        f.Apply_Window_Level(v.image(0), f.image_forms.ww[0] / 4, f.image_forms.wl[0] + f.image_forms.ww[0] / 3,
+                             f.image_forms.rescale_intercept[0], f.image_forms.rescale_slope[0], true, true);
+        QVERIFY(shown_greys(v.image(0)) != loaded);
+        f.Reset_WW_WL_ActExecute(nullptr);
+        QCOMPARE(f.image_forms.ww_wl_text[0], loaded_text);
+        QCOMPARE(f.image_forms.ww[0], f.image_forms.dicom_ww[0]);
+        QCOMPARE(f.image_forms.wl[0], f.image_forms.dicom_wl[0]);
+        QCOMPARE(shown_greys(v.image(0)), loaded);
+        // Also as DCMTK shows the file at that window.
+        const QVector<int> reference =
+            dcmtk_frame_greys(path, f.Cine1->FrameCount() > 1 ? 3 : 0, f.image_forms.wl[0], f.image_forms.ww[0]);
+        const int difference = largest_grey_difference(loaded, reference);
+        QVERIFY2(difference >= 0 && difference <= 1, qPrintable(QString::number(difference)));
+    }
+
+    // A picture load leaves nothing of the DICOM file read before in the
+    // viewport's record: pixel description, orientation, position, spacing.
+    void picture_load_forgets_the_dicom_file_before()
+    {
+        Viewer v;
+        TForm1& f = *v.form;
+        const QString dicom = v.env->root() + "/placed.dcm";
+        zv_test::GreyImageSpec spec;
+        spec.bits_stored = 12;
+        spec.is_signed = true;
+        spec.sample = [](int, int x, int y) { return x * 10 - y; };
+        spec.extra = [](DcmDataset& ds) {
+            ds.putAndInsertString(DCM_ImageOrientationPatient, "0\\1\\0\\0\\0\\-1");
+            ds.putAndInsertString(DCM_ImagePositionPatient, "-125\\-120.5\\50");
+            ds.putAndInsertString(DCM_PixelSpacing, "0.5\\0.25");
+            ds.putAndInsertString(DCM_PatientOrientation, "P\\F");
+        };
+        QVERIFY(zv_test::write_grey_dicom(dicom, spec));
+        const QString picture = v.env->root() + "/photo.png";
+        QImage pic(6, 4, QImage::Format_RGB32);
+        pic.fill(QColor(90, 90, 90));
+        QVERIFY(pic.save(picture));
+
+        v.load(0, dicom);
+        const dicom_var& before = f.image_forms.dicom[0];
+        QCOMPARE(before.bits_stored, uint8_t(12));
+        QCOMPARE(before.signed_pixels, uint8_t(1));
+        QCOMPARE(before.image_orientation[1], 1.0);
+        QCOMPARE(before.image_position[0], -125.0);
+        QCOMPARE(before.pixel_spacing_row, 0.5);
+        QCOMPARE(before.patient_orientation_row, QStringLiteral("P"));
+
+        v.load_picture(1, picture);
+        QVERIFY2(v.messages.isEmpty(), qPrintable(v.messages.join('|')));
+        for (const dicom_var* record : {&f.image_forms.dicom[1], &global_dicom_var}) {
+            QCOMPARE(record->bits_stored, uint8_t(8));  // the picture's own samples
+            QCOMPARE(record->pixel_representation, 0);
+            QCOMPARE(record->signed_pixels, uint8_t(0));
+            QCOMPARE(record->image_orientation, (std::array<double, 6>{}));
+            QCOMPARE(record->image_position, (std::array<double, 3>{}));
+            QCOMPARE(record->pixel_spacing_row, 1.0);
+            QCOMPARE(record->pixel_spacing_col, 1.0);
+            QCOMPARE(record->calibrated, uint8_t(0));
+            QVERIFY(record->patient_orientation_row.isEmpty());
+            QVERIFY(record->patient_orientation_col.isEmpty());
+        }
+        // The DICOM viewport keeps its own file's values.
+        QCOMPARE(f.image_forms.dicom[0].image_position[0], -125.0);
+    }
+
+    // Clips have no frame source yet: an AVI or MPEG file gives the loader's
+    // error and changes neither the viewport nor the playing flag.
+    void clip_files_are_refused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("cine_running");
+        QTest::newRow("AVI, nothing playing") << "clip.avi" << false;
+        QTest::newRow("MPEG, a cine playing") << "clip.mpg" << true;
+        QTest::newRow("MPEG long extension") << "clip.mpeg" << false;
+    }
+    void clip_files_are_refused()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, cine_running);
+        Viewer v;
+        TForm1& f = *v.form;
+        f.View_Four_Images_Act->Execute();
+        if (cine_running) {
+            v.load(0, write_cine30(v.env->root()));
+            f.Run_Cine();
+            QVERIFY(f.cine_playing);
+        }
+        v.load(1, test_file("CT_small.dcm"));
+        const zv::BitmapPtr shown = v.image(1)->Bitmap();
+        QVERIFY(shown);
+        const QString text = f.image_forms.ww_wl_text[1];
+        const QString label = f.image_Label2->text();
+        const QString patient = global_dicom_var.patient_name;
+        const QString clip = v.env->root() + "/" + name;
+        QFile out(clip);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(QByteArray("RIFF\x24\0\0\0AVI LIST", 16) + QByteArray(200, 'x'));
+        out.close();
+        v.messages.clear();
+
+        v.load_picture(1, clip);
+
+        QCOMPARE(v.messages, QStringList{QStringLiteral("Error Loading file")});
+        QCOMPARE(f.cine_playing, cine_running);
+        QCOMPARE(v.image(1)->Bitmap(), shown);
+        QCOMPARE(f.image_forms.file_name[1], test_file("CT_small.dcm"));
+        QCOMPARE(f.image_forms.ww_wl_text[1], text);
+        QCOMPARE(f.image_Label2->text(), label);
+        QVERIFY(f.image_Label2->isVisibleTo(&f));
+        QCOMPARE(global_dicom_var.patient_name, patient);
+        QVERIFY(f.Cine2->SourceFile().isEmpty());
+        QVERIFY(!f.Cine2->isVisibleTo(&f));
+        f.Pause_Cine();
+    }
+
+    // A frame that arrives for a viewport the layout hides is dropped: the
+    // hidden viewport's picture, the frame label and the slider stay.
+    void frames_of_a_hidden_viewport_are_dropped()
+    {
+        Viewer v;
+        TForm1& f = *v.form;
+        f.View_Four_Images_Act->Execute();
+        v.load(0, test_file("CT_small.dcm"));
+        v.load(1, write_cine30(v.env->root()));
+        QTRY_VERIFY(v.image(1)->Bitmap() != nullptr);
+        f.Cine2->PlayCount = 0;
+        f.Cine2->Run();
+        f.View_One_Image_Act->Execute();
+        QCOMPARE(f.image_forms.active_image, 0);
+        QVERIFY(!v.image(1)->isVisibleTo(&f));
+        QCoreApplication::processEvents();
+        const zv::BitmapPtr kept = v.image(1)->Bitmap();
+        f.Label14->setText(QStringLiteral("1"));
+        const int position = f.Cine2->CurrentFramePosition();
+        QTest::qWait(300);
+        QVERIFY2(f.Cine2->CurrentFramePosition() != position, "frames kept coming");
+        QCOMPARE(v.image(1)->Bitmap(), kept);
+        QCOMPARE(f.Label14->text(), QStringLiteral("1"));
+        f.Cine2->Pause();
     }
 
     void cine_speed_data()

@@ -110,16 +110,6 @@ void Series_Step(TForm1& f, int direction)
     Show_Default_Cursor();
 }
 
-void Empty_Viewport(TForm1& f, int v)
-{
-    f.image_forms.series_index[size_t(v)] = -1;
-    f.image_forms.image_index[size_t(v)] = -1;
-    zv::ImageControl* image = f.viewport_image(v);
-    image->SetBitmap(nullptr);
-    f.Clear_Drawing_Objects(image);
-    f.viewport_label(v)->hide();
-}
-
 }  // namespace
 
 void TForm1::Load_Page(bool all)
@@ -139,7 +129,7 @@ void TForm1::Load_Page(bool all)
                 Load_Thumbnail_Into_Viewport(viewport_image(v), viewport_cine(v), k);
                 ++k;
             } else {
-                Empty_Viewport(*this, v);
+                Empty_Viewport(v);
             }
         }
     } else {
@@ -281,7 +271,8 @@ void TForm1::Image4KeyDown(QObject* /*Sender*/, int& Key, zv::ShiftState /*Shift
 void TForm1::AdvToolBarButton38Click(QObject* /*Sender*/)
 {
     // Reloading undoes whatever was done to the pictures since they were
-    // loaded; the viewports keep their series and image indexes.
+    // loaded; the viewports keep their series and image indexes. An emptied
+    // viewport has no file name and stays empty.
     for (int v : shown_viewports(image_forms.images_count, image_forms.active_image)) {
         zv::ImageControl* image = viewport_image(v);
         const bool repaint = image->AutoRepaint();

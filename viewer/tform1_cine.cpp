@@ -79,6 +79,12 @@ void TForm1::Cine_Frame_Arrived(int k)
     if (!cine || !image)
         return;
     const size_t n = size_t(k);
+    // Position events are queued: one may arrive after its viewport was
+    // emptied, loaded with another file or hidden. Only a frame of the file the
+    // viewport shows, while it shows, is taken; the rest are dropped whole.
+    if (cine->SourceFile().isEmpty() || cine->SourceFile() != image_forms.file_name[n] || !cine->isVisibleTo(this) ||
+        !image->isVisibleTo(this))
+        return;
     if (zv::BitmapPtr frame = cine->GrabFrame(200)) {
         const bool repaint_was = image->AutoRepaint();
         image->SetAutoRepaint(false);

@@ -3,10 +3,12 @@
 // centring. None of them touches the pixel data.
 #include "app/global.h"
 #include "app/tform1.h"
+#include "platform/window_lut.h"
 #include "viewer/window_level.h"
 
 #include <QScopeGuard>
 #include <cmath>
+#include <exception>
 
 namespace {
 
@@ -48,10 +50,11 @@ void TForm1::Apply_Window_Level(zv::ImageControl* image, int32_t width, int32_t 
     image->SetLevelLowBit(0);
     image->SetLevelHighBit(depth - 1);
 
-    // The signed shift belongs to the image shown here, not to the file read last.
-    const dicom_var& own = image_forms.dicom[size_t(n & 3)];
-    const WindowEnds ends = window_ends(width, level, intercept, slope, own.signed_pixels != 0,
-                                       half_range_of(own.bits_stored), min_val, max_val);
+    // The signed shift is that of the picture shown here, as its level table
+    // is indexed: neither the file read last nor a header whose Bits Stored
+    // the decoded samples did not keep.
+    const int shift = zv::level_offset(*image->Bitmap());
+    const WindowEnds ends = window_ends(width, level, intercept, slope, shift != 0, shift, max_val);
     if (ends.apply) {
         try {
             image->SetLevelLUT((1 << depth) - 1, 0);
@@ -60,8 +63,11 @@ void TForm1::Apply_Window_Level(zv::ImageControl* image, int32_t width, int32_t 
             image->FillLevelRamp(ww_wl_low_color, ww_wl_high_color, ends.lo, ends.hi, low_bit, high_bit, min_val,
                                  max_val, 0);
             image->ApplyLevelLUT();
-        } catch (...) {
+        } catch (const std::exception& e) {
             // A table that cannot be built leaves the display as it was.
+            qWarning("window/level table not applied: %s", e.what());
+        } catch (...) {
+            qWarning("window/level table not applied: unknown exception");
         }
         if (repaint)
             image->RepaintAll();

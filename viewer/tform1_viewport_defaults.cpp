@@ -1,5 +1,8 @@
-// Display defaults of the four viewports.
+// Display defaults of the four viewports, and the empty viewport.
 #include "app/tform1.h"
+
+#include "platform/image_control.h"
+#include "platform/play_control.h"
 
 #include <QLabel>
 
@@ -22,4 +25,37 @@ void TForm1::Reset_Viewport_Defaults()
     Pause_Cine();
     Label14->setText(QStringLiteral("0"));
     Label15->setText(QStringLiteral("/0"));
+}
+
+// An emptied viewport keeps nothing of the file it showed: its play control
+// stops and lets go of the source, so no frame of that file comes back, and
+// without a file name "Reset" has nothing to reload there.
+void TForm1::Empty_Viewport(int v)
+{
+    if (v < 0 || v > 3)
+        return;
+    const size_t n = size_t(v);
+    if (zv::PlayControl* cine = viewport_cine(v)) {
+        cine->Pause();
+        cine->SetSourceFile(QString());
+        cine->hide();
+    }
+    image_forms.file_name[n].clear();
+    image_forms.series_index[n] = -1;
+    image_forms.image_index[n] = -1;
+    if (zv::ImageControl* image = viewport_image(v)) {
+        image->SetFloater(nullptr);
+        image->SetFloaterShown(false);
+        image->SetBitmap(nullptr);
+        image->SetBitmapList({});
+        Clear_Drawing_Objects(image);
+    }
+    if (QLabel* label = viewport_label(v))
+        label->hide();
+    // The cine panel speaks of the active viewport: nothing plays there now.
+    if (v == image_forms.active_image) {
+        cine_playing = false;
+        Label14->setText(QStringLiteral("0"));
+        Label15->setText(QStringLiteral("/0"));
+    }
 }

@@ -136,11 +136,14 @@ void open_in_play_control(TForm1& f, zv::ImageControl* image, zv::PlayControl* c
 }
 
 // A file without a window of its own (width 1 after the read) would show as a
-// black-and-white threshold; it gets the window that spans its own values.
+// black-and-white threshold; the window that spans the values of the picture
+// in the image control becomes the file's window, so "Reset window/level"
+// goes back to it and the overlay tells it. The viewport shows it too, unless
+// the window lock keeps the locked one.
 void default_window_when_missing(TForm1& f, zv::ImageControl* image, size_t n)
 {
     const int d = image->ImageBitDepth();
-    if (f.image_forms.ww[n] > 1 || d < 9 || d > 16)
+    if (f.image_forms.dicom_ww[n] > 1 || d < 9 || d > 16)
         return;
     int lo = 0, hi = 0;
     if (image->GetMinMaxVal(lo, hi) != 1 || hi <= lo)
@@ -151,8 +154,22 @@ void default_window_when_missing(TForm1& f, zv::ImageControl* image, size_t n)
     const double a = (lo - shift) * slope + f.image_forms.rescale_intercept[n];
     const double b = (hi - shift) * slope + f.image_forms.rescale_intercept[n];
     const double width = std::abs(b - a);
-    f.image_forms.ww[n] = std::max(2, int(std::nearbyint(width)));
-    f.image_forms.wl[n] = int(std::nearbyint(std::min(a, b) + width / 2.0));
+    f.image_forms.dicom_ww[n] = std::max(2, int(std::nearbyint(width)));
+    f.image_forms.dicom_wl[n] = int(std::nearbyint(std::min(a, b) + width / 2.0));
+    if (!f.lock_window) {
+        f.image_forms.ww[n] = f.image_forms.dicom_ww[n];
+        f.image_forms.wl[n] = f.image_forms.dicom_wl[n];
+    }
+}
+
+// Samples deeper than 16 bits reach the image control shifted right until they
+// fit; the viewport's slope then takes a shown sample to its modality value,
+// so windows stay in the file's own units.
+double slope_of_shown_samples(double slope, int value_shift)
+{
+    if (value_shift <= 0)
+        return slope;
+    return (slope != 0.0 ? slope : 1.0) * std::ldexp(1.0, value_shift);
 }
 
 // The cine panel shows for several frames; a single frame resets the slider.
@@ -204,6 +221,7 @@ void TForm1::Load_Dicom_Into_Viewport(zv::ImageControl* image, zv::PlayControl* 
     }
     // The first frame is decoded before anything of the viewport changes, so a
     // damaged picture leaves the viewport as it was too.
+    int value_shift = 0;
     {
         BusyCursor busy;
         if (Dicom1->GetBitmapValue(0) != zv::DicomStatus::Success || !Dicom1->Bitmap()) {
@@ -213,6 +231,7 @@ void TForm1::Load_Dicom_Into_Viewport(zv::ImageControl* image, zv::PlayControl* 
                                         QStringLiteral("Error Loading Dicom file"));
             return;
         }
+        value_shift = Dicom1->BitmapValueShift();
     }
 
     image->SetAutoRepaint(false);
@@ -224,8 +243,9 @@ void TForm1::Load_Dicom_Into_Viewport(zv::ImageControl* image, zv::PlayControl* 
     image_forms.wl[n] = image_forms.dicom_wl[n] = dv.window_center1;
     image_forms.modality[n] = dv.modality;
     image_forms.rescale_intercept[n] = dv.rescale_intercept;
-    image_forms.rescale_slope[n] = dv.rescale_slope;
+    image_forms.rescale_slope[n] = slope_of_shown_samples(dv.rescale_slope, value_shift);
     image_forms.dicom[n] = dv;
+    image_forms.dicom[n].rescale_slope = image_forms.rescale_slope[n];
     viewport_label(int(n))->hide();
     Clear_Orientation(int(n));
     Orientation_From_Dicom(dv, image_forms.orientation_cosines[n]);
@@ -313,13 +333,25 @@ void TForm1::Show_Dicom_Frames(zv::ImageControl* image, zv::PlayControl* cine, c
                 throw std::runtime_error("frame 0 does not decode");
             image->SetBitmap(Dicom1->Bitmap());
             Dicom1->SetBitmap(nullptr);
-            if (!lock_window)
-                default_window_when_missing(*this, image, n);
+            default_window_when_missing(*this, image, n);
             apply_load_window(*this, image, n, lock_window);
             Enable_Cine_Controls(false);
             image->SetAutoRepaint(repaint_was);
             Label14->setText(QStringLiteral("1"));
         } else if (c > 1) {
+            // Every frame is shown with the viewport's window: the first one,
+            // decoded by the loader, gives it to a file without one, and under
+            // the window lock the frames take the locked window.
+            if (zv::BitmapPtr first = Dicom1->Bitmap()) {
+                image->SetBitmap(first);
+                default_window_when_missing(*this, image, n);
+                const int d = image->ImageBitDepth();
+                if (lock_window && d >= 9 && d <= 16) {
+                    image_forms.ww[n] = locked_ww;
+                    image_forms.wl[n] = locked_wl;
+                }
+            }
+            Dicom1->SetBitmap(nullptr);
             open_in_play_control(*this, image, cine, path);
         }
     } catch (...) {
@@ -335,6 +367,14 @@ void TForm1::Load_Image_Into_Viewport(zv::ImageControl* image, zv::PlayControl* 
 {
     const size_t n = size_t(image->Tag() & 3);
     dicom_var& dv = global_dicom_var;
+    // Clips (AVI, MPEG) have no frame source yet, so nothing could play them:
+    // such a file is refused before anything changes, the playing flag included.
+    const uint8_t kind = Get_File_Kind(path);
+    if (kind == 10 || kind == 11) {
+        zv::DialogSeam::message_box(this, QMessageBox::Critical, QCoreApplication::applicationName(),
+                                    QStringLiteral("Error Loading file"));
+        return;
+    }
     const QSignalBlocker slider_quiet(VrTrackBar1);
     remember_locked_view(*this, image, n);
     VrTrackBar1->setValue(0);
@@ -361,6 +401,14 @@ void TForm1::Load_Image_Into_Viewport(zv::ImageControl* image, zv::PlayControl* 
     dv.signed_pixels = 0;
     dv.calibrated = 0;
     dv.pixel_spacing_row = dv.pixel_spacing_col = 1.0;
+    // Nothing of the DICOM file read before may describe the picture: its pixel
+    // description and its place in the patient are gone.
+    dv.bits_stored = 0;
+    dv.pixel_representation = 0;
+    dv.image_orientation = {};
+    dv.patient_orientation_row.clear();
+    dv.patient_orientation_col.clear();
+    dv.image_position = {};
 
     remember_locked_window(*this, n);
     Clear_Orientation(int(n));
@@ -405,6 +453,9 @@ void TForm1::Show_Image_File_Frames(zv::ImageControl* image, zv::PlayControl* ci
         if (kind != 10 && kind != 11) {
             image->Load(path, 0, 0, -1);
             c = image->BitmapListCount();  // throws when nothing loaded
+            // The picture's own sample depth.
+            if (c > 0 && image->BitmapList().front())
+                dv.bits_stored = image_forms.dicom[n].bits_stored = uint8_t(image->BitmapList().front()->bits_stored);
         }
         dv.frames_count = c;
         image_forms.dicom[n].frames_count = c;
