@@ -2,8 +2,6 @@
 // Unit "global": the viewer's settings and the working globals that several
 // subsystems share. Settings live in memory while the program runs and are
 // written to the registry store when the main window closes.
-#include "catalogue/dicom_var.h"
-
 #include <QString>
 #include <QVector>
 #include <cstdint>

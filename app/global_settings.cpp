@@ -3,6 +3,7 @@
 #include "app/global.h"
 
 #include "app/colour_text.h"
+#include "catalogue/dicom_var.h"
 #include "platform/paths.h"
 #include "platform/registry_store.h"
 

@@ -1,6 +1,5 @@
 #include "catalogue/dataset_reader.h"
 
-#include "app/temp_files.h"
 #include "catalogue/dicom_element_values.h"
 #include "catalogue/dicom_value_conversion.h"
 #include "platform/dicom_dataset.h"
@@ -302,9 +301,6 @@ DatasetReadResult read_dataset_attributes(DicomDataSet& ds, dicom_var& dv, int32
     dv.patient_orientation_row.clear();
     dv.patient_orientation_col.clear();
     dv.image_position.fill(0.0);
-
-    if (catalogue)
-        delete_matching_files(temp_folder, QStringLiteral("di010*.bmp"));
 
     QSet<uint32_t> own_tags = top_level_tags(ds);
     ds.MoveRootElement();

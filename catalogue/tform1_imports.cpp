@@ -4,6 +4,7 @@
 // first page shown.
 #include "app/global.h"
 #include "app/multi_choises_form.h"
+#include "app/temp_files.h"
 #include "app/tform1.h"
 #include "app/vtools_message.h"
 #include "catalogue/catalogue.h"
@@ -90,6 +91,15 @@ QString stray_files_message(const QStringList& paths)
     if (paths.size() > kStrayFilesNamed)
         text += QStringLiteral("\n... and %1 more").arg(paths.size() - kStrayFilesNamed);
     return text;
+}
+
+// Every data set an import catalogues first clears the DICOMDIR icons an
+// earlier disc left (those numbered 1 to 999), so a stale icon never stands
+// for an image of this import.
+void catalogue_data_set(TForm1& f, const QString& path)
+{
+    delete_matching_files(temp_folder, QStringLiteral("di010*.bmp"));
+    f.Read_Dataset_Attributes(f.image_tmp, true, path);
 }
 
 }  // namespace
@@ -315,7 +325,7 @@ void TForm1::Load_Folder(const QString& folder)
                 const uint8_t kind = Get_File_Kind(path);
                 if (kind == 7) {
                     if (Dicom1->LoadDS(path) == zv::DicomStatus::Success) {
-                        Read_Dataset_Attributes(image_tmp, true, path);
+                        catalogue_data_set(*this, path);
                     } else {
                         not_loaded << path;
                         counted = false;
@@ -378,7 +388,7 @@ void TForm1::Load_Single_File(const QString& path)
         try {
             if (Get_File_Kind(path) == 7) {
                 if (Dicom1->LoadDS(path) == zv::DicomStatus::Success) {
-                    Read_Dataset_Attributes(image_tmp, true, path);
+                    catalogue_data_set(*this, path);
                 } else {
                     zv::DialogSeam::message_box(this, QMessageBox::NoIcon, QCoreApplication::applicationName(),
                                                 "Error loading file [" + path + "] Not a DICOM File!");

@@ -282,8 +282,8 @@ private slots:
     void thumbnailOncePerSeries();
     void seriesThumbnailPath_data();
     void seriesThumbnailPath();
-    void deletesIconFilesOfTempFolder_data();
-    void deletesIconFilesOfTempFolder();
+    void leavesIconFilesOfTempFolder_data();
+    void leavesIconFilesOfTempFolder();
 
     void noDataSet_data();
     void noDataSet();
@@ -1130,16 +1130,16 @@ void TstDatasetReader::seriesThumbnailPath()
     QCOMPARE(QFileInfo(path).absolutePath() + "/", temp_);
 }
 
-// A cataloguing read first deletes the DICOMDIR icons numbered 1 to 999
-// ("di010*.bmp", letter case ignored) and nothing else.
-void TstDatasetReader::deletesIconFilesOfTempFolder_data()
+// The reader leaves the temporary folder alone: clearing the DICOMDIR icons
+// before a cataloguing read is the import's business.
+void TstDatasetReader::leavesIconFilesOfTempFolder_data()
 {
     QTest::addColumn<bool>("catalogue");
     QTest::newRow("cataloguing") << true;
     QTest::newRow("not cataloguing") << false;
 }
 
-void TstDatasetReader::deletesIconFilesOfTempFolder()
+void TstDatasetReader::leavesIconFilesOfTempFolder()
 {
     QFETCH(bool, catalogue);
 
@@ -1163,7 +1163,7 @@ void TstDatasetReader::deletesIconFilesOfTempFolder()
     r.answer = false;  // no thumbnail to add to the folder
     QCOMPARE(read_dataset_attributes(ds, dv, half, catalogue, temp_, r.hooks()), DatasetReadResult::Read);
     for (const QString& n : matching)
-        QVERIFY2(QFile::exists(temp_ + n) != catalogue, qPrintable(n));
+        QVERIFY2(QFile::exists(temp_ + n), qPrintable(n));
     for (const QString& n : others)
         QVERIFY2(QFile::exists(temp_ + n), qPrintable(n));
     QVERIFY(QFile::exists(temp_ + "sub/di010003.bmp"));

@@ -330,6 +330,53 @@ private slots:
         QCOMPARE(patient_records[0].patient_id, QStringLiteral("1"));
     }
 
+    // Every data set an import catalogues first deletes the DICOMDIR icons
+    // numbered 1 to 999 ("di010*.bmp", letter case ignored) and nothing else;
+    // a viewport load catalogues nothing and deletes nothing.
+    void cataloguing_clears_earlier_dicomdir_icons_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("folder import") << "folder" << true;
+        QTest::newRow("single file import") << "file" << true;
+        QTest::newRow("viewport load") << "viewport" << false;
+        QTest::newRow("file that is no DICOM") << "text" << false;
+    }
+
+    void cataloguing_clears_earlier_dicomdir_icons()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, deleted);
+        ImportViewer v;
+        const QStringList matching = {"di010001.bmp", "di010999.bmp", "DI010042.BMP", "Di010007.bMp", "di010.bmp"};
+        const QStringList others = {"di011000.bmp", "di019999.bmp", "di1.2.3.bmp", "di010001.png",
+                                    "xdi010001.bmp", "di010001.bmp.bak", "di.bmp"};
+        QVERIFY(!temp_folder.isEmpty());
+        for (const QString& n : matching + others)
+            write_text(temp_folder + n, "x");
+        write_text(temp_folder + "sub/di010003.bmp", "x");  // another folder: never touched
+
+        const QString folder = v.env->root() + "/in";
+        const QString image = write_image(folder + "/a.dcm", "Icons", "1.2.3", 1);
+        QVERIFY(!image.isEmpty());
+        if (how == "folder") {
+            v.f().Load_Folder(folder);
+        } else if (how == "file") {
+            v.f().Load_Single_File(image);
+        } else if (how == "viewport") {
+            v.load(0, image);
+            QVERIFY(v.image(0)->Bitmap());
+        } else {
+            write_text(folder + "/b.dcm", "no DICOM");
+            v.f().Load_Single_File(folder + "/b.dcm");
+        }
+        for (const QString& n : matching)
+            QVERIFY2(QFile::exists(temp_folder + n) != deleted, qPrintable(n));
+        for (const QString& n : others)
+            QVERIFY2(QFile::exists(temp_folder + n), qPrintable(n));
+        QVERIFY(QFile::exists(temp_folder + "sub/di010003.bmp"));
+    }
+
     void dicomdir_of_a_disc_in_lower_case()
     {
         ImportViewer v;

@@ -2,6 +2,7 @@
 // value that cannot be read, and the colour texts.
 #include "app/colour_text.h"
 #include "app/global.h"
+#include "catalogue/dicom_var.h"
 #include "platform/paths.h"
 #include "platform/registry_store.h"
 #include "tests/test_support.h"
