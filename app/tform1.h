@@ -37,6 +37,7 @@ class PlayControl;
 class ImageList;
 class DicomDataSet;
 class DiscWatcher;
+class ViewTransform;
 }  // namespace zv
 class QPainter;
 
@@ -261,8 +262,6 @@ public:
     QString dicomdir_folder;
     QString unavailable_picture;
     QString image_info_text;
-    // The canvas of the viewport being painted, while its paint handler runs.
-    QPainter* paint_canvas = nullptr;
 
     Timage_forms image_forms;
 
@@ -315,6 +314,8 @@ public:
     void Show_Image_File_Frames(zv::ImageControl* image, zv::PlayControl* cine, const QString& path);
     void Apply_Window_Level(zv::ImageControl* image, int32_t width, int32_t level, double intercept, double slope,
                             bool store, bool repaint);
+    // Apply_Window_Level with the rescale of the viewport's own record.
+    void apply_viewport_window(zv::ImageControl* image, int32_t width, int32_t level, bool store, bool repaint);
     void Apply_Brightness_Contrast(zv::ImageControl* image, int32_t brightness, int32_t contrast, bool repaint);
     void Apply_Gamma(zv::ImageControl* image, int32_t gamma);
     void Set_Zoom(zv::ImageControl* image, int32_t zoom, bool repaint);
@@ -361,7 +362,7 @@ public:
     void Image4MouseDown(QObject* Sender, Qt::MouseButton Button, zv::ShiftState Shift, int X, int Y);
     void Image4MouseMove(QObject* Sender, zv::ShiftState Shift, int X, int Y);
     void Image4MouseUp(QObject* Sender, Qt::MouseButton Button, zv::ShiftState Shift, int X, int Y);
-    void Image1Paint(QObject* Sender);
+    void Image1Paint(QObject* Sender, QPainter& canvas, const zv::ViewTransform& view);
     void Image1DblClick(QObject* Sender);
     void ChangeBackgroundColor1Click(QObject* Sender);
     void ChangeFontColor1Click(QObject* Sender);

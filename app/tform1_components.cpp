@@ -682,9 +682,8 @@ void TForm1::bind_events()
                 FormMouseWheel(this, s, delta, im->mapToGlobal(QPoint(x, y)), handled);
         });
         connect(im, &zv::ImageControl::OnPaint, this, [this, im](QPainter* canvas) {
-            paint_canvas = canvas;
-            Image1Paint(im);
-            paint_canvas = nullptr;
+            if (canvas)
+                Image1Paint(im, *canvas, im->view_transform());
         });
     }
 

@@ -3,7 +3,7 @@
 #include "catalogue/dicom_element_values.h"
 #include "catalogue/dicom_value_conversion.h"
 #include "platform/dicom_dataset.h"
-#include "viewer/window_level.h"
+#include "platform/sample_range.h"
 
 #include <QSet>
 #include <QtGlobal>

@@ -9,7 +9,7 @@
 #include "platform/dicom_dataset.h"
 #include "platform/image_error.h"
 #include "platform/pixel_ops.h"
-#include "viewer/window_level.h"
+#include "platform/sample_range.h"
 
 #include <QDir>
 #include <QFile>

@@ -15,6 +15,31 @@ constexpr size_t kThreadedPixels = size_t(1) << 19;
 
 uint8_t to_byte(double t) { return uint8_t(std::lround(std::clamp(t, 0.0, 1.0) * 255.0)); }
 
+// Every pixel of a grey picture through its display table, row band by row
+// band: Sample is the stored sample (8 or 16 bits), Out the screen pixel
+// (8-bit grey or 32-bit colour).
+template <typename Sample, typename Out>
+void map_rows(const Sample* src, int w, int h, uchar* dst, qsizetype bpl, const Out* table)
+{
+    for_row_bands(h, size_t(w) * size_t(h), [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const Sample* s = src + size_t(y) * size_t(w);
+            Out* d = reinterpret_cast<Out*>(dst + y * bpl);
+            for (int x = 0; x < w; ++x)
+                d[x] = table[s[x]];
+        }
+    });
+}
+
+template <typename Sample>
+void map_grey_rows(const Sample* src, int w, int h, uchar* dst, qsizetype bpl, const GreyDisplayTable& table)
+{
+    if (table.grey)
+        map_rows(src, w, h, dst, bpl, table.values.data());
+    else
+        map_rows(src, w, h, dst, bpl, table.colours.data());
+}
+
 }  // namespace
 
 void for_row_bands(int rows, size_t pixels, const std::function<void(int, int)>& body)
@@ -204,56 +229,12 @@ void render_display(const Bitmap& b, const LevelLookup& level, LevelRange range,
     const qsizetype bpl = out.bytesPerLine();
 
     switch (b.format) {
-    case Bitmap::Format::Gray16: {
-        const uint16_t* src = reinterpret_cast<const uint16_t*>(b.data.data());
-        if (scratch.grey) {
-            const uint8_t* t = scratch.values.data();
-            for_row_bands(h, pixels, [&](int y0, int y1) {
-                for (int y = y0; y < y1; ++y) {
-                    const uint16_t* s = src + size_t(y) * size_t(w);
-                    uint8_t* d = dst + y * bpl;
-                    for (int x = 0; x < w; ++x)
-                        d[x] = t[s[x]];
-                }
-            });
-        } else {
-            const QRgb* t = scratch.colours.data();
-            for_row_bands(h, pixels, [&](int y0, int y1) {
-                for (int y = y0; y < y1; ++y) {
-                    const uint16_t* s = src + size_t(y) * size_t(w);
-                    QRgb* d = reinterpret_cast<QRgb*>(dst + y * bpl);
-                    for (int x = 0; x < w; ++x)
-                        d[x] = t[s[x]];
-                }
-            });
-        }
+    case Bitmap::Format::Gray16:
+        map_grey_rows(reinterpret_cast<const uint16_t*>(b.data.data()), w, h, dst, bpl, scratch);
         break;
-    }
-    case Bitmap::Format::Gray8: {
-        const uint8_t* src = b.data.data();
-        if (scratch.grey) {
-            const uint8_t* t = scratch.values.data();
-            for_row_bands(h, pixels, [&](int y0, int y1) {
-                for (int y = y0; y < y1; ++y) {
-                    const uint8_t* s = src + size_t(y) * size_t(w);
-                    uint8_t* d = dst + y * bpl;
-                    for (int x = 0; x < w; ++x)
-                        d[x] = t[s[x]];
-                }
-            });
-        } else {
-            const QRgb* t = scratch.colours.data();
-            for_row_bands(h, pixels, [&](int y0, int y1) {
-                for (int y = y0; y < y1; ++y) {
-                    const uint8_t* s = src + size_t(y) * size_t(w);
-                    QRgb* d = reinterpret_cast<QRgb*>(dst + y * bpl);
-                    for (int x = 0; x < w; ++x)
-                        d[x] = t[s[x]];
-                }
-            });
-        }
+    case Bitmap::Format::Gray8:
+        map_grey_rows(b.data.data(), w, h, dst, bpl, scratch);
         break;
-    }
     case Bitmap::Format::Rgb24: {
         const auto t = make_adjust_table(adjust);
         const uint8_t* src = b.data.data();

@@ -1,25 +1,22 @@
 #pragma once
-// The image control: shows one bitmap, or the current bitmap of a list, at
-// its native depth inside a view rectangle, through a level table (window and
-// level) and the paint settings intensity, contrast and gamma. Each viewport
-// and the hidden scratch image is one of these.
+// The image control: the widget that shows an image document (see
+// image_document.h: the bitmaps, level table, paint settings and pixel
+// operations) inside a view rectangle, at a zoom, with an inset picture over
+// it, and reports the mouse and keys. Each viewport is one of these.
 //
 // Members named like the viewer's calls (Bitmap, ViewLeft, ClientToBitmap,
 // PaintZoomFactor ...) behave as the viewer relies on them; properties are a
 // getter of that name and a setter "Set" + name. Lower-case members are the
-// project's own helpers.
+// project's own helpers. The document's members are offered here too, passed
+// on to the document, so a viewport reads like the image component it stands
+// for; they return codes or throw as the document's EnableMethodErrors says.
 //
-// Methods that can fail return 1 on success and a negative code of
-// image_error.h on failure; with EnableMethodErrors on they throw
-// zv::ImageError instead. BitmapListCount throws whenever there is no list.
-//
-// Pixels: the control keeps the bitmaps as given (shared, copied only when one
-// of its own operations changes pixels of a bitmap someone else also holds)
-// and one display image, 8-bit grey or 32-bit colour, rebuilt only when a
-// display setting or the pixels change. Painting scales that image into the
-// view rectangle.
+// Painting scales the document's display image into the view rectangle. The
+// document tells the control whenever what it shows changes, and the control
+// repaints (or, while AutoRepaint is off, remembers to).
 #include "platform/bitmap.h"
 #include "platform/display_render.h"
+#include "platform/image_document.h"
 #include "platform/view_geometry.h"
 #include "platform/view_transform.h"
 #include "platform/window_lut.h"
@@ -57,93 +54,77 @@ public:
     explicit ImageControl(QWidget* parent = nullptr);
     ~ImageControl() override;
 
+    // The document shown; changes made through it repaint this control.
+    ImageDocument& document() { return *document_; }
+    const ImageDocument& document() const { return *document_; }
+
     // --- identity and error mode
     int Tag() const { return tag_; }
     void SetTag(int tag) { tag_ = tag; }
-    bool EnableMethodErrors() const { return method_errors_; }
-    void SetEnableMethodErrors(bool on) { method_errors_ = on; }
+    bool EnableMethodErrors() const { return document_->EnableMethodErrors(); }
+    void SetEnableMethodErrors(bool on) { document_->SetEnableMethodErrors(on); }
 
-    // --- bitmap and bitmap list
-    // The shown bitmap; null when the control is empty.
-    BitmapPtr Bitmap() const;
-    // Replaces everything shown by this one bitmap (a list of one); null empties
-    // the control. The control takes the bitmap over: the caller must not change
-    // its pixels afterwards. The level table in force is dropped. A bitmap whose
-    // buffer is shorter than its size is refused (kErrorInvalidParameter).
-    int SetBitmap(BitmapPtr bitmap);
-    // The list of bitmaps; empty when the control holds none.
-    const zv::BitmapList& BitmapList() const { return list_; }
-    // Replaces the list (current index 0); an empty list empties the control.
-    int SetBitmapList(zv::BitmapList list);
-    // Number of bitmaps; throws ImageError(kErrorNoBitmapList) when there are none.
-    int BitmapListCount() const;
-    int BitmapListIndex() const { return index_; }
-    // Shows bitmap k of the list; the level table in force stays.
-    int SetBitmapListIndex(int k);
-    // The other control's current bitmap (or whole list, at its index) with the
-    // level table in force there, as a bitmap's levelling travels with a copy.
-    int CopyBitmapFrom(const ImageControl& source);
-    int CopyBitmapListFrom(const ImageControl& source);
-    // Kept for the viewer's calls: bitmaps are always taken over without a copy.
-    bool RefBitmap() const { return ref_bitmap_; }
-    void SetRefBitmap(bool on) { ref_bitmap_ = on; }
+    // --- bitmap and bitmap list (see image_document.h)
+    BitmapPtr Bitmap() const { return document_->Bitmap(); }
+    int SetBitmap(BitmapPtr bitmap) { return document_->SetBitmap(std::move(bitmap)); }
+    const zv::BitmapList& BitmapList() const { return document_->BitmapList(); }
+    int SetBitmapList(zv::BitmapList list) { return document_->SetBitmapList(std::move(list)); }
+    int BitmapListCount() const { return document_->BitmapListCount(); }
+    int BitmapListIndex() const { return document_->BitmapListIndex(); }
+    int SetBitmapListIndex(int k) { return document_->SetBitmapListIndex(k); }
+    // The other control's (or document's) current bitmap, or whole list at its
+    // index, with the level table in force there.
+    int CopyBitmapFrom(const ImageControl& source) { return document_->CopyBitmapFrom(*source.document_); }
+    int CopyBitmapFrom(const ImageDocument& source) { return document_->CopyBitmapFrom(source); }
+    int CopyBitmapListFrom(const ImageControl& source) { return document_->CopyBitmapListFrom(*source.document_); }
+    int CopyBitmapListFrom(const ImageDocument& source) { return document_->CopyBitmapListFrom(source); }
+    bool RefBitmap() const { return document_->RefBitmap(); }
+    void SetRefBitmap(bool on) { document_->SetRefBitmap(on); }
 
-    // --- picture files, clipboard, packed DIB
-    // Loads pages of a picture file at their own depth (bits 0; 8 or 24 convert)
-    // into the list. page counts from 0 (1 is also the first page); pages -1 for
-    // all. A failed load of several pages leaves no bitmap list; a failed
-    // single-page load (pages 1) leaves the control as it was.
-    int Load(const QString& path, int bits = 0, int page = 0, int pages = -1);
-    // Writes the current bitmap as it looks without paint settings: format 6 BMP,
-    // 21 JPEG; bits 24 (or 8 for a grey bitmap); quality 2 (best) .. 255.
-    int Save(const QString& path, int format, int bits, int quality, int flags = 0);
-    // Puts the current bitmap on the clipboard, as Save would write it.
-    int Copy(int flags = 0);
-    // The current bitmap as a packed DIB (24-bit colour or 8-bit grey); empty without one.
-    QByteArray GetDIB() const;
-    // The bitmap becomes the picture of a packed DIB.
-    int SetDIB(const QByteArray& dib);
+    // --- picture files, clipboard, packed DIB (see image_document.h)
+    int Load(const QString& path, int bits = 0, int page = 0, int pages = -1)
+    {
+        return document_->Load(path, bits, page, pages);
+    }
+    int Save(const QString& path, int format, int bits, int quality, int flags = 0)
+    {
+        return document_->Save(path, format, bits, quality, flags);
+    }
+    int Copy(int flags = 0) { return document_->Copy(flags); }
+    QByteArray GetDIB() const { return document_->GetDIB(); }
+    int SetDIB(const QByteArray& dib) { return document_->SetDIB(dib); }
 
-    // --- description of the current bitmap
-    int ImageWidth() const;
-    int ImageHeight() const;
-    // 8 for 8-bit grey, 12 for 16-bit grey of up to 12 bits stored, 16 above, 24 colour; 0 empty.
-    int ImageBitDepth() const;
-    // 0 colour (or empty), 1 grey with low values dark, 2 grey with low values light (MONOCHROME1).
-    int GrayScaleKind() const;
-    // Lowest and highest significant bit of a sample: 0 and bits stored - 1.
-    int GetMinMaxBits(int& low_bit, int& high_bit);
-    // Lowest and highest level index in the bitmap (see window_lut.h: signed
-    // samples shifted by half the range); colour: over all channels.
-    int GetMinMaxVal(int& min_val, int& max_val);
+    // --- description of the current bitmap (see image_document.h)
+    int ImageWidth() const { return document_->ImageWidth(); }
+    int ImageHeight() const { return document_->ImageHeight(); }
+    int ImageBitDepth() const { return document_->ImageBitDepth(); }
+    int GrayScaleKind() const { return document_->GrayScaleKind(); }
+    int GetMinMaxBits(int& low_bit, int& high_bit) const { return document_->GetMinMaxBits(low_bit, high_bit); }
+    int GetMinMaxVal(int& min_val, int& max_val) const { return document_->GetMinMaxVal(min_val, max_val); }
 
-    // --- level table (window and level of grey bitmaps)
-    int LevelLowBit() const { return level_low_bit_; }
-    void SetLevelLowBit(int bit);
-    int LevelHighBit() const { return level_high_bit_; }
-    void SetLevelHighBit(int bit);
-    // Entry i of the table being built, as a colour value 0x00BBGGRR. Setting an
-    // entry (re)allocates the table with 2^(high - low + 1) black entries when
-    // its size differs.
-    int32_t LevelLUT(int i) const;
-    void SetLevelLUT(int i, int32_t color);
-    // Fills the table: level indexes up to lo low_color, from hi up high_color,
-    // a straight ramp in between. The bit and value bounds and the flags describe
-    // the bitmap and are not needed here.
+    // --- level table (see image_document.h)
+    int LevelLowBit() const { return document_->LevelLowBit(); }
+    void SetLevelLowBit(int bit) { document_->SetLevelLowBit(bit); }
+    int LevelHighBit() const { return document_->LevelHighBit(); }
+    void SetLevelHighBit(int bit) { document_->SetLevelHighBit(bit); }
+    int32_t LevelLUT(int i) const { return document_->LevelLUT(i); }
+    void SetLevelLUT(int i, int32_t color) { document_->SetLevelLUT(i, color); }
     int FillLevelRamp(int32_t low_color, int32_t high_color, int lo, int hi, int low_bit = 0, int high_bit = 0,
-                      int min_val = 0, int max_val = 0, int flags = 0);
-    // The display uses the table from now on (the pixels stay as they are).
-    int ApplyLevelLUT();
+                      int min_val = 0, int max_val = 0, int flags = 0)
+    {
+        return document_->FillLevelRamp(low_color, high_color, lo, hi, low_bit, high_bit, min_val, max_val, flags);
+    }
+    int ApplyLevelLUT() { return document_->ApplyLevelLUT(); }
 
-    // --- paint settings
-    int PaintIntensity() const { return adjust_.intensity; }
-    void SetPaintIntensity(int v);
+    // --- paint settings: intensity, contrast and gamma belong to the document
+    int PaintIntensity() const { return document_->PaintIntensity(); }
+    void SetPaintIntensity(int v) { document_->SetPaintIntensity(v); }
     int PaintBrightness() const { return PaintIntensity(); }
     void SetPaintBrightness(int v) { SetPaintIntensity(v); }
-    int PaintContrast() const { return adjust_.contrast; }
-    void SetPaintContrast(int v);
-    int PaintGamma() const { return adjust_.gamma; }
-    void SetPaintGamma(int v);
+    int PaintContrast() const { return document_->PaintContrast(); }
+    void SetPaintContrast(int v) { document_->SetPaintContrast(v); }
+    int PaintGamma() const { return document_->PaintGamma(); }
+    void SetPaintGamma(int v) { document_->SetPaintGamma(v); }
     // smNormal, smFit or smZoom.
     int PaintSizeMode() const { return size_mode_; }
     void SetPaintSizeMode(int mode);
@@ -211,28 +192,31 @@ public:
     // Repaints at once (also while AutoRepaint is off), firing OnPaint.
     void RepaintAll();
 
-    // --- pixel operations on the current bitmap
-    int Invert();
-    // direction 0..7 clockwise from north, depth 0..1000.
-    int Emboss(int direction, int depth);
-    int Flip();     // top to bottom
-    int Reverse();  // left to right
-    // Clockwise by angle hundredths of a degree, multiples of 9000 only.
-    int Rotate(int angle, int flags = 0, int32_t fill_color = 0);
-    int Size(int width, int height, int flags = 0);
-    int Fill(int32_t color);
-    // Copies a block of the source's current bitmap (converted to this bitmap's
-    // format as it looks there when the formats differ) to (dx, dy).
-    int CombineExt(int dx, int dy, int width, int height, const ImageControl& source, int sx, int sy, int flags = 0);
-    int CombineExt(int dx, int dy, int width, int height, const zv::Bitmap& source, int sx, int sy, int flags = 0);
-    // Converts the current bitmap (ColorRes) or every bitmap (ColorResList) to
-    // 24-bit colour or 8-bit grey as it looks.
-    int ColorRes(int bits, int flags = 0);
-    int ColorResList(int bits, int flags = 0);
-    // Paint settings written into the current bitmap's pixels.
-    int Intensity(int value);
-    int Contrast(int value);
-    int GammaCorrect(int value);
+    // --- pixel operations on the current bitmap (see image_document.h)
+    int Invert() { return document_->Invert(); }
+    int Emboss(int direction, int depth) { return document_->Emboss(direction, depth); }
+    int Flip() { return document_->Flip(); }
+    int Reverse() { return document_->Reverse(); }
+    int Rotate(int angle, int flags = 0, int32_t fill_color = 0) { return document_->Rotate(angle, flags, fill_color); }
+    int Size(int width, int height, int flags = 0) { return document_->Size(width, height, flags); }
+    int Fill(int32_t color) { return document_->Fill(color); }
+    int CombineExt(int dx, int dy, int width, int height, const ImageControl& source, int sx, int sy, int flags = 0)
+    {
+        return document_->CombineExt(dx, dy, width, height, *source.document_, sx, sy, flags);
+    }
+    int CombineExt(int dx, int dy, int width, int height, const ImageDocument& source, int sx, int sy, int flags = 0)
+    {
+        return document_->CombineExt(dx, dy, width, height, source, sx, sy, flags);
+    }
+    int CombineExt(int dx, int dy, int width, int height, const zv::Bitmap& source, int sx, int sy, int flags = 0)
+    {
+        return document_->CombineExt(dx, dy, width, height, source, sx, sy, flags);
+    }
+    int ColorRes(int bits, int flags = 0) { return document_->ColorRes(bits, flags); }
+    int ColorResList(int bits, int flags = 0) { return document_->ColorResList(bits, flags); }
+    int Intensity(int value) { return document_->Intensity(value); }
+    int Contrast(int value) { return document_->Contrast(value); }
+    int GammaCorrect(int value) { return document_->GammaCorrect(value); }
 
     // --- inset picture drawn over the image
     BitmapPtr Floater() const { return floater_; }
@@ -249,17 +233,17 @@ public:
     void SetFloaterHeight(int h);
 
     // --- own helpers
-    // The current bitmap made private to this control, to change its pixels in
+    // The current bitmap made private to the document, to change its pixels in
     // place (for instance drawing on a 24-bit copy); null when empty. The
     // display is rebuilt at the next paint.
-    zv::Bitmap* bitmap_for_writing();
-    // The display image, rebuilt first when something changed: ready to paint.
-    const QImage& display_image();
+    zv::Bitmap* bitmap_for_writing() { return document_->bitmap_for_writing(); }
+    // The document's display image, rebuilt first when something changed: ready to paint.
+    const QImage& display_image() { return document_->display_image(); }
     // Draws on the picture as it is on screen now; the drawing stays until the
     // next repaint (QPainter::RasterOp_NotDestination gives inverted outlines).
     void draw_on_canvas(const std::function<void(QPainter&)>& draw);
-    // Bytes this control holds for its pictures: bitmaps, display image,
-    // tables, inset picture and the screen copy.
+    // Bytes this control holds for its pictures: the document's bitmaps,
+    // display image and tables, the inset picture and the screen copy.
     size_t held_bytes() const;
 
 signals:
@@ -284,45 +268,14 @@ protected:
     void wheelEvent(QWheelEvent* e) override;
 
 private:
-    int result(int code) const;
-    zv::Bitmap* current() const;
-    zv::Bitmap* detach_current();
-    LevelRange current_range() const;
-    LevelLookup level_lookup() const;
-    void pixels_changed();
-    void display_changed();
     void view_changed();
     void request_repaint();
-    void reset_for_new_pictures();
     void render_screen();
     QPoint origin() const;
 
+    // Owned alone: its change listener calls back into this control.
+    std::unique_ptr<ImageDocument> document_;
     int tag_ = 0;
-    bool method_errors_ = false;
-    bool ref_bitmap_ = false;
-
-    zv::BitmapList list_;
-    int index_ = 0;
-
-    int level_low_bit_ = 0;
-    int level_high_bit_ = 15;
-    LevelTable level_edit_;
-    // The table in force and the kind of sample it was built for.
-    std::shared_ptr<const LevelTable> level_applied_;
-    int level_applied_low_bit_ = 0;
-    zv::Bitmap::Format level_applied_format_ = zv::Bitmap::Format::Gray16;
-    int level_applied_bits_ = 0;
-    bool level_applied_signed_ = false;
-
-    // Level range of the current bitmap, kept until its pixels change.
-    mutable const zv::Bitmap* range_for_ = nullptr;
-    mutable bool range_valid_ = false;
-    mutable LevelRange range_;
-
-    DisplayAdjust adjust_;
-    QImage display_;
-    bool display_stale_ = true;
-    GreyDisplayTable table_;
 
     int size_mode_ = smNormal;
     int zoom_ = 100;

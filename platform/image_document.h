@@ -164,8 +164,9 @@ public:
     // Bytes this document holds: bitmaps, display image and tables.
     size_t held_bytes() const;
     // Called after every change of what the display shows (pixels, current
-    // bitmap, level table in force, paint settings), for the one view that
-    // shows this document; empty for none.
+    // bitmap, level table in force, paint settings), whoever made it. One
+    // listener: the image control that owns the document sets it to repaint;
+    // a document on its own has none.
     void set_change_listener(std::function<void()> listener) { listener_ = std::move(listener); }
 
 private:

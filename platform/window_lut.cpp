@@ -5,23 +5,6 @@
 
 namespace zv {
 
-int level_bits(const Bitmap& b)
-{
-    switch (b.format) {
-    case Bitmap::Format::Gray8: return std::clamp(b.bits_stored, 1, 8);
-    case Bitmap::Format::Gray16: return std::clamp(b.bits_stored, 1, 16);
-    case Bitmap::Format::Rgb24: return 8;
-    }
-    return 8;
-}
-
-int level_offset(const Bitmap& b)
-{
-    return b.format == Bitmap::Format::Gray16 && b.is_signed ? 1 << (level_bits(b) - 1) : 0;
-}
-
-int level_count(const Bitmap& b) { return 1 << level_bits(b); }
-
 void fill_level_ramp(LevelTable& table, QRgb low, QRgb high, int lo, int hi)
 {
     const int64_t n = int64_t(table.size());
@@ -67,16 +50,21 @@ void fill_level_ramp(LevelTable& table, QRgb low, QRgb high, int lo, int hi)
     }
 }
 
+LevelTable level_ramp_table(int table_bits, int lo, int hi, QRgb low, QRgb high)
+{
+    LevelTable table(size_t(1) << std::clamp(table_bits, 1, 16));
+    if (lo > hi)
+        std::swap(lo, hi);
+    fill_level_ramp(table, low, high, lo, hi);
+    return table;
+}
+
 LevelTable build_window_lut(int bits_stored, bool is_signed, int low_sample, int high_sample,
                             QRgb low, QRgb high)
 {
     const int bits = std::clamp(bits_stored, 1, 16);
-    LevelTable table(size_t(1) << bits);
-    if (low_sample > high_sample)
-        std::swap(low_sample, high_sample);
     const int offset = level_offset(bits, is_signed);
-    fill_level_ramp(table, low, high, low_sample + offset, high_sample + offset);
-    return table;
+    return level_ramp_table(bits, low_sample + offset, high_sample + offset, low, high);
 }
 
 int level_table_middle(const LevelTable& table)

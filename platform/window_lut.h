@@ -2,11 +2,12 @@
 // The level table of a grey picture: one display colour for each level index.
 //
 // A level index is a grey sample seen as an unsigned number over its bits
-// stored: the sample itself for unsigned pictures, the sample plus half the
-// value range (2 to the power bits stored - 1) for signed ones. So a signed
-// 12-bit picture has indexes 0..4095 with the sample 0 at 2048, and window
-// and level computed on samples only needs that shift before it is applied.
+// stored (sample_range.h): the sample itself for unsigned pictures, the sample
+// plus half the value range for signed ones. So a signed 12-bit picture has
+// indexes 0..4095 with the sample 0 at 2048, and window and level computed on
+// samples only needs that shift before it is applied.
 #include "platform/bitmap.h"
+#include "platform/sample_range.h"
 
 #include <QRgb>
 #include <vector>
@@ -15,20 +16,16 @@ namespace zv {
 
 using LevelTable = std::vector<QRgb>;
 
-// Significant bits of a grey sample, 1..16 (1..8 for Gray8); 8 for colour.
-int level_bits(const Bitmap& b);
-// Half the value range for signed pictures, else 0.
-int level_offset(const Bitmap& b);
-inline int level_offset(int bits_stored, bool is_signed) { return is_signed ? 1 << (bits_stored - 1) : 0; }
-// Number of level indexes: 2 to the power bits stored.
-int level_count(const Bitmap& b);
-
 // Fills the whole table: indexes up to lo get low, indexes from hi up get
 // high, indexes in between a straight ramp (channels rounded). lo and hi may
 // lie anywhere, far outside the table too: the ramp keeps the slope the two
 // ends give it and only the indexes inside the table are written. lo > hi is
 // not swapped here.
 void fill_level_ramp(LevelTable& table, QRgb low, QRgb high, int lo, int hi);
+
+// A table of 2 to the power table_bits entries (1..16) filled with the ramp
+// between the level indexes lo and hi, given in either order.
+LevelTable level_ramp_table(int table_bits, int lo, int hi, QRgb low, QRgb high);
 
 // The window table of a grey picture, from a low and a high sample value
 // (signed samples as they are, negative ones included) to two end colours,

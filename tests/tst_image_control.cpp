@@ -1,112 +1,33 @@
-// The image control and its pixel work: level tables, display rendering,
-// view geometry, pixel operations, repaint control, error modes, bitmap lists,
-// files and input events.
-#include "platform/bitmap_io.h"
-#include "platform/display_render.h"
+// The image control: the view of an image document. View geometry and the
+// pixel aspect, repaint control, painting, the inset picture, input events,
+// and the document's members reached through the control. The document's own
+// pixel and level work is tested without a widget in tst_image_document.
 #include "platform/image_control.h"
+#include "platform/image_document.h"
 #include "platform/image_error.h"
-#include "platform/pixel_ops.h"
 #include "platform/view_geometry.h"
-#include "platform/window_lut.h"
+#include "platform/view_transform.h"
+#include "tests/bitmap_fixtures.h"
 #include "test_support.h"
 
 #include <QApplication>
-#include <QFile>
+#include <QClipboard>
 #include <QPainter>
 #include <QTest>
-#include <QtEndian>
 #include <QWheelEvent>
-#include <climits>
-#include <cstring>
 #include <functional>
 #include <map>
+#include <utility>
 
-using zv::Bitmap;
-using zv::BitmapPtr;
 using zv::ImageControl;
-
-namespace {
-
-BitmapPtr gray8(int w, int h, const QList<int>& v, bool mono1 = false)
-{
-    auto b = std::make_shared<Bitmap>();
-    b->format = Bitmap::Format::Gray8;
-    b->width = w;
-    b->height = h;
-    b->bits_stored = 8;
-    b->monochrome1 = mono1;
-    b->data.resize(size_t(w * h));
-    for (int i = 0; i < w * h; ++i)
-        b->data[size_t(i)] = uint8_t(v.value(i % v.size()));
-    return b;
-}
-
-BitmapPtr gray16(int w, int h, int bits, bool is_signed, const QList<int>& v, bool mono1 = false)
-{
-    auto b = std::make_shared<Bitmap>();
-    b->format = Bitmap::Format::Gray16;
-    b->width = w;
-    b->height = h;
-    b->bits_stored = bits;
-    b->is_signed = is_signed;
-    b->monochrome1 = mono1;
-    b->data.resize(size_t(w * h) * 2);
-    for (int i = 0; i < w * h; ++i) {
-        const int s = v.value(i % v.size());
-        if (is_signed)
-            reinterpret_cast<int16_t*>(b->data.data())[i] = int16_t(s);
-        else
-            reinterpret_cast<uint16_t*>(b->data.data())[i] = uint16_t(s);
-    }
-    return b;
-}
-
-// v holds one QRgb per pixel.
-BitmapPtr rgb24(int w, int h, const QList<QRgb>& v)
-{
-    auto b = std::make_shared<Bitmap>();
-    b->format = Bitmap::Format::Rgb24;
-    b->width = w;
-    b->height = h;
-    b->data.resize(size_t(w * h) * 3);
-    for (int i = 0; i < w * h; ++i) {
-        const QRgb c = v.value(i % v.size());
-        b->data[size_t(3 * i)] = uint8_t(qRed(c));
-        b->data[size_t(3 * i + 1)] = uint8_t(qGreen(c));
-        b->data[size_t(3 * i + 2)] = uint8_t(qBlue(c));
-    }
-    return b;
-}
-
-QList<int> samples(const Bitmap& b)
-{
-    QList<int> out;
-    for (int y = 0; y < b.height; ++y)
-        for (int x = 0; x < b.width; ++x)
-            out << b.sample(x, y);
-    return out;
-}
-
-QRgb rgb_at(const Bitmap& b, int x, int y)
-{
-    const size_t i = (size_t(y) * size_t(b.width) + size_t(x)) * 3;
-    return qRgb(b.data[i], b.data[i + 1], b.data[i + 2]);
-}
-
-// The viewer's window/level sequence on a control, with ends given as samples.
-void apply_window(ImageControl& c, int low_sample, int high_sample, int32_t low = 0, int32_t high = 0xFFFFFF)
-{
-    const int offset = zv::level_offset(*c.Bitmap());
-    c.SetLevelLowBit(0);
-    c.SetLevelHighBit(c.ImageBitDepth() - 1);
-    c.SetLevelLUT((1 << c.ImageBitDepth()) - 1, 0);
-    QCOMPARE(c.FillLevelRamp(low, high, low_sample + offset, high_sample + offset), 1);
-    QCOMPARE(c.ApplyLevelLUT(), 1);
-}
-
-int grey_at(const QImage& img, int x, int y) { return qGray(img.pixel(x, y)); }
-
-}  // namespace
+using zv::ImageDocument;
+using zv_test::apply_window;
+using zv_test::gray16;
+using zv_test::gray8;
+using zv_test::grey_at;
+using zv_test::rgb24;
+using zv_test::rgb_at;
+using zv_test::samples;
 
 class TestImageControl : public QObject {
     Q_OBJECT
@@ -114,276 +35,29 @@ class TestImageControl : public QObject {
 private slots:
     void initTestCase() { env_ = std::make_unique<zv_test::IsolatedEnv>(); }
 
-    void window_lut_data();
-    void window_lut();
-    void window_lut_colour_ends();
-    void ramp_matches_formula();
-    void table_middle_data();
-    void table_middle();
-    void render_grey_data();
-    void render_grey();
-    void render_colour();
     void client_bitmap_mapping_data();
     void client_bitmap_mapping();
     void view_rectangles_data();
     void view_rectangles();
     void zoom_factor_leaves_fit();
-    void geometry_ops_data();
-    void geometry_ops();
-    void invert_data();
-    void invert();
-    void emboss_and_resize();
-    void emboss_centres_on_the_window_data();
-    void emboss_centres_on_the_window();
-    void combine_and_fill();
-    void depth_and_kind_data();
-    void depth_and_kind();
+    void pixel_aspect_data();
+    void pixel_aspect();
+    void view_follows_the_picture_data();
+    void view_follows_the_picture();
     void auto_repaint_suppresses_painting();
+    void document_changes_repaint();
     void error_modes_data();
     void error_modes();
+    void document_sources();
+    void clipboard_copy();
     void one_pixel_image();
-    void bitmap_list_frames();
     void rendered_pixels();
-    void level_table_travels_with_copy();
-    void memory_held();
-    void files_and_dib();
+    void memory_held_by_the_view();
     void input_events();
 
 private:
     std::unique_ptr<zv_test::IsolatedEnv> env_;
 };
-
-// ------------------------------------------------------------- level table
-
-void TestImageControl::window_lut_data()
-{
-    QTest::addColumn<int>("bits");
-    QTest::addColumn<bool>("is_signed");
-    QTest::addColumn<int>("low");
-    QTest::addColumn<int>("high");
-    QTest::addColumn<int>("sample");
-    QTest::addColumn<int>("grey");
-
-    // Ramp values: 255 x (sample - low) / (high - low), rounded.
-    QTest::newRow("unsigned below low") << 12 << false << 1000 << 2000 << 999 << 0;
-    QTest::newRow("unsigned lowest") << 12 << false << 1000 << 2000 << 0 << 0;
-    QTest::newRow("unsigned at low") << 12 << false << 1000 << 2000 << 1000 << 0;
-    QTest::newRow("unsigned quarter") << 12 << false << 1000 << 2000 << 1250 << 64;    // 63.75
-    QTest::newRow("unsigned middle") << 12 << false << 1000 << 2000 << 1500 << 128;    // 127.5
-    QTest::newRow("unsigned at high") << 12 << false << 1000 << 2000 << 2000 << 255;
-    QTest::newRow("unsigned above high") << 12 << false << 1000 << 2000 << 4095 << 255;
-    QTest::newRow("signed lowest") << 12 << true << -100 << 100 << -2048 << 0;
-    QTest::newRow("signed at low") << 12 << true << -100 << 100 << -100 << 0;
-    QTest::newRow("signed just above low") << 12 << true << -100 << 100 << -99 << 1;  // 1.275
-    QTest::newRow("signed zero") << 12 << true << -100 << 100 << 0 << 128;
-    QTest::newRow("signed three quarters") << 12 << true << -100 << 100 << 50 << 191;  // 191.25
-    QTest::newRow("signed highest") << 12 << true << -100 << 100 << 2047 << 255;
-    QTest::newRow("negative width swaps ends") << 12 << false << 2000 << 1000 << 1500 << 128;
-    QTest::newRow("16-bit unsigned middle") << 16 << false << 0 << 65535 << 32768 << 128;  // 127.50
-    QTest::newRow("16-bit unsigned top") << 16 << false << 0 << 65535 << 65535 << 255;
-    QTest::newRow("16-bit signed lowest") << 16 << true << -1000 << 1000 << -32768 << 0;
-    QTest::newRow("16-bit signed highest") << 16 << true << -1000 << 1000 << 32767 << 255;
-    QTest::newRow("equal ends: at them") << 12 << false << 1000 << 1000 << 1000 << 0;
-    QTest::newRow("equal ends: above") << 12 << false << 1000 << 1000 << 1001 << 255;
-    QTest::newRow("8-bit middle") << 8 << false << 50 << 150 << 100 << 128;
-}
-
-void TestImageControl::window_lut()
-{
-    QFETCH(int, bits);
-    QFETCH(bool, is_signed);
-    QFETCH(int, low);
-    QFETCH(int, high);
-    QFETCH(int, sample);
-    QFETCH(int, grey);
-    const zv::LevelTable t = zv::build_window_lut(bits, is_signed, low, high);
-    QCOMPARE(int(t.size()), 1 << bits);
-    const QRgb c = t[size_t(sample + zv::level_offset(bits, is_signed))];
-    QCOMPARE(qRed(c), grey);
-    QCOMPARE(qGreen(c), grey);
-    QCOMPARE(qBlue(c), grey);
-    QVERIFY(zv::level_table_is_grey(t));
-}
-
-void TestImageControl::window_lut_colour_ends()
-{
-    const zv::LevelTable t = zv::build_window_lut(8, false, 0, 100, qRgb(255, 0, 0), qRgb(0, 0, 255));
-    QCOMPARE(t[0], qRgb(255, 0, 0));
-    QCOMPARE(t[50], qRgb(128, 0, 128));
-    QCOMPARE(t[200], qRgb(0, 0, 255));
-    QVERIFY(!zv::level_table_is_grey(t));
-
-    // A coloured table gives a 32-bit display; a grey one keeps it 8-bit.
-    ImageControl c;
-    c.SetBitmap(gray16(2, 1, 12, false, {0, 4095}));
-    apply_window(c, 0, 4095, 0x0000FF /* red */, 0xFF0000 /* blue */);
-    QCOMPARE(c.display_image().format(), QImage::Format_RGB32);
-    QCOMPARE(c.display_image().pixel(0, 0), qRgb(255, 0, 0));
-    QCOMPARE(c.display_image().pixel(1, 0), qRgb(0, 0, 255));
-    apply_window(c, 0, 4095);
-    QCOMPARE(c.display_image().format(), QImage::Format_Grayscale8);
-}
-
-void TestImageControl::ramp_matches_formula()
-{
-    // Every entry between the ends: (v0 x (hi - i) + v1 x (i - lo) + span / 2) / span per channel.
-    const QRgb c0 = qRgb(250, 3, 0), c1 = qRgb(5, 200, 255);
-    // Ends far outside the table keep their slope: a window is not drawn
-    // into the table's (or the picture's) range.
-    for (const auto& [lo, hi] : std::vector<std::pair<int, int>>{{10, 12}, {10, 13}, {0, 7}, {-300, 700},
-                                                                 {100, 3000}, {4000, 9000}, {-5, 40000},
-                                                                 {-2000000, 3000}, {-(1 << 30), 1 << 30},
-                                                                 {-(1 << 30), -(1 << 29)}, {5000, 1 << 30}}) {
-        zv::LevelTable t(4096);
-        zv::fill_level_ramp(t, c0, c1, lo, hi);
-        for (int i = 0; i < 4096; ++i) {
-            QRgb want;
-            if (i <= lo)
-                want = c0;
-            else if (i >= hi)
-                want = c1;
-            else {
-                const int64_t span = int64_t(hi) - lo, a = int64_t(hi) - i, c = int64_t(i) - lo;
-                auto mix = [&](int v0, int v1) { return int((v0 * a + v1 * c + span / 2) / span); };
-                want = qRgb(mix(qRed(c0), qRed(c1)), mix(qGreen(c0), qGreen(c1)), mix(qBlue(c0), qBlue(c1)));
-            }
-            if (t[size_t(i)] != want)
-                QFAIL(qPrintable(QString("lo %1 hi %2 index %3").arg(lo).arg(hi).arg(i)));
-        }
-    }
-}
-
-void TestImageControl::table_middle_data()
-{
-    QTest::addColumn<int>("lo");  // a black-to-white ramp over a table of 4096
-    QTest::addColumn<int>("hi");
-    QTest::addColumn<bool>("falling");  // white to black instead
-    QTest::addColumn<int>("middle");
-    // 255 x (i - lo) / (hi - lo) reaches 128 (127.5 rounded) halfway
-    QTest::newRow("window 864..1264") << 864 << 1264 << false << 1064;
-    QTest::newRow("odd width") << 0 << 255 << false << 128;
-    // (255 x 200 + 200) / 400 = 128 at 1064: the first entry of 127 is one on
-    QTest::newRow("falling ramp") << 864 << 1264 << true << 1065;
-    QTest::newRow("threshold") << 700 << 700 << false << 701;
-    // Centre below the table: its first entry is already lighter than the middle.
-    QTest::newRow("centre below the table") << -3000 << 1000 << false << 0;
-    QTest::newRow("window beyond the table") << 5000 << 9000 << false << -1;
-}
-
-void TestImageControl::table_middle()
-{
-    QFETCH(int, lo);
-    QFETCH(int, hi);
-    QFETCH(bool, falling);
-    QFETCH(int, middle);
-    zv::LevelTable t(4096);
-    const QRgb black = qRgb(0, 0, 0), white = qRgb(255, 255, 255);
-    zv::fill_level_ramp(t, falling ? white : black, falling ? black : white, lo, hi);
-    QCOMPARE(zv::level_table_middle(t), middle);
-    QCOMPARE(zv::level_table_middle(zv::LevelTable()), -1);
-}
-
-// ------------------------------------------------------------- display rendering
-
-void TestImageControl::render_grey_data()
-{
-    QTest::addColumn<int>("depth");  // 8: Gray8, 16: Gray16
-    QTest::addColumn<int>("bits");
-    QTest::addColumn<bool>("is_signed");
-    QTest::addColumn<bool>("mono1");
-    QTest::addColumn<int>("low");  // INT_MIN: no level table, the default ramp
-    QTest::addColumn<int>("high");
-    QTest::addColumn<int>("intensity");
-    QTest::addColumn<int>("contrast");
-    QTest::addColumn<int>("gamma");
-    QTest::addColumn<int>("sample");
-    QTest::addColumn<int>("grey");
-
-    const int none = INT_MIN;
-    QTest::newRow("8-bit shown as stored") << 8 << 8 << false << false << none << 0 << 0 << 0 << 100 << 77 << 77;
-    QTest::newRow("8-bit MONOCHROME1 inverted") << 8 << 8 << false << true << none << 0 << 0 << 0 << 100 << 77 << 178;
-    QTest::newRow("8-bit with table") << 8 << 8 << false << false << 50 << 150 << 0 << 0 << 100 << 100 << 128;
-    QTest::newRow("12-bit table middle") << 16 << 12 << false << false << 1000 << 2000 << 0 << 0 << 100 << 1500 << 128;
-    QTest::newRow("12-bit table clamps high") << 16 << 12 << false << false << 1000 << 2000 << 0 << 0 << 100 << 3000 << 255;
-    QTest::newRow("12-bit table clamps low") << 16 << 12 << false << false << 1000 << 2000 << 0 << 0 << 100 << 10 << 0;
-    QTest::newRow("signed table") << 16 << 12 << true << false << -100 << 100 << 0 << 0 << 100 << -50 << 64;
-    QTest::newRow("signed MONOCHROME1") << 16 << 12 << true << true << -100 << 100 << 0 << 0 << 100 << -50 << 191;
-    QTest::newRow("MONOCHROME1 below window is white") << 16 << 12 << false << true << 1000 << 2000 << 0 << 0 << 100 << 500 << 255;
-    QTest::newRow("12-bit default ramp") << 16 << 12 << false << false << none << 0 << 0 << 0 << 100 << 2048 << 128;
-    QTest::newRow("signed default ramp") << 16 << 12 << true << false << none << 0 << 0 << 0 << 100 << 0 << 128;
-    QTest::newRow("intensity full") << 8 << 8 << false << false << none << 0 << 1000 << 0 << 100 << 10 << 255;
-    QTest::newRow("intensity half") << 8 << 8 << false << false << none << 0 << 500 << 0 << 100 << 0 << 128;
-    QTest::newRow("intensity down") << 8 << 8 << false << false << none << 0 << -1000 << 0 << 100 << 250 << 0;
-    QTest::newRow("contrast flat") << 8 << 8 << false << false << none << 0 << 0 << -1000 << 100 << 200 << 128;
-    // 127.5 + (200 - 127.5) x 4/3 = 224.17
-    QTest::newRow("contrast raised") << 8 << 8 << false << false << none << 0 << 0 << 250 << 100 << 200 << 224;
-    // 255 x (64/255)^(1/2) = 127.75; 255 x (128/255)^2 = 64.25
-    QTest::newRow("gamma 200 brightens") << 8 << 8 << false << false << none << 0 << 0 << 0 << 200 << 64 << 128;
-    QTest::newRow("gamma 50 darkens") << 8 << 8 << false << false << none << 0 << 0 << 0 << 50 << 128 << 64;
-    QTest::newRow("window then intensity") << 16 << 12 << false << false << 1000 << 2000 << 500 << 0 << 100 << 1000 << 128;
-}
-
-void TestImageControl::render_grey()
-{
-    QFETCH(int, depth);
-    QFETCH(int, bits);
-    QFETCH(bool, is_signed);
-    QFETCH(bool, mono1);
-    QFETCH(int, low);
-    QFETCH(int, high);
-    QFETCH(int, intensity);
-    QFETCH(int, contrast);
-    QFETCH(int, gamma);
-    QFETCH(int, sample);
-    QFETCH(int, grey);
-
-    // The sample, then the lowest and highest sample of the range, so that the
-    // default ramp spans the whole range.
-    const int lo = is_signed ? -(1 << (bits - 1)) : 0;
-    const int hi = is_signed ? (1 << (bits - 1)) - 1 : (1 << bits) - 1;
-    const BitmapPtr b = depth == 8 ? gray8(3, 1, {sample, lo, hi}, mono1) : gray16(3, 1, bits, is_signed, {sample, lo, hi}, mono1);
-
-    // Through the pure renderer.
-    zv::LevelTable table;
-    zv::LevelLookup lookup;
-    if (low != INT_MIN) {
-        table = zv::build_window_lut(bits, is_signed, low, high);
-        lookup.table = &table;
-    }
-    QImage out;
-    zv::GreyDisplayTable scratch;
-    zv::render_display(*b, lookup, zv::level_min_max(*b), zv::DisplayAdjust{intensity, contrast, gamma}, out, scratch);
-    QCOMPARE(out.format(), QImage::Format_Grayscale8);
-    QCOMPARE(out.size(), QSize(3, 1));
-    QCOMPARE(int(out.constScanLine(0)[0]), grey);
-
-    // And through the control.
-    ImageControl c;
-    c.SetBitmap(b);
-    if (low != INT_MIN)
-        apply_window(c, low, high);
-    c.SetPaintIntensity(intensity);
-    c.SetPaintContrast(contrast);
-    c.SetPaintGamma(gamma);
-    QCOMPARE(int(c.display_image().constScanLine(0)[0]), grey);
-}
-
-void TestImageControl::render_colour()
-{
-    ImageControl c;
-    c.SetBitmap(rgb24(2, 1, {qRgb(10, 20, 30), qRgb(200, 100, 0)}));
-    QCOMPARE(c.display_image().format(), QImage::Format_RGB32);
-    QCOMPARE(c.display_image().pixel(0, 0), qRgb(10, 20, 30));
-    QCOMPARE(c.display_image().pixel(1, 0), qRgb(200, 100, 0));
-    c.SetPaintIntensity(1000);
-    QCOMPARE(c.display_image().pixel(0, 0), qRgb(255, 255, 255));
-    c.SetPaintIntensity(0);
-    c.SetPaintContrast(-1000);
-    QCOMPARE(c.display_image().pixel(1, 0), qRgb(128, 128, 128));
-    // No window/level on colour pictures.
-    c.SetLevelLUT(0, 0);
-    QCOMPARE(c.ApplyLevelLUT(), int(zv::kErrorNotGrey));
-}
 
 // ------------------------------------------------------------- geometry
 
@@ -448,6 +122,16 @@ void TestImageControl::client_bitmap_mapping()
     QCOMPARE(c.SourceHeight(), 100);
     QCOMPARE(c.ClientToBitmap(client), bitmap);
     QCOMPARE(c.BitmapToClient(bitmap_in), client_out);
+
+    // The control maps through the transform it hands out: the view rectangle
+    // shown and the whole bitmap, and the very same points.
+    const zv::ViewTransform t = c.view_transform();
+    QCOMPARE(t.view(), c.view_rect());
+    QCOMPARE(t.source(), QRect(0, 0, 200, 100));
+    for (const QPoint p : {client, bitmap_in, QPoint(0, 0), QPoint(-7, 3), QPoint(399, 299), QPoint(201, 101)}) {
+        QCOMPARE(c.ClientToBitmap(p), t.client_to_bitmap(p));
+        QCOMPARE(c.BitmapToClient(p), t.bitmap_to_client(p));
+    }
 }
 
 void TestImageControl::view_rectangles_data()
@@ -535,252 +219,106 @@ void TestImageControl::zoom_factor_leaves_fit()
     QCOMPARE(empty.ClientToBitmap(QPoint(3, 4)), QPoint(3, 4));
 }
 
-// ------------------------------------------------------------- pixel operations
+void TestImageControl::pixel_aspect_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QRect>("view");       // 100 x 100 bitmap, 400 x 300 client, origin (0, 0)
+    QTest::addColumn<int>("factor");       // PaintZoomFactor
+    QTest::addColumn<QPoint>("client");
+    QTest::addColumn<QPoint>("bitmap");      // ClientToBitmap(client)
+    QTest::addColumn<QPoint>("bitmap_in");
+    QTest::addColumn<QPoint>("client_out");  // BitmapToClient(bitmap_in)
 
-void TestImageControl::geometry_ops_data()
+    // Pixel Spacing 2.0\1.0: rows twice as far apart as columns, so a square
+    // bitmap shows twice as high as wide. x maps 1:1, y 2:1 (61 / 2 = 30.5 -> 30).
+    QTest::newRow("normal") << int(zv::smNormal) << QRect(0, 0, 100, 200) << 100 << QPoint(10, 61)
+                            << QPoint(10, 30) << QPoint(10, 30) << QPoint(10, 60);
+    // Fit: 300 / 200 = 1.5; x 30 / 1.5 = 20, y 61 / 3 = 20.33 -> 20.
+    QTest::newRow("fit") << int(zv::smFit) << QRect(0, 0, 150, 300) << 150 << QPoint(30, 61) << QPoint(20, 20)
+                         << QPoint(20, 20) << QPoint(30, 60);
+}
+
+void TestImageControl::pixel_aspect()
+{
+    QFETCH(int, mode);
+    QFETCH(QRect, view);
+    QFETCH(int, factor);
+    QFETCH(QPoint, client);
+    QFETCH(QPoint, bitmap);
+    QFETCH(QPoint, bitmap_in);
+    QFETCH(QPoint, client_out);
+
+    ImageControl c;
+    c.resize(400, 300);
+    c.SetFrameThickness(0);
+    // Top half 0, bottom half 255, so the painted shape shows.
+    QList<int> v;
+    for (int i = 0; i < 100 * 100; ++i)
+        v << (i < 50 * 100 ? 0 : 255);
+    c.SetBitmap(gray8(100, 100, v));
+    c.SetBackColor(0x0000FF);  // red around the picture
+    c.SetPaintSizeMode(mode);
+    QCOMPARE(c.PixelAspect(), 1.0);
+    QCOMPARE(c.ViewHeight(), c.ViewWidth());
+
+    c.SetPixelAspect(zv::pixel_aspect(2.0, 1.0));
+    QCOMPARE(c.PixelAspect(), 2.0);
+    QCOMPARE(c.view_rect(), view);
+    QCOMPARE(c.ViewHeight(), 2 * c.ViewWidth());
+    QCOMPARE(c.PaintZoomFactor(), factor);
+    QCOMPARE(c.ClientToBitmap(client), bitmap);
+    QCOMPARE(c.BitmapToClient(bitmap_in), client_out);
+    QCOMPARE(c.view_transform().client_to_bitmap(client), bitmap);
+    // The last row of the bitmap ends at the bottom of the view, the last column at its right.
+    QCOMPARE(c.ClientToBitmap(view.bottomRight()), QPoint(99, 99));
+
+    // On screen the picture is that high: dark top half, light bottom half, background beyond.
+    const QImage shot = c.grab().toImage();
+    const int mid_x = view.width() / 2;
+    QCOMPARE(grey_at(shot, mid_x, view.height() / 2 - 2), 0);
+    QCOMPARE(grey_at(shot, mid_x, view.height() / 2 + 2), 255);
+    QCOMPARE(grey_at(shot, mid_x, view.height() - 1), 255);
+    QCOMPARE(shot.pixel(view.width() + 1, 10), qRgb(255, 0, 0));
+    if (view.height() < 300)
+        QCOMPARE(shot.pixel(mid_x, view.height() + 1), qRgb(255, 0, 0));
+
+    // A value that makes no sense counts as square pixels.
+    c.SetPixelAspect(0.0);
+    QCOMPARE(c.PixelAspect(), 1.0);
+}
+
+void TestImageControl::view_follows_the_picture_data()
 {
     QTest::addColumn<QString>("op");
-    QTest::addColumn<int>("angle");
-    QTest::addColumn<int>("width");
-    QTest::addColumn<int>("height");
-    QTest::addColumn<QList<int>>("pixels");
-
-    // Source, 3 x 2:  1 2 3 / 4 5 6
-    QTest::newRow("rotate 90 clockwise") << "rotate" << 9000 << 2 << 3 << QList<int>{4, 1, 5, 2, 6, 3};
-    QTest::newRow("rotate 180") << "rotate" << 18000 << 3 << 2 << QList<int>{6, 5, 4, 3, 2, 1};
-    QTest::newRow("rotate 270") << "rotate" << 27000 << 2 << 3 << QList<int>{3, 6, 2, 5, 1, 4};
-    QTest::newRow("rotate -90 is 270") << "rotate" << -9000 << 2 << 3 << QList<int>{3, 6, 2, 5, 1, 4};
-    QTest::newRow("rotate 360") << "rotate" << 36000 << 3 << 2 << QList<int>{1, 2, 3, 4, 5, 6};
-    QTest::newRow("flip top to bottom") << "flip" << 0 << 3 << 2 << QList<int>{4, 5, 6, 1, 2, 3};
-    QTest::newRow("reverse left to right") << "reverse" << 0 << 3 << 2 << QList<int>{3, 2, 1, 6, 5, 4};
+    QTest::addColumn<QSize>("view");
+    // 3 x 2 turned a quarter is 2 x 3; the third frame of a list is 1 x 4.
+    QTest::newRow("rotate") << "rotate" << QSize(2, 3);
+    QTest::newRow("flip") << "flip" << QSize(3, 2);
+    QTest::newRow("list index") << "index" << QSize(1, 4);
+    QTest::newRow("size") << "size" << QSize(5, 7);
 }
 
-void TestImageControl::geometry_ops()
+void TestImageControl::view_follows_the_picture()
 {
     QFETCH(QString, op);
-    QFETCH(int, angle);
-    QFETCH(int, width);
-    QFETCH(int, height);
-    QFETCH(QList<int>, pixels);
-
-    auto run = [&](ImageControl& c) {
-        if (op == "rotate")
-            return c.Rotate(angle, 1, 0);
-        if (op == "flip")
-            return c.Flip();
-        return c.Reverse();
-    };
-
-    // 8-bit grey, 16-bit signed grey and colour pictures move their pixels alike.
-    const QList<int> src{1, 2, 3, 4, 5, 6};
-    QList<int> neg;
-    for (int v : src)
-        neg << -v * 100;
-    QList<QRgb> col;
-    for (int v : src)
-        col << qRgb(v, v * 10, v * 20);
-
+    QFETCH(QSize, view);
     ImageControl c;
     c.resize(300, 300);
-    c.SetBitmap(gray8(3, 2, src));
-    QCOMPARE(run(c), 1);
-    QCOMPARE(c.ImageWidth(), width);
-    QCOMPARE(c.ImageHeight(), height);
-    QCOMPARE(samples(*c.Bitmap()), pixels);
-
-    c.SetBitmap(gray16(3, 2, 12, true, neg));
-    QCOMPARE(run(c), 1);
-    QList<int> expected_neg;
-    for (int v : pixels)
-        expected_neg << -v * 100;
-    QCOMPARE(samples(*c.Bitmap()), expected_neg);
-
-    c.SetBitmap(rgb24(3, 2, col));
-    QCOMPARE(run(c), 1);
-    QCOMPARE(c.ImageWidth(), width);
-    for (int i = 0; i < pixels.size(); ++i) {
-        const int v = pixels[i];
-        QCOMPARE(rgb_at(*c.Bitmap(), i % width, i / width), qRgb(v, v * 10, v * 20));
-    }
-    // The view follows the new size.
-    QCOMPARE(c.ViewWidth(), width);
-    QCOMPARE(c.ViewHeight(), height);
-}
-
-void TestImageControl::invert_data()
-{
-    QTest::addColumn<int>("depth");
-    QTest::addColumn<int>("bits");
-    QTest::addColumn<bool>("is_signed");
-    QTest::addColumn<QList<int>>("before");
-    QTest::addColumn<QList<int>>("after");
-
-    // 8-bit grey: the samples themselves are inverted.
-    QTest::newRow("8-bit") << 8 << 8 << false << QList<int>{0, 10, 255} << QList<int>{255, 245, 0};
-    // Deeper grey: the samples stay (the window and measurements keep working);
-    // the picture is shown as its negative.
-    QTest::newRow("12-bit unsigned") << 16 << 12 << false << QList<int>{0, 100, 4095} << QList<int>{0, 100, 4095};
-    QTest::newRow("12-bit signed") << 16 << 12 << true << QList<int>{-2048, -5, 2047} << QList<int>{-2048, -5, 2047};
-    QTest::newRow("16-bit unsigned") << 16 << 16 << false << QList<int>{0, 1, 65535} << QList<int>{0, 1, 65535};
-}
-
-void TestImageControl::invert()
-{
-    QFETCH(int, depth);
-    QFETCH(int, bits);
-    QFETCH(bool, is_signed);
-    QFETCH(QList<int>, before);
-    QFETCH(QList<int>, after);
-
-    const BitmapPtr b = depth == 8 ? gray8(3, 1, before) : gray16(3, 1, bits, is_signed, before);
-    ImageControl c;
-    c.SetBitmap(b);
-    const QImage shown = c.display_image().copy();
-    QCOMPARE(c.Invert(), 1);
-    QCOMPARE(samples(*c.Bitmap()), after);
-    // What is shown is the negative of what was shown.
-    const QImage negative = c.display_image();
-    for (int x = 0; x < 3; ++x)
-        QCOMPARE(int(negative.constScanLine(0)[x]), 255 - int(shown.constScanLine(0)[x]));
-    // The caller's bitmap was shared, so the control changed a copy of its own.
-    QCOMPARE(samples(*b), before);
-    QVERIFY(!b->monochrome1);
-    QCOMPARE(c.Invert(), 1);
-    QCOMPARE(samples(*c.Bitmap()), before);
-    QCOMPARE(int(c.display_image().constScanLine(0)[1]), int(shown.constScanLine(0)[1]));
-
-    ImageControl colour;
-    colour.SetBitmap(rgb24(1, 1, {qRgb(10, 20, 30)}));
-    colour.Invert();
-    QCOMPARE(rgb_at(*colour.Bitmap(), 0, 0), qRgb(245, 235, 225));
-}
-
-void TestImageControl::emboss_and_resize()
-{
-    ImageControl c;
-    // A uniform picture embosses to the middle grey.
-    c.SetBitmap(gray8(4, 3, {90}));
-    QCOMPARE(c.Emboss(1, 500), 1);
-    QCOMPARE(samples(*c.Bitmap()), QList<int>(12, 128));
-
-    // A step from 0 to 200, lit from the east: the difference of the two
-    // neighbours (west minus east) x depth / 1000 around the middle.
-    c.SetBitmap(gray8(4, 1, {0, 0, 200, 200}));
-    QCOMPARE(c.Emboss(2, 500), 1);
-    QCOMPARE(samples(*c.Bitmap()), (QList<int>{128, 28, 28, 128}));
-    QCOMPARE(c.Emboss(8, 500), int(zv::kErrorInvalidParameter));
-
-    // Signed pictures emboss around their sample 0.
-    c.SetBitmap(gray16(2, 2, 12, true, {-700}));
-    c.Emboss(1, 500);
-    QCOMPARE(samples(*c.Bitmap()), QList<int>(4, 0));
-
-    // Plain resize picks the sample under each new pixel's centre.
-    c.SetBitmap(gray8(4, 2, {1, 2, 3, 4, 5, 6, 7, 8}));
-    QCOMPARE(c.Size(2, 1, 0), 1);
-    QCOMPARE(c.ImageWidth(), 2);
-    QCOMPARE(samples(*c.Bitmap()), (QList<int>{6, 8}));
-    QCOMPARE(c.Size(0, 5), int(zv::kErrorInvalidParameter));
-}
-
-void TestImageControl::emboss_centres_on_the_window_data()
-{
-    QTest::addColumn<bool>("is_signed");
-    QTest::addColumn<int>("low");  // window ends as samples
-    QTest::addColumn<int>("high");
-    QTest::addColumn<int>("a");  // a step from a to b, lit from the east
-    QTest::addColumn<int>("b");
-    QTest::addColumn<int>("flat");  // what a flat stretch becomes: the sample shown as middle grey
-    QTest::newRow("unsigned 12-bit at 40/400, intercept -1024") << false << 864 << 1264 << 964 << 1164 << 1064;
-    QTest::newRow("signed 12-bit") << true << -300 << -100 << -300 << -100 << -200;
-    // Middle grey lies at sample 0 of this window: the relief is held there.
-    QTest::newRow("window centred below the samples") << false << -5000 << 5000 << 100 << 300 << 0;
-}
-
-void TestImageControl::emboss_centres_on_the_window()
-{
-    QFETCH(bool, is_signed);
-    QFETCH(int, low);
-    QFETCH(int, high);
-    QFETCH(int, a);
-    QFETCH(int, b);
-    QFETCH(int, flat);
-    ImageControl c;
-    c.SetBitmap(gray16(4, 1, 12, is_signed, {a, a, b, b}));
-    apply_window(c, low, high);
-    QCOMPARE(c.Emboss(2, 500), 1);
-    // West minus east neighbour x 500 / 1000 around the window's middle,
-    // held inside the sample range.
-    const int floor = is_signed ? -2048 : 0;
-    const int edge = std::max(floor, flat + (a - b) / 2);
-    QCOMPARE(samples(*c.Bitmap()), (QList<int>{flat, edge, edge, flat}));
-    // The flat ends show middle grey through the same window.
-    const int mid_grey = qGray(c.display_image().pixel(0, 0));
-    QVERIFY2(std::abs(mid_grey - 128) <= 1, qPrintable(QString::number(mid_grey)));
-}
-
-void TestImageControl::combine_and_fill()
-{
-    ImageControl view, inset;
-    view.SetBitmap(gray8(4, 4, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
-    inset.CopyBitmapFrom(view);
-    QCOMPARE(inset.Size(2, 2), 1);
-    QCOMPARE(inset.Fill(0), 1);
-    QCOMPARE(samples(*inset.Bitmap()), QList<int>(4, 0));
-    // A larger block than the picture is clipped to it.
-    QCOMPARE(inset.CombineExt(0, 0, 4, 3, view, 1, 1, 0x300), 1);
-    QCOMPARE(samples(*inset.Bitmap()), (QList<int>{6, 7, 10, 11}));
-    // The viewport keeps its own pixels.
-    QCOMPARE(view.Bitmap()->sample(1, 1), 6);
-    QCOMPARE(view.ImageWidth(), 4);
-
-    // Into a colour picture, a grey source comes as it looks.
-    ImageControl out;
-    out.SetBitmap(rgb24(2, 1, {qRgb(0, 0, 0)}));
-    QCOMPARE(out.CombineExt(1, 0, 1, 1, view, 0, 0, 800), 1);
-    QCOMPARE(rgb_at(*out.Bitmap(), 1, 0), qRgb(1, 1, 1));
-    QCOMPARE(rgb_at(*out.Bitmap(), 0, 0), qRgb(0, 0, 0));
-
-    // Fill of a signed grey picture: black is the lowest sample.
-    ImageControl s;
-    s.SetBitmap(gray16(2, 1, 12, true, {5}));
-    s.Fill(0);
-    QCOMPARE(samples(*s.Bitmap()), QList<int>(2, -2048));
-    s.Fill(0xFFFFFF);
-    QCOMPARE(samples(*s.Bitmap()), QList<int>(2, 2047));
-}
-
-void TestImageControl::depth_and_kind_data()
-{
-    QTest::addColumn<int>("which");
-    QTest::addColumn<int>("depth");
-    QTest::addColumn<int>("kind");
-    QTest::addColumn<int>("high_bit");
-
-    QTest::newRow("8-bit grey") << 0 << 8 << 1 << 7;
-    QTest::newRow("10 bits stored") << 1 << 12 << 1 << 9;
-    QTest::newRow("12 bits stored") << 2 << 12 << 1 << 11;
-    QTest::newRow("16 bits stored") << 3 << 16 << 1 << 15;
-    QTest::newRow("MONOCHROME1") << 4 << 12 << 2 << 11;
-    QTest::newRow("colour") << 5 << 24 << 0 << 7;
-}
-
-void TestImageControl::depth_and_kind()
-{
-    QFETCH(int, which);
-    QFETCH(int, depth);
-    QFETCH(int, kind);
-    QFETCH(int, high_bit);
-    const BitmapPtr b[] = {gray8(1, 1, {0}), gray16(1, 1, 10, false, {0}), gray16(1, 1, 12, false, {0}),
-                           gray16(1, 1, 16, false, {0}), gray16(1, 1, 12, false, {0}, true), rgb24(1, 1, {0})};
-    ImageControl c;
-    c.SetBitmap(b[which]);
-    QCOMPARE(c.ImageBitDepth(), depth);
-    QCOMPARE(c.GrayScaleKind(), kind);
-    int lo = -1, hi = -1;
-    QCOMPARE(c.GetMinMaxBits(lo, hi), 1);
-    QCOMPARE(lo, 0);
-    QCOMPARE(hi, high_bit);
+    QCOMPARE(c.SetBitmapList({gray8(3, 2, {1}), gray8(3, 1, {20}), gray8(1, 4, {30})}), 1);
+    QCOMPARE(c.ViewWidth(), 3);
+    if (op == "rotate")
+        QCOMPARE(c.Rotate(9000, 1, 0), 1);
+    else if (op == "flip")
+        QCOMPARE(c.Flip(), 1);
+    else if (op == "index")
+        QCOMPARE(c.SetBitmapListIndex(2), 1);
+    else
+        QCOMPARE(c.Size(5, 7), 1);
+    QCOMPARE(c.ViewWidth(), view.width());
+    QCOMPARE(c.ViewHeight(), view.height());
+    QCOMPARE(c.SourceWidth(), view.width());
+    QCOMPARE(c.SourceHeight(), view.height());
+    QCOMPARE(c.ClientToBitmap(QPoint(view.width() - 1, view.height() - 1)), QPoint(view.width() - 1, view.height() - 1));
 }
 
 // ------------------------------------------------------------- repaint control
@@ -830,20 +368,55 @@ void TestImageControl::auto_repaint_suppresses_painting()
     QCOMPARE(paints, settled + 3);
 }
 
-// ------------------------------------------------------------- error modes
+void TestImageControl::document_changes_repaint()
+{
+    // Changes made to the document itself reach the control as its own
+    // forwarding members' changes do, under the same AutoRepaint rule.
+    ImageControl c;
+    int paints = 0;
+    connect(&c, &ImageControl::OnPaint, &c, [&](QPainter*) { ++paints; });
+    c.resize(64, 64);
+    c.SetFrameThickness(0);
+    c.SetBitmap(gray8(8, 8, {40}));
+    c.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&c));
+    QTRY_VERIFY(paints > 0);
+    QTest::qWait(50);
+    const int settled = paints;
+
+    ImageDocument& d = c.document();
+    QCOMPARE(&d, &std::as_const(c).document());
+    QCOMPARE(d.Invert(), 1);
+    QTRY_COMPARE(paints, settled + 1);
+    // What was painted is the inverted picture (a grab shows it without painting again).
+    QCOMPARE(grey_at(c.grab().toImage(), 3, 3), 215);
+    QCOMPARE(paints, settled + 1);
+
+    c.SetAutoRepaint(false);
+    d.SetPaintIntensity(-1000);
+    d.Flip();
+    QTest::qWait(100);
+    QCOMPARE(paints, settled + 1);
+    c.SetAutoRepaint(true);
+    QTRY_COMPARE(paints, settled + 2);
+    QTest::qWait(50);
+    QCOMPARE(paints, settled + 2);
+    QCOMPARE(grey_at(c.grab().toImage(), 3, 3), 0);
+    // The control reports what the document holds.
+    QCOMPARE(c.PaintIntensity(), -1000);
+    QCOMPARE(c.Bitmap(), d.Bitmap());
+}
+
+// ------------------------------------------------------------- the document's members through the control
 
 void TestImageControl::error_modes_data()
 {
     QTest::addColumn<QString>("op");
     QTest::addColumn<int>("code");
     const int nb = zv::kErrorNoBitmap;
-    for (const char* op : {"Invert", "Flip", "Reverse", "Rotate", "Size", "Fill", "Emboss", "FillLevelRamp",
-                           "ApplyLevelLUT", "GetMinMaxVal", "GetMinMaxBits", "Save", "Copy", "ColorRes",
-                           "ColorResList", "Intensity", "Contrast", "GammaCorrect", "CombineExt"})
+    for (const char* op : {"Invert", "Copy", "CombineExt", "CombineExt from a document", "GetMinMaxVal"})
         QTest::newRow(op) << QString(op) << nb;
     QTest::newRow("SetBitmapListIndex") << "SetBitmapListIndex" << int(zv::kErrorNoBitmapList);
-    QTest::newRow("Load missing file") << "Load" << int(zv::kErrorFileOpen);
-    QTest::newRow("SetDIB of garbage") << "SetDIB" << int(zv::kErrorFileFormat);
 }
 
 void TestImageControl::error_modes()
@@ -852,30 +425,14 @@ void TestImageControl::error_modes()
     QFETCH(int, code);
     ImageControl other;
     other.SetBitmap(gray8(2, 2, {1}));
-    const QString file = env_->tmp() + "/out.bmp";
     const std::map<QString, std::function<int(ImageControl&)>> ops{
         {"Invert", [](ImageControl& c) { return c.Invert(); }},
-        {"Flip", [](ImageControl& c) { return c.Flip(); }},
-        {"Reverse", [](ImageControl& c) { return c.Reverse(); }},
-        {"Rotate", [](ImageControl& c) { return c.Rotate(9000, 1, 0); }},
-        {"Size", [](ImageControl& c) { return c.Size(10, 10, 0); }},
-        {"Fill", [](ImageControl& c) { return c.Fill(0); }},
-        {"Emboss", [](ImageControl& c) { return c.Emboss(1, 500); }},
-        {"FillLevelRamp", [](ImageControl& c) { return c.FillLevelRamp(0, 0xFFFFFF, 0, 100); }},
-        {"ApplyLevelLUT", [](ImageControl& c) { return c.ApplyLevelLUT(); }},
-        {"GetMinMaxVal", [](ImageControl& c) { int a, b; return c.GetMinMaxVal(a, b); }},
-        {"GetMinMaxBits", [](ImageControl& c) { int a, b; return c.GetMinMaxBits(a, b); }},
-        {"Save", [&](ImageControl& c) { return c.Save(file, 6, 24, 2, 0); }},
         {"Copy", [](ImageControl& c) { return c.Copy(11); }},
-        {"ColorRes", [](ImageControl& c) { return c.ColorRes(24); }},
-        {"ColorResList", [](ImageControl& c) { return c.ColorResList(24); }},
-        {"Intensity", [](ImageControl& c) { return c.Intensity(100); }},
-        {"Contrast", [](ImageControl& c) { return c.Contrast(100); }},
-        {"GammaCorrect", [](ImageControl& c) { return c.GammaCorrect(150); }},
         {"CombineExt", [&](ImageControl& c) { return c.CombineExt(0, 0, 1, 1, other, 0, 0, 0); }},
+        {"CombineExt from a document",
+         [&](ImageControl& c) { return c.CombineExt(0, 0, 1, 1, other.document(), 0, 0, 0); }},
+        {"GetMinMaxVal", [](ImageControl& c) { int a, b; return c.GetMinMaxVal(a, b); }},
         {"SetBitmapListIndex", [](ImageControl& c) { return c.SetBitmapListIndex(0); }},
-        {"Load", [&](ImageControl& c) { return c.Load(env_->tmp() + "/missing.bmp", 0, 0, -1); }},
-        {"SetDIB", [](ImageControl& c) { return c.SetDIB(QByteArray(60, 'x')); }},
     };
     const auto& run = ops.at(op);
 
@@ -884,8 +441,9 @@ void TestImageControl::error_modes()
     QVERIFY(!c.EnableMethodErrors());
     QCOMPARE(run(c), code);
 
-    // Exceptions carrying the same code.
+    // Exceptions carrying the same code; the setting is the document's.
     c.SetEnableMethodErrors(true);
+    QVERIFY(c.document().EnableMethodErrors());
     int thrown = 0;
     try {
         run(c);
@@ -914,6 +472,72 @@ void TestImageControl::error_modes()
     QCOMPARE(c.SetBitmap(bad), int(zv::kErrorInvalidParameter));
     QCOMPARE(c.SetBitmapList({bad}), int(zv::kErrorInvalidParameter));
     QCOMPARE(c.ImageWidth(), 2);
+    // So is such an inset picture.
+    c.SetFloater(bad);
+    QVERIFY(!c.Floater());
+}
+
+void TestImageControl::document_sources()
+{
+    // A viewport takes pictures from another viewport or from a scratch
+    // document alike, with the window in force there.
+    ImageControl view;
+    view.SetBitmapList({gray16(2, 1, 12, false, {1500, 2500}), gray16(2, 1, 12, false, {1000, 2000})});
+    apply_window(view, 1000, 2000);
+    QCOMPARE(view.SetBitmapListIndex(1), 1);
+    ImageDocument scratch;
+    QCOMPARE(scratch.CopyBitmapListFrom(view.document()), 1);
+    QCOMPARE(scratch.BitmapListIndex(), 1);
+
+    for (bool from_document : {false, true}) {
+        ImageControl c;
+        if (from_document)
+            QCOMPARE(c.CopyBitmapFrom(scratch), 1);
+        else
+            QCOMPARE(c.CopyBitmapFrom(view), 1);
+        QCOMPARE(c.BitmapListCount(), 1);
+        QCOMPARE(c.Bitmap(), view.BitmapList()[1]);
+        QCOMPARE(int(c.display_image().constScanLine(0)[0]), 0);
+        QCOMPARE(int(c.display_image().constScanLine(0)[1]), 255);
+
+        ImageControl l;
+        if (from_document)
+            QCOMPARE(l.CopyBitmapListFrom(scratch), 1);
+        else
+            QCOMPARE(l.CopyBitmapListFrom(view), 1);
+        QCOMPARE(l.BitmapListCount(), 2);
+        QCOMPARE(l.BitmapListIndex(), 1);
+        QCOMPARE(int(l.display_image().constScanLine(0)[0]), 0);
+        QCOMPARE(l.SetBitmapListIndex(0), 1);
+        QCOMPARE(int(l.display_image().constScanLine(0)[0]), 128);
+
+        // Into a colour picture the block comes as it looks in its source.
+        ImageControl out;
+        out.SetBitmap(rgb24(2, 1, {qRgb(9, 9, 9)}));
+        if (from_document)
+            QCOMPARE(out.CombineExt(1, 0, 1, 1, scratch, 1, 0), 1);
+        else
+            QCOMPARE(out.CombineExt(1, 0, 1, 1, view, 1, 0), 1);
+        QCOMPARE(rgb_at(*out.Bitmap(), 1, 0), qRgb(255, 255, 255));
+        QCOMPARE(rgb_at(*out.Bitmap(), 0, 0), qRgb(9, 9, 9));
+    }
+    // Copying a control onto itself changes nothing.
+    QCOMPARE(view.CopyBitmapFrom(view), 1);
+    QCOMPARE(view.BitmapListCount(), 2);
+}
+
+void TestImageControl::clipboard_copy()
+{
+    // The clipboard gets the current picture as it looks without paint settings.
+    ImageControl c;
+    c.SetBitmap(gray16(2, 1, 12, false, {1500, 500}));
+    apply_window(c, 1000, 2000);
+    c.SetPaintIntensity(1000);
+    QCOMPARE(c.Copy(), 1);
+    const QImage got = QGuiApplication::clipboard()->image();
+    QCOMPARE(got.size(), QSize(2, 1));
+    QCOMPARE(grey_at(got, 0, 0), 128);
+    QCOMPARE(grey_at(got, 1, 0), 0);
 }
 
 // ------------------------------------------------------------- special pictures
@@ -954,53 +578,6 @@ void TestImageControl::one_pixel_image()
     QCOMPARE(c.Invert(), 1);
     QCOMPARE(samples(*c.Bitmap()), QList<int>{700});
     QVERIFY(c.Bitmap()->monochrome1);
-}
-
-void TestImageControl::bitmap_list_frames()
-{
-    ImageControl c;
-    c.resize(100, 100);
-    QCOMPARE(c.SetBitmapList({gray8(2, 2, {10}), gray8(3, 1, {20}), gray8(1, 4, {30})}), 1);
-    QCOMPARE(c.BitmapListCount(), 3);
-    QCOMPARE(c.BitmapListIndex(), 0);
-    QCOMPARE(c.ImageWidth(), 2);
-    QCOMPARE(int(c.display_image().constScanLine(0)[0]), 10);
-
-    QCOMPARE(c.SetBitmapListIndex(2), 1);
-    QCOMPARE(c.ImageWidth(), 1);
-    QCOMPARE(c.ImageHeight(), 4);
-    QCOMPARE(c.ViewHeight(), 4);
-    QCOMPARE(int(c.display_image().constScanLine(0)[0]), 30);
-    QCOMPARE(c.Bitmap(), c.BitmapList()[2]);
-    QCOMPARE(c.SetBitmapListIndex(3), int(zv::kErrorInvalidParameter));
-    QCOMPARE(c.SetBitmapListIndex(-1), int(zv::kErrorInvalidParameter));
-    QCOMPARE(c.BitmapListIndex(), 2);
-
-    // Inverting every frame, as the invert action walks the list, leaves the last one shown.
-    for (int k = 0; k < c.BitmapListCount(); ++k) {
-        c.SetBitmapListIndex(k);
-        c.Invert();
-    }
-    QCOMPARE(c.BitmapListIndex(), 2);
-    QCOMPARE(c.BitmapList()[0]->sample(0, 0), 245);
-    QCOMPARE(c.BitmapList()[1]->sample(0, 0), 235);
-    QCOMPARE(int(c.display_image().constScanLine(0)[0]), 225);
-
-    // A window stays in force across frames of the same kind of sample.
-    c.SetBitmapList({gray16(1, 1, 12, false, {1500}), gray16(1, 1, 12, false, {2000})});
-    apply_window(c, 1000, 2000);
-    QCOMPARE(int(c.display_image().constScanLine(0)[0]), 128);
-    c.SetBitmapListIndex(1);
-    QCOMPARE(int(c.display_image().constScanLine(0)[0]), 255);
-
-    // A new bitmap drops the list and the window; an empty list empties the control.
-    c.SetBitmap(gray16(2, 1, 12, false, {0, 4000}));
-    QCOMPARE(c.BitmapListCount(), 1);
-    QCOMPARE(int(c.display_image().constScanLine(0)[1]), 255);  // default ramp over 0..4000
-    c.SetBitmapList({});
-    QVERIFY(!c.Bitmap());
-    QVERIFY(c.display_image().isNull());
-    QVERIFY_THROWS_EXCEPTION(zv::ImageError, c.BitmapListCount());
 }
 
 // ------------------------------------------------------------- what the screen shows
@@ -1075,108 +652,24 @@ void TestImageControl::rendered_pixels()
     QCOMPARE(shot.pixel(20, 20), qRgb(0, 0, 0));
 }
 
-void TestImageControl::level_table_travels_with_copy()
+void TestImageControl::memory_held_by_the_view()
 {
-    // The scratch image takes a viewport's bitmap with its window; a 24-bit
-    // conversion then shows what the viewport showed.
-    ImageControl view, scratch;
-    view.SetBitmap(gray16(2, 1, 12, false, {1500, 2500}));
-    apply_window(view, 1000, 2000);
-    QCOMPARE(scratch.CopyBitmapFrom(view), 1);
-    QCOMPARE(scratch.ColorRes(24), 1);
-    QCOMPARE(scratch.ImageBitDepth(), 24);
-    QCOMPARE(rgb_at(*scratch.Bitmap(), 0, 0), qRgb(128, 128, 128));
-    QCOMPARE(rgb_at(*scratch.Bitmap(), 1, 0), qRgb(255, 255, 255));
-    QCOMPARE(view.ImageBitDepth(), 12);
-    QCOMPARE(view.Bitmap()->sample(0, 0), 1500);
-
-    // Pixel changes in the copy leave the viewport alone.
-    scratch.CopyBitmapFrom(view);
-    scratch.Invert();
-    QCOMPARE(view.Bitmap()->sample(0, 0), 1500);
-    QVERIFY(!view.Bitmap()->monochrome1);
-    QVERIFY(scratch.Bitmap()->monochrome1);
-    QCOMPARE(scratch.Bitmap()->sample(0, 0), 1500);
-
-    // Intensity written into the pixels, as export does.
-    ImageControl e;
-    e.SetBitmap(gray8(1, 1, {0}));
-    e.Intensity(500);
-    QCOMPARE(e.Bitmap()->sample(0, 0), 128);
-}
-
-void TestImageControl::memory_held()
-{
+    // The control counts what its document holds, then its own inset picture
+    // and screen copy.
     ImageControl c;
-    c.resize(256, 256);
-    c.SetBitmap(gray16(512, 512, 16, false, {0, 30000, 65535}));
-    apply_window(c, 1000, 50000);
-    const QImage& shown = c.display_image();
-    QCOMPARE(shown.format(), QImage::Format_Grayscale8);
-    const size_t raw = size_t(512) * 512 * 2;
-    const size_t held = c.Bitmap()->data.capacity() + size_t(shown.sizeInBytes());
-    QCOMPARE(held, raw + raw / 2);
-    QVERIFY(c.held_bytes() <= 3 * raw);
-    // Emptying the control gives the display memory back.
-    c.SetBitmap(nullptr);
-    QVERIFY(c.held_bytes() < raw);
-}
-
-void TestImageControl::files_and_dib()
-{
-    const QString dir = env_->tmp();
-    ImageControl c;
-    c.SetBitmap(rgb24(3, 2, {qRgb(10, 20, 30), qRgb(40, 50, 60), qRgb(70, 80, 90)}));
-    QCOMPARE(c.Save(dir + "/pic.bmp", 6, 24, 2, 0), 1);
-    QCOMPARE(c.Save(dir + "/pic.png", 5, 24, 2, 0), int(zv::kErrorInvalidParameter));
-
-    ImageControl d;
-    QCOMPARE(d.Load(dir + "/pic.bmp", 0, 0, -1), 1);
-    QCOMPARE(d.BitmapListCount(), 1);
-    QCOMPARE(d.ImageBitDepth(), 24);
-    QCOMPARE(rgb_at(*d.Bitmap(), 0, 0), qRgb(10, 20, 30));
-    QCOMPARE(rgb_at(*d.Bitmap(), 1, 1), qRgb(40, 50, 60));
-    QCOMPARE(rgb_at(*d.Bitmap(), 2, 0), qRgb(70, 80, 90));
-
-    // A grey picture file loads at its own depth.
-    QImage grey(2, 2, QImage::Format_Grayscale8);
-    grey.fill(77);
-    QVERIFY(grey.save(dir + "/grey.png"));
-    QCOMPARE(d.Load(dir + "/grey.png", 0, 0, -1), 1);
-    QCOMPARE(d.ImageBitDepth(), 8);
-    QCOMPARE(d.Bitmap()->sample(1, 1), 77);
-
-    // A failed single-page load keeps what the control held; a failed list load leaves no list.
-    QFile bad(dir + "/bad.bmp");
-    QVERIFY(bad.open(QIODevice::WriteOnly));
-    bad.write("BM this is no picture");
-    bad.close();
-    QVERIFY(d.Load(dir + "/bad.bmp", 0, 0, 1) < 0);
-    QCOMPARE(d.Bitmap()->sample(1, 1), 77);
-    QVERIFY(d.Load(dir + "/bad.bmp", 0, 0, -1) < 0);
-    QVERIFY(!d.Bitmap());
-    QVERIFY_THROWS_EXCEPTION(zv::ImageError, d.BitmapListCount());
-
-    // A windowed 12-bit picture saves as it looks.
-    ImageControl w;
-    w.SetBitmap(gray16(2, 1, 12, false, {1500, 500}));
-    apply_window(w, 1000, 2000);
-    QCOMPARE(w.Save(dir + "/win.jpg", 21, 24, 2, 0), 1);
-    QCOMPARE(w.Save(dir + "/win.bmp", 6, 24, 0, 0), 1);
-    const QImage back(dir + "/win.bmp");
-    QCOMPARE(back.pixel(0, 0), qRgb(128, 128, 128));
-    QCOMPARE(back.pixel(1, 0), qRgb(0, 0, 0));
-    QVERIFY(!QImage(dir + "/win.jpg").isNull());
-
-    // Packed DIB: a BMP file without its 14-byte header, and back.
-    const QByteArray dib = c.GetDIB();
-    QVERIFY(dib.size() >= 40 + 2 * 12);
-    QCOMPARE(qFromLittleEndian<quint32>(dib.constData()), 40u);  // info header size
-    ImageControl e;
-    QCOMPARE(e.SetDIB(dib), 1);
-    QCOMPARE(e.ImageWidth(), 3);
-    QCOMPARE(rgb_at(*e.Bitmap(), 2, 0), qRgb(70, 80, 90));
-    QVERIFY(e.SetDIB(QByteArray(10, '\0')) < 0);
+    c.resize(64, 32);
+    c.SetBitmap(gray16(100, 50, 12, false, {0, 4095}));
+    c.display_image();
+    QCOMPARE(c.held_bytes(), c.document().held_bytes());
+    c.SetFloater(rgb24(10, 10, {qRgb(1, 2, 3)}));
+    c.SetFloaterShown(true);
+    c.SetFloaterWidth(10);
+    c.SetFloaterHeight(10);
+    c.grab();
+    const size_t screen = size_t(64) * 32 * 4;  // 32-bit screen copy of the client
+    const size_t inset = 300 + 10 * 10 * 4;     // the inset's bitmap and its 32-bit display
+    QCOMPARE(c.held_bytes(), c.document().held_bytes() + screen + inset);
+    QVERIFY(c.document().held_bytes() >= size_t(100) * 50 * 2);
 }
 
 // ------------------------------------------------------------- events

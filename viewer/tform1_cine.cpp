@@ -89,10 +89,8 @@ void TForm1::Cine_Frame_Arrived(int k)
         const bool repaint_was = image->AutoRepaint();
         image->SetAutoRepaint(false);
         image->SetBitmap(frame);
-        const int d = image->ImageBitDepth();
-        if (d >= 9 && d <= 16)
-            Apply_Window_Level(image, image_forms.ww[n], image_forms.wl[n], image_forms.rescale_intercept[n],
-                               image_forms.rescale_slope[n], false, false);
+        // The window/level operation passes over pictures it does not window.
+        apply_viewport_window(image, image_forms.ww[n], image_forms.wl[n], false, false);
         image->SetAutoRepaint(repaint_was);
     }
     const int position = cine->CurrentFramePosition();

@@ -5,37 +5,19 @@
 // window/level preset menu.
 #include "app/global.h"
 #include "app/tform1.h"
+#include "platform/busy_cursor.h"
 #include "platform/dialog_seam.h"
+#include "viewer/operation_dispatch.h"
 #include "viewer/viewport_layout.h"
 #include "viewer/ww_wl_presets.h"
 
-#include <QApplication>
 #include <QMenu>
 #include <QToolButton>
-#include <vector>
 
 namespace {
 
-// The hourglass for the length of a pixel operation on every page.
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-};
-
-constexpr int kMaxCalibrationZoom = 150;
-
-// Codes that choose a measuring or drawing tool: the tool mode is the code itself.
-bool is_cross_tool(int32_t code)
-{
-    switch (code) {
-    case 300: case 304: case 306: case 308: case 309: case 310: case 312: case 313:
-    case 320: case 321: case 322: case 323: case 324: case 325:
-        return true;
-    default:
-        return false;
-    }
-}
+// The gamma tool's cursor in the tool cursor table.
+constexpr int kGammaCursor = 21;
 
 // The region inset's state comes with the region tool; until it keeps its
 // insets in the viewport record, no viewport holds one.
@@ -44,186 +26,167 @@ bool has_region_inset(const TForm1& /*f*/, int /*viewport*/)
     return false;
 }
 
-int tag_of(const zv::ImageControl* image)
+// What the dispatcher's plan needs to know of the layout and its viewports.
+zv::DispatchState dispatch_state(const TForm1& f)
 {
-    return image->Tag() & 3;
+    zv::DispatchState state;
+    state.images_count = f.image_forms.images_count;
+    state.active_image = f.image_forms.active_image;
+    state.tool_mode = f.tool_mode;
+    for (int n = 0; n < int(state.viewports.size()); ++n) {
+        const zv::ImageControl* image = f.viewport_image(n);
+        zv::ViewportFacts& v = state.viewports[size_t(n)];
+        v.selected = f.image_forms.selected[size_t(n)] != 0;
+        if (!image)
+            continue;
+        v.shown = !image->isHidden();
+        v.has_picture = image->Bitmap() && !image->BitmapList().empty();
+        v.zoom = image->PaintZoomFactor();
+    }
+    return state;
 }
 
 }  // namespace
 
 void TForm1::Apply_Viewport_Operation(int32_t code)
 {
-    if (image_forms.images_count <= 0)
-        return;
-    zv::ImageControl* active = viewport_image(image_forms.active_image);
-    if (!active || active->isHidden() || !active->Bitmap() || active->BitmapList().empty())
-        return;
+    const zv::OperationPlan plan = zv::plan_operation(code, dispatch_state(*this));
 
-    std::vector<zv::ImageControl*> targets;
-    for (int i : shown_viewports(image_forms.images_count, image_forms.active_image)) {
-        zv::ImageControl* image = viewport_image(i);
-        if (image_forms.selected[size_t(i)] && image && image->Bitmap())
-            targets.push_back(image);
-    }
-
-    // The calibration line cannot be drawn on a picture zoomed over 150 %. The
-    // check comes before any viewport changes, so a refusal leaves none of the
-    // selected viewports in the calibration tool.
-    if (code == 310) {
-        for (zv::ImageControl* image : targets)
-            if (image->PaintZoomFactor() > kMaxCalibrationZoom) {
-                if (tool_mode == 310) {
-                    tool_mode = -1;
-                    for (zv::ImageControl* t : targets)
-                        t->unsetCursor();
-                }
-                zv::DialogSeam::message_box(
-                    this, QMessageBox::Critical, QCoreApplication::applicationName(),
-                    QStringLiteral("Can not measure an image zoomed more than 150%, please zoom out first"));
-                return;
-            }
-    }
-
-    for (zv::ImageControl* image : targets) {
-        const size_t i = size_t(tag_of(image));
-        if (is_cross_tool(code)) {
-            tool_mode = code;
+    // The tool mode is shared; each reached viewport gets the tool's cursor.
+    if (plan.tool_mode)
+        tool_mode = *plan.tool_mode;
+    if (plan.release_mouse)
+        mouse_engaged = false;
+    for (int n : plan.targets) {
+        zv::ImageControl* image = viewport_image(n);
+        switch (plan.cursor) {
+        case zv::ToolCursor::unchanged:
+            break;
+        case zv::ToolCursor::cross:
             image->setCursor(Qt::CrossCursor);
-            continue;
+            break;
+        case zv::ToolCursor::gamma:
+            image->setCursor(screen_cursor(kGammaCursor));
+            break;
+        case zv::ToolCursor::standard:
+            image->unsetCursor();
+            break;
         }
+    }
+    if (plan.refused) {
+        zv::DialogSeam::message_box(
+            this, QMessageBox::Critical, QCoreApplication::applicationName(),
+            QStringLiteral("Can not measure an image zoomed more than 150%, please zoom out first"));
+        return;
+    }
+    if (!plan.work_on_pictures)
+        return;
+
+    for (int n : plan.targets) {
+        zv::ImageControl* image = viewport_image(n);
         switch (code) {
-        case 0:
+        case zv::op::kActualSize:
             Show_Actual_Size(image, true, true);
             break;
-        case 1:
+        case zv::op::kFit:
             Fit_Image_To_Viewport(image);
             break;
-        case 2:
+        case zv::op::kZoom:
             Set_Zoom(image, locked_zoom, true);
             break;
-        case 20:
-            Apply_Window_Level(image, locked_ww, locked_wl, image_forms.dicom[i].rescale_intercept,
-                               image_forms.dicom[i].rescale_slope, true, true);
+        case zv::op::kWindowLevel:
+            apply_viewport_window(image, locked_ww, locked_wl, true, true);
             break;
-        case 21:
+        case zv::op::kBrightnessContrast:
             Apply_Brightness_Contrast(image, locked_brightness, locked_contrast, true);
             break;
-        case 22:
+        case zv::op::kGamma:
             Apply_Gamma(image, locked_gamma);
             break;
-        case 23:
+        case zv::op::kPan:
             Set_Pan_Offset(image, locked_pan_x, locked_pan_y);
             break;
-        case 30:
-            tool_mode = 10;
-            break;
-        case 31:
-            tool_mode = 13;
-            break;
-        case 32:
-            tool_mode = 11;
-            break;
-        case 33:
-            tool_mode = 12;
-            image->setCursor(screen_cursor(21));
-            break;
-        case 34:
-            tool_mode = 14;
-            break;
-        case 40:
-        case 41: {
+        case zv::op::kInvert:
+        case zv::op::kEmboss: {
             const bool playing = cine_playing;
-            BusyCursor busy;
+            zv::BusyCursor busy;
             if (playing)
                 Pause_Cine();
             const int pages = int(image->BitmapList().size());
             for (int k = 0; k < pages; ++k) {
                 image->SetBitmapListIndex(k);
-                if (code == 40)
+                if (code == zv::op::kInvert)
                     image->Invert();
                 else
                     image->Emboss(1, 500);
-                if (playing && code == 40)
+                if (playing && code == zv::op::kInvert)
                     image->RepaintAll();
             }
             if (playing)
                 Run_Cine();
             break;
         }
-        case 52:
-            tool_mode = -1;
-            image->unsetCursor();
-            mouse_engaged = false;
-            break;
-        case 200:
+        case zv::op::kFlipHorizontal:
             Flip_Viewport(image, 0);
             break;
-        case 201:
+        case zv::op::kFlipVertical:
             Flip_Viewport(image, 1);
             break;
-        case 202:
+        case zv::op::kRotate90:
             Rotate_Viewport(image, 90);
             break;
-        case 203:
+        case zv::op::kRotate180:
             Rotate_Viewport(image, 180);
             break;
-        case 204:
+        case zv::op::kRotate270:
             Rotate_Viewport(image, 270);
             break;
-        case 205:
+        case zv::op::kRotate360:
             Rotate_Viewport(image, 360);
             break;
-        case 750:
+        case zv::op::kRepaint:
             image->RepaintAll();
             break;
         default:
-            return;  // not an operation
+            break;
         }
     }
 }
 
 // ---------------------------------------------------------------- image actions
 
-void TForm1::Invert_ActExecute(QObject* /*Sender*/) { Apply_Viewport_Operation(40); }
+namespace {
 
-void TForm1::Flip_Horizontal_ActExecute(QObject* /*Sender*/)
+// An image action's operation, unless a region inset on the active viewport holds it back.
+void apply_unless_held(TForm1& f, int32_t code)
 {
-    if (!has_region_inset(*this, image_forms.active_image))
-        Apply_Viewport_Operation(200);
+    if (zv::held_by_region_inset(code) && has_region_inset(f, f.image_forms.active_image))
+        return;
+    f.Apply_Viewport_Operation(code);
 }
 
-void TForm1::Flip_Vertical_ActExecute(QObject* /*Sender*/)
-{
-    if (!has_region_inset(*this, image_forms.active_image))
-        Apply_Viewport_Operation(201);
-}
+}  // namespace
 
-void TForm1::Rotate_ActExecute(QObject* /*Sender*/)
-{
-    if (!has_region_inset(*this, image_forms.active_image))
-        Apply_Viewport_Operation(202);
-}
+void TForm1::Invert_ActExecute(QObject* /*Sender*/) { apply_unless_held(*this, zv::op::kInvert); }
 
-void TForm1::Actual_Size_ActExecute(QObject* /*Sender*/)
-{
-    if (!has_region_inset(*this, image_forms.active_image))
-        Apply_Viewport_Operation(0);
-}
+void TForm1::Flip_Horizontal_ActExecute(QObject* /*Sender*/) { apply_unless_held(*this, zv::op::kFlipHorizontal); }
 
-void TForm1::Fit_to_Screen_ActExecute(QObject* /*Sender*/)
-{
-    if (!has_region_inset(*this, image_forms.active_image))
-        Apply_Viewport_Operation(1);
-}
+void TForm1::Flip_Vertical_ActExecute(QObject* /*Sender*/) { apply_unless_held(*this, zv::op::kFlipVertical); }
+
+void TForm1::Rotate_ActExecute(QObject* /*Sender*/) { apply_unless_held(*this, zv::op::kRotate90); }
+
+void TForm1::Actual_Size_ActExecute(QObject* /*Sender*/) { apply_unless_held(*this, zv::op::kActualSize); }
+
+void TForm1::Fit_to_Screen_ActExecute(QObject* /*Sender*/) { apply_unless_held(*this, zv::op::kFit); }
 
 void TForm1::Emboss_ActExecute(QObject* /*Sender*/)
 {
-    Apply_Viewport_Operation(41);
+    apply_unless_held(*this, zv::op::kEmboss);
     if (zv::ImageControl* active = viewport_image(image_forms.active_image))
         active->RepaintAll();
 }
 
-void TForm1::Gamma_Correction_ActExecute(QObject* /*Sender*/) { Apply_Viewport_Operation(33); }
+void TForm1::Gamma_Correction_ActExecute(QObject* /*Sender*/) { apply_unless_held(*this, zv::op::kGammaTool); }
 
 void TForm1::image_Inset_ON_OFF_ActExecute(QObject* /*Sender*/)
 {
@@ -278,8 +241,7 @@ void TForm1::Reset_WW_WL_ActExecute(QObject* /*Sender*/)
         if ((depth == 12 || depth == 16) && image->GrayScaleKind() != 0) {
             image_forms.ww[n] = image_forms.dicom_ww[n];
             image_forms.wl[n] = image_forms.dicom_wl[n];
-            Apply_Window_Level(image, image_forms.ww[n], image_forms.wl[n], image_forms.dicom[n].rescale_intercept,
-                               image_forms.dicom[n].rescale_slope, true, true);
+            apply_viewport_window(image, image_forms.ww[n], image_forms.wl[n], true, true);
         } else {
             image_forms.brightness[n] = 0;
             image_forms.contrast[n] = 0;
@@ -333,8 +295,7 @@ void TForm1::WW_WL_ListviewClick(QObject* Sender)
     locked_ww = ww_wl_presets[k].ww;
     locked_wl = ww_wl_presets[k].wl;
     if (image_forms.selection_mode == 1)
-        Apply_Window_Level(image, locked_ww, locked_wl, image_forms.dicom[size_t(a)].rescale_intercept,
-                           image_forms.dicom[size_t(a)].rescale_slope, true, false);
+        apply_viewport_window(image, locked_ww, locked_wl, true, false);
     else
-        Apply_Viewport_Operation(20);
+        Apply_Viewport_Operation(zv::op::kWindowLevel);
 }

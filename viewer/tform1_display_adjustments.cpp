@@ -3,8 +3,8 @@
 // centring. None of them touches the pixel data.
 #include "app/global.h"
 #include "app/tform1.h"
-#include "platform/window_lut.h"
-#include "viewer/window_level.h"
+#include "viewer/operation_codes.h"
+#include "viewer/window_stage.h"
 
 #include <QScopeGuard>
 #include <cmath>
@@ -44,39 +44,48 @@ void TForm1::Apply_Window_Level(zv::ImageControl* image, int32_t width, int32_t 
         return;
     const int n = image->Tag();
     RepaintHold hold(image);
-    int low_bit = 0, high_bit = 0, min_val = 0, max_val = 0;
-    image->GetMinMaxBits(low_bit, high_bit);
+    int min_val = 0, max_val = 0;
     image->GetMinMaxVal(min_val, max_val);
     image->SetLevelLowBit(0);
     image->SetLevelHighBit(depth - 1);
 
-    // The signed shift is that of the picture shown here, as its level table
-    // is indexed: neither the file read last nor a header whose Bits Stored
-    // the decoded samples did not keep.
-    const int shift = zv::level_offset(*image->Bitmap());
-    const WindowEnds ends = window_ends(width, level, intercept, slope, shift != 0, shift, max_val);
-    if (ends.apply) {
-        try {
-            image->SetLevelLUT((1 << depth) - 1, 0);
-            image->FillLevelRamp(ww_wl_low_color, ww_wl_high_color, ends.lo, ends.hi, low_bit, high_bit, min_val,
-                                 max_val, 1);
-            image->FillLevelRamp(ww_wl_low_color, ww_wl_high_color, ends.lo, ends.hi, low_bit, high_bit, min_val,
-                                 max_val, 0);
-            image->ApplyLevelLUT();
-        } catch (const std::exception& e) {
-            // A table that cannot be built leaves the display as it was.
-            qWarning("window/level table not applied: %s", e.what());
-        } catch (...) {
-            qWarning("window/level table not applied: unknown exception");
-        }
-        if (repaint)
-            image->RepaintAll();
-        if (store) {
-            image_forms.ww_wl_text[size_t(n & 3)] = QStringLiteral("WW/WL: %1/%2").arg(width).arg(level);
-            image_forms.ww[size_t(n & 3)] = width;
-            image_forms.wl[size_t(n & 3)] = level;
-        }
+    // The signed shift and the bits are those of the picture shown here, as
+    // its level table is indexed: neither the file read last nor a header whose
+    // Bits Stored the decoded samples did not keep.
+    zv::WindowStage stage = zv::window_stage(*image->Bitmap(), width, level, intercept, slope);
+    stage.low_bit = image->LevelLowBit();
+    stage.table_bits = image->LevelHighBit() - image->LevelLowBit() + 1;
+    stage.highest_index = max_val;
+    const WindowEnds ends = stage.ends();
+    if (!ends.apply)
+        return;  // an all-black picture: the display and the record stay as they were
+    try {
+        // The control fills its table in place from the window's ends with
+        // the ramp of stage.table(), without copying 2^16 entries over.
+        image->FillLevelRamp(ww_wl_low_color, ww_wl_high_color, ends.lo, ends.hi);
+        image->ApplyLevelLUT();
+    } catch (const std::exception& e) {
+        // A table that cannot be built leaves the display as it was.
+        qWarning("window/level table not applied: %s", e.what());
+    } catch (...) {
+        qWarning("window/level table not applied: unknown exception");
     }
+    if (repaint)
+        image->RepaintAll();
+    if (store) {
+        image_forms.ww_wl_text[size_t(n & 3)] = QStringLiteral("WW/WL: %1/%2").arg(width).arg(level);
+        image_forms.ww[size_t(n & 3)] = width;
+        image_forms.wl[size_t(n & 3)] = level;
+    }
+}
+
+// The window of the viewport's own file: its rescale from the viewport's
+// record, the one copy every caller reads.
+void TForm1::apply_viewport_window(zv::ImageControl* image, int32_t width, int32_t level, bool store, bool repaint)
+{
+    const size_t n = size_t(image->Tag() & 3);
+    Apply_Window_Level(image, width, level, image_forms.rescale_intercept[n], image_forms.rescale_slope[n], store,
+                       repaint);
 }
 
 void TForm1::Apply_Brightness_Contrast(zv::ImageControl* image, int32_t brightness, int32_t contrast, bool repaint)
@@ -141,8 +150,8 @@ void TForm1::Set_Pan_Offset(zv::ImageControl* image, int32_t left, int32_t top)
 
 void TForm1::Fit_Image_To_Viewport(zv::ImageControl* image)
 {
-    if (tool_mode < 10) {
-        tool_mode = -1;
+    if (tool_mode < zv::tool::kPan) {
+        tool_mode = zv::tool::kNone;
         mouse_engaged = false;
     }
     image->SetPaintSizeMode(zv::smFit);
@@ -153,8 +162,8 @@ void TForm1::Fit_Image_To_Viewport(zv::ImageControl* image)
 
 void TForm1::Show_Actual_Size(zv::ImageControl* image, bool centre, bool repaint)
 {
-    if (tool_mode < 10) {
-        tool_mode = -1;
+    if (tool_mode < zv::tool::kPan) {
+        tool_mode = zv::tool::kNone;
         mouse_engaged = false;
     }
     Set_Zoom(image, 100, repaint);

@@ -1,6 +1,7 @@
 // Mirroring and turning a viewport's picture for the flip and rotate
 // operations.
 #include "app/tform1.h"
+#include "viewer/operation_codes.h"
 
 void TForm1::Flip_Viewport(zv::ImageControl* image, int32_t mode)
 {
@@ -10,7 +11,7 @@ void TForm1::Flip_Viewport(zv::ImageControl* image, int32_t mode)
         image->Reverse();
     else if (mode == 1)
         image->Flip();
-    Apply_Viewport_Operation(750);
+    Apply_Viewport_Operation(zv::op::kRepaint);
 }
 
 void TForm1::Rotate_Viewport(zv::ImageControl* image, int32_t degrees)

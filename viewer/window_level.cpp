@@ -40,10 +40,3 @@ WindowEnds window_ends(int32_t width, int32_t level, double intercept, double sl
     e.apply = max_val != 0;
     return e;
 }
-
-int32_t half_range_of(int bits_stored)
-{
-    if (bits_stored <= 0)
-        return 0;
-    return int32_t(1) << (std::min(bits_stored, 31) - 1);
-}

@@ -1,6 +1,8 @@
 #pragma once
 // The arithmetic of window width and level: which stored pixel values show
 // black and white for a window given in modality units.
+#include "platform/sample_range.h"  // half_range_of: the signed shift given to window_ends
+
 #include <cstdint>
 
 struct WindowEnds {
@@ -24,7 +26,3 @@ struct WindowEnds {
 // max_val is the picture's highest level index: 0 means an all-black picture.
 WindowEnds window_ends(int32_t width, int32_t level, double intercept, double slope, bool signed_pixels,
                        int32_t half_range, int max_val);
-
-// 2 to the power (bits stored - 1), 0 for 0 bits. Bits above 31 count as 31, so
-// the value always fits.
-int32_t half_range_of(int bits_stored);

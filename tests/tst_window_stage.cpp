@@ -1,0 +1,243 @@
+// The window stage: a window in modality units, the rescale and the samples'
+// layout go in, the level table comes out. Every table is checked sample by
+// sample against the window rule worked out here (ends at level -/+ width/2
+// in modality units, taken to stored samples with halves to even, black up
+// to the low end, white from the high end, a straight ramp between) and
+// against the DICOM linear VOI function. Plain logic: this program links the
+// core library only.
+#include "platform/bitmap.h"
+#include "platform/image_document.h"
+#include "platform/tcolor.h"
+#include "viewer/window_stage.h"
+
+#include <QTest>
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// Stored sample s under the window, by the rule above.
+int rule_grey(int s, int width, int level, double intercept, double slope)
+{
+    const double m = slope == 0.0 ? 1.0 : slope;
+    double a = std::nearbyint((level - intercept - width / 2.0) / m);
+    double b = std::nearbyint((level - intercept + width / 2.0) / m);
+    if (a > b)
+        std::swap(a, b);
+    if (s <= a)
+        return 0;
+    if (s >= b)
+        return 255;
+    return int(std::floor(255.0 * (s - a) / (b - a) + 0.5));
+}
+
+// The DICOM linear VOI function on the modality value of sample s, output 0..255.
+double dicom_grey(int s, int width, int level, double intercept, double slope)
+{
+    const double m = slope == 0.0 ? 1.0 : slope;
+    const double x = s * m + intercept;
+    const double c = level, w = std::abs(width);
+    if (x <= c - 0.5 - (w - 1) / 2)
+        return 0.0;
+    if (x > c - 0.5 + (w - 1) / 2)
+        return 255.0;
+    return ((x - (c - 0.5)) / (w - 1) + 0.5) * 255.0;
+}
+
+zv::BitmapPtr picture(zv::Bitmap::Format format, int bits, bool is_signed)
+{
+    auto b = std::make_shared<zv::Bitmap>();
+    b->format = format;
+    b->width = b->height = 1;
+    b->bits_stored = bits;
+    b->is_signed = is_signed;
+    b->data.assign(size_t(b->bytes_per_pixel()), 0);
+    return b;
+}
+
+}  // namespace
+
+class TestWindowStage : public QObject {
+    Q_OBJECT
+private slots:
+    void table_follows_the_window_data();
+    void table_follows_the_window();
+    void image_document_fills_the_same_table_data();
+    void image_document_fills_the_same_table();
+    void all_black_picture_gets_no_table();
+    void ramp_colours();
+    void layout_from_the_picture_data();
+    void layout_from_the_picture();
+};
+
+void TestWindowStage::table_follows_the_window_data()
+{
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<bool>("is_signed");
+    QTest::addColumn<int>("offset");  // what a stored sample gains to index the table
+    QTest::addColumn<double>("intercept");
+    QTest::addColumn<double>("slope");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<int>("table_bits");
+    QTest::addColumn<int>("low_bit");
+
+    QTest::newRow("unsigned 12-bit CT") << 12 << false << 0 << -1024.0 << 1.0 << 400 << 40 << 12 << 0;
+    QTest::newRow("unsigned 12-bit in a 16-bit table") << 12 << false << 0 << -1024.0 << 1.0 << 400 << 40 << 16 << 0;
+    QTest::newRow("signed 16-bit, intercept -1024") << 16 << true << 32768 << -1024.0 << 1.0 << 400 << 40 << 16 << 0;
+    QTest::newRow("signed 16-bit, narrow window") << 16 << true << 32768 << -1024.0 << 1.0 << 7 << -3 << 16 << 0;
+    QTest::newRow("signed 12-bit, slope 2") << 12 << true << 2048 << -1024.0 << 2.0 << 400 << 40 << 12 << 0;
+    QTest::newRow("slope 0.5") << 12 << false << 0 << 0.0 << 0.5 << 400 << 600 << 12 << 0;
+    QTest::newRow("slope 0 counts as 1") << 12 << false << 0 << -1024.0 << 0.0 << 400 << 40 << 12 << 0;
+    QTest::newRow("halves to even") << 12 << false << 0 << 1.5 << 1.0 << 400 << 1000 << 12 << 0;
+    QTest::newRow("negative width") << 12 << false << 0 << -1024.0 << 1.0 << -400 << 40 << 12 << 0;
+    QTest::newRow("window wider than the table") << 12 << false << 0 << 0.0 << 1.0 << 10000 << 0 << 12 << 0;
+    QTest::newRow("window above the table") << 12 << false << 0 << 0.0 << 1.0 << 400 << 6000 << 12 << 0;
+    QTest::newRow("signed window below the table") << 12 << true << 2048 << 0.0 << 1.0 << 400 << -3000 << 12 << 0;
+    QTest::newRow("signed, low end below the table") << 12 << true << 2048 << 0.0 << 1.0 << 6000 << 0 << 12 << 0;
+    QTest::newRow("table over the high 12 bits") << 16 << false << 0 << 0.0 << 1.0 << 20000 << 30000 << 12 << 4;
+}
+
+void TestWindowStage::table_follows_the_window()
+{
+    QFETCH(int, bits);
+    QFETCH(bool, is_signed);
+    QFETCH(int, offset);
+    QFETCH(double, intercept);
+    QFETCH(double, slope);
+    QFETCH(int, width);
+    QFETCH(int, level);
+    QFETCH(int, table_bits);
+    QFETCH(int, low_bit);
+
+    const zv::WindowStage stage{.width = width,
+                                .level = level,
+                                .intercept = intercept,
+                                .slope = slope,
+                                .is_signed = is_signed,
+                                .bits_stored = bits,
+                                .table_bits = table_bits,
+                                .low_bit = low_bit,
+                                .highest_index = (1 << bits) - 1};
+    const zv::LevelTable table = stage.table();
+    QCOMPARE(table.size(), size_t(1) << table_bits);
+
+    // A table entry that serves 2^low_bit level indexes may be off by the
+    // ramp's rise over them.
+    const double m = slope == 0.0 ? 1.0 : slope;
+    const double span = std::abs(width) / m;
+    const double step = low_bit == 0 ? 0.0 : 255.0 * (1 << low_bit) / span;
+    const int first = is_signed ? -(1 << (bits - 1)) : 0;
+    const int last = first + (1 << bits) - 1;
+    for (int s = first; s <= last; ++s) {
+        const QRgb c = table[size_t((s + offset) >> low_bit)];
+        QVERIFY2(qRed(c) == qGreen(c) && qGreen(c) == qBlue(c), qPrintable(QStringLiteral("sample %1").arg(s)));
+        const int grey = qRed(c);
+        const int want = rule_grey(s, width, level, intercept, slope);
+        QVERIFY2(std::abs(grey - want) <= 1 + step,
+                 qPrintable(QStringLiteral("sample %1 shows %2, the rule %3").arg(s).arg(grey).arg(want)));
+        // The DICOM function ramps from level - width/2 to level + width/2 - 1
+        // in modality units; the ends here are whole samples of level -/+
+        // width/2: at most half a sample and one modality unit apart.
+        const double dicom = dicom_grey(s, width, level, intercept, slope);
+        QVERIFY2(std::abs(grey - dicom) <= 1 + step + 255.0 * (0.5 * m + 1.0) / std::abs(width),
+                 qPrintable(QStringLiteral("sample %1 shows %2, DICOM %3").arg(s).arg(grey).arg(dicom)));
+    }
+}
+
+// The image control fills its level table in place from the stage's ends;
+// what it then holds is the stage's table, entry for entry.
+void TestWindowStage::image_document_fills_the_same_table_data()
+{
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<bool>("is_signed");
+    QTest::addColumn<int>("high_bit");
+    QTest::addColumn<int>("low_bit");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("level");
+    QTest::newRow("signed 12-bit in a 12-bit table") << 12 << true << 11 << 0 << 400 << 40;
+    QTest::newRow("unsigned 10-bit in a 12-bit table") << 10 << false << 11 << 0 << -300 << 700;
+    QTest::newRow("signed 16-bit, wide window") << 16 << true << 15 << 0 << 100000 << 0;
+    QTest::newRow("16-bit over the high 12 bits") << 16 << false << 15 << 4 << 20000 << 30000;
+}
+
+void TestWindowStage::image_document_fills_the_same_table()
+{
+    QFETCH(int, bits);
+    QFETCH(bool, is_signed);
+    QFETCH(int, high_bit);
+    QFETCH(int, low_bit);
+    QFETCH(int, width);
+    QFETCH(int, level);
+    zv::ImageDocument doc;
+    QCOMPARE(doc.SetBitmap(picture(zv::Bitmap::Format::Gray16, bits, is_signed)), 1);
+    doc.SetLevelLowBit(low_bit);
+    doc.SetLevelHighBit(high_bit);
+    zv::WindowStage stage = zv::window_stage(*doc.Bitmap(), width, level, -1024.0, 1.0);
+    stage.low_bit = low_bit;
+    stage.table_bits = high_bit - low_bit + 1;
+    const WindowEnds ends = stage.ends();
+    const QRgb low = qRgb(0, 0, 0), high = qRgb(255, 255, 255);
+    QCOMPARE(doc.FillLevelRamp(zv::qrgb_to_tcolor(low), zv::qrgb_to_tcolor(high), ends.lo, ends.hi), 1);
+    const zv::LevelTable table = stage.table(low, high);
+    QCOMPARE(table.size(), size_t(1) << (high_bit - low_bit + 1));
+    for (size_t i = 0; i < table.size(); ++i)
+        if (doc.LevelLUT(int(i)) != zv::qrgb_to_tcolor(table[i]))
+            QFAIL(qPrintable(QStringLiteral("entry %1 differs").arg(i)));
+}
+
+void TestWindowStage::all_black_picture_gets_no_table()
+{
+    zv::WindowStage stage{.width = 400, .level = 40, .bits_stored = 12, .table_bits = 12, .highest_index = 0};
+    QVERIFY(stage.table().empty());
+    stage.highest_index = 1;
+    QCOMPARE(stage.table().size(), size_t(4096));
+}
+
+void TestWindowStage::ramp_colours()
+{
+    const zv::WindowStage stage{.width = 100, .level = 150, .bits_stored = 8, .table_bits = 8};
+    const QRgb low = qRgb(255, 0, 0), high = qRgb(0, 0, 255);
+    const zv::LevelTable table = stage.table(low, high);
+    QCOMPARE(table[0], low);
+    QCOMPARE(table[100], low);
+    QCOMPARE(table[150], qRgb(128, 0, 128));  // (255 x 50 + 50) / 100 and (255 x 50 + 50) / 100
+    QCOMPARE(table[200], high);
+    QCOMPARE(table[255], high);
+}
+
+void TestWindowStage::layout_from_the_picture_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<bool>("is_signed");
+    QTest::addColumn<int>("want_bits");
+    QTest::addColumn<int>("want_offset");
+    QTest::newRow("signed 12-bit") << int(zv::Bitmap::Format::Gray16) << 12 << true << 12 << 2048;
+    QTest::newRow("signed 16-bit") << int(zv::Bitmap::Format::Gray16) << 16 << true << 16 << 32768;
+    QTest::newRow("unsigned 16-bit") << int(zv::Bitmap::Format::Gray16) << 16 << false << 16 << 0;
+    QTest::newRow("8-bit samples are never signed") << int(zv::Bitmap::Format::Gray8) << 8 << true << 8 << 0;
+}
+
+void TestWindowStage::layout_from_the_picture()
+{
+    QFETCH(int, format);
+    QFETCH(int, bits);
+    QFETCH(bool, is_signed);
+    QFETCH(int, want_bits);
+    QFETCH(int, want_offset);
+    const zv::BitmapPtr b = picture(zv::Bitmap::Format(format), bits, is_signed);
+    const zv::WindowStage stage = zv::window_stage(*b, 400, 40, -1024.0, 2.0);
+    QCOMPARE(stage.width, 400);
+    QCOMPARE(stage.level, 40);
+    QCOMPARE(stage.intercept, -1024.0);
+    QCOMPARE(stage.slope, 2.0);
+    QCOMPARE(stage.bits_stored, want_bits);
+    QCOMPARE(stage.level_offset(), want_offset);
+    QCOMPARE(stage.table_bits, want_bits);
+    QCOMPARE(stage.low_bit, 0);
+}
+
+QTEST_GUILESS_MAIN(TestWindowStage)
+#include "tst_window_stage.moc"

@@ -1,0 +1,50 @@
+#pragma once
+// The window stage: what decides how a grey picture shows under a window goes
+// in once (the window in modality units, the rescale, the samples' signedness
+// and bits stored, the layout of the level table) and one call gives the level
+// table the image control applies. The window/level operation, and through it
+// the loaders, the cine frames and the dispatcher, window only through here.
+#include "platform/bitmap.h"
+#include "platform/window_lut.h"
+#include "viewer/window_level.h"
+
+#include <QRgb>
+#include <cstdint>
+
+namespace zv {
+
+struct WindowStage {
+    // The window, in modality units.
+    int32_t width = 1;
+    int32_t level = 0;
+    // modality value = stored sample x slope + intercept; a slope of 0 counts as 1.
+    double intercept = 0.0;
+    double slope = 1.0;
+    // The stored samples: a sample plus the level offset of these is its level index.
+    bool is_signed = false;
+    int bits_stored = 16;
+    // The table: 2 to the power table_bits entries, entry i for the level
+    // indexes whose bits from low_bit up read i.
+    int table_bits = 16;
+    int low_bit = 0;
+    // The picture's highest level index: 0 (an all-black picture) gets no table.
+    int highest_index = 1;
+
+    int level_offset() const { return zv::level_offset(bits_stored, is_signed); }
+    // The window's two ends as level indexes (window_level.h), lo <= hi, and
+    // whether the picture gets a table at all.
+    WindowEnds ends() const;
+    // The display table: entries up to the window's low end show low, from its
+    // high end up high, a straight ramp in between. Empty when there is nothing
+    // to apply (an all-black picture). An image control given ends() through
+    // FillLevelRamp fills its own table in place to exactly this.
+    LevelTable table(QRgb low = qRgb(0, 0, 0), QRgb high = qRgb(255, 255, 255)) const;
+};
+
+// The stage of a window on a picture: signedness and bits stored are the
+// picture's own, as its level indexes are made; the table covers its bits
+// from 0. The caller adds the control's table size and the picture's highest
+// level index when they differ from these.
+WindowStage window_stage(const Bitmap& picture, int32_t width, int32_t level, double intercept, double slope);
+
+}  // namespace zv
