@@ -6,6 +6,7 @@
 #include "catalogue/dicom_var.h"
 #include "platform/paths.h"
 #include "platform/registry_store.h"
+#include "platform/exception_log.h"
 
 _customer customer;
 QString patients_folder;
@@ -333,6 +334,7 @@ void Save_Settings()
         }
         reg.close();
     } catch (...) {
+        zv::log_caught("global_settings: Save_Settings");
         // Saving never reports: what was not written stays as it was on disk.
     }
 }

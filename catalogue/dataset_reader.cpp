@@ -4,6 +4,7 @@
 #include "catalogue/dicom_value_conversion.h"
 #include "platform/dicom_dataset.h"
 #include "platform/sample_range.h"
+#include "platform/exception_log.h"
 
 #include <QSet>
 #include <QtGlobal>
@@ -149,6 +150,7 @@ private:
             if (element_first_text(ds_, v))
                 field = Dicom_Integer_Part(v);
         } catch (...) {
+            zv::log_caught("dataset_reader: integer_row");
             field = on_failure;
         }
     }
@@ -160,6 +162,7 @@ private:
             if (element_first_text(ds_, v))
                 field = Dicom_Real(v);
         } catch (...) {
+            zv::log_caught("dataset_reader: real_row");
             field = on_failure;
         }
     }
@@ -178,6 +181,7 @@ private:
                     hooks_.set_cine_speed(fps);
             }
         } catch (...) {
+            zv::log_caught("dataset_reader: frame_time_row");
             if (hooks_.set_cine_speed)
                 hooks_.set_cine_speed(15.0);
         }
@@ -268,6 +272,7 @@ bool find_dataset_value_real(DicomDataSet& ds, uint32_t tag, int n, double& valu
         value = Dicom_Real(ds.GetStringValues(n - 1));
         return true;
     } catch (...) {
+        zv::log_caught("dataset_reader: find_dataset_value_real");
         return false;
     }
 }

@@ -1,6 +1,7 @@
 #include "catalogue/dicom_element_values.h"
 
 #include "catalogue/dicom_value_conversion.h"
+#include "platform/exception_log.h"
 
 #include <QtGlobal>
 
@@ -44,6 +45,7 @@ void read_element_text(zv::DicomDataSet& ds, QString& field)
         if (element_first_text(ds, v))
             field = v;
     } catch (...) {
+        zv::log_caught("dicom_element_values: read_element_text");
         field.clear();
     }
 }
@@ -56,6 +58,7 @@ void read_element_person_name(zv::DicomDataSet& ds, QString& field)
         if (element_first_text(ds, v))
             field = Format_Person_Name(v);
     } catch (...) {
+        zv::log_caught("dicom_element_values: read_element_person_name");
         field = QStringLiteral("Unknown");
     }
 }
@@ -68,6 +71,7 @@ double element_date(zv::DicomDataSet& ds)
         const zv::DicomDate d = ds.DateValues(0);
         return Dicom_Date_Value(d.year, d.month, d.day);
     } catch (...) {
+        zv::log_caught("dicom_element_values: element_date");
         return 0.0;
     }
 }
@@ -80,6 +84,7 @@ double element_time(zv::DicomDataSet& ds)
         const zv::DicomTime t = ds.TimeValues(0);
         return Dicom_Time_Value(t.hours, t.minutes, t.seconds);
     } catch (...) {
+        zv::log_caught("dicom_element_values: element_time");
         return 0.0;
     }
 }

@@ -10,6 +10,7 @@
 #include "platform/image_error.h"
 #include "platform/pixel_ops.h"
 #include "platform/sample_range.h"
+#include "platform/exception_log.h"
 
 #include <QDir>
 #include <QFile>
@@ -218,6 +219,7 @@ private:
             if (element_first_text(ds_, type))
                 type = type.trimmed();
         } catch (...) {
+            zv::log_caught("dicomdir_reader: record_type");
             type.clear();
         }
         ++out_.records;
@@ -283,6 +285,7 @@ private:
                     components << ds_.GetStringValues(i);
             }
         } catch (...) {
+            zv::log_caught("dicomdir_reader: catalogue_image");
             components.clear();
         }
         const Referenced_File file = resolver_.resolve(components);
@@ -384,6 +387,7 @@ bool Write_Dicomdir_Icon(DicomDataSet& ds, const QString& icon_file)
         zv::remember_temp_file(icon_file);
         return true;
     } catch (...) {
+        zv::log_caught("dicomdir_reader: Write_Dicomdir_Icon");
         return false;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "app/tform1.h"
 #include "platform/image_control.h"
+#include "platform/exception_log.h"
 
 bool Load_Image_File(zv::ImageControl* image, const QString& path, int viewport)
 {
@@ -9,6 +10,7 @@ bool Load_Image_File(zv::ImageControl* image, const QString& path, int viewport)
     try {
         loaded = image->Load(path, 0, 0, 1) == 1;
     } catch (...) {
+        zv::log_caught("image_file_loader: Load_Image_File");
         loaded = false;
     }
     const int n = (viewport >= 0 ? viewport : image->Tag()) & 3;

@@ -7,6 +7,7 @@
 #include "catalogue/dicom_value_conversion.h"
 #include "platform/dialog_seam.h"
 #include "platform/dicom_dataset.h"
+#include "platform/exception_log.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -38,7 +39,7 @@ void TForm1::Read_Dataset_Attributes(zv::ImageControl* image, bool catalogue, co
             } catch (const std::exception& e) {
                 qWarning("series thumbnail %s: %s", qUtf8Printable(thumbnail), e.what());
             } catch (...) {
-                qWarning("series thumbnail %s: unknown error", qUtf8Printable(thumbnail));
+                zv::log_caught("tform1_dataset_reader: Read_Dataset_Attributes");
             }
         };
     }

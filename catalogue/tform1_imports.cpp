@@ -11,6 +11,7 @@
 #include "catalogue/file_kind.h"
 #include "platform/dialog_seam.h"
 #include "platform/dicom_dataset.h"
+#include "platform/exception_log.h"
 #include "catalogue/referenced_file_path.h"
 #include "platform/disc_watcher.h"
 #include "platform/drive_list.h"
@@ -60,19 +61,6 @@ dicom_var picture_entry(const QString& index)
     dv.modality = QStringLiteral("OT");
     dv.instance_number = 0;
     return dv;
-}
-
-// An error inside an import ends that step, never the import or the program;
-// it is logged. Called from a catch block only.
-void log_import_error(const char* where)
-{
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        qWarning("%s: %s", where, e.what());
-    } catch (...) {
-        qWarning("%s: unknown error", where);
-    }
 }
 
 // How many files of a folder did not load at most are named in its message.
@@ -188,7 +176,7 @@ void TForm1::Load_DICOMDIR(const QString& path)
         Read_Dicomdir_Records(path, working);
         Populate_Study_List();
     } catch (...) {
-        log_import_error("DICOMDIR import");
+        zv::log_caught("DICOMDIR import");
     }
     End_Import();
 }
@@ -219,7 +207,7 @@ void TForm1::Load_DICOM_CD_ActExecute(QObject* /*Sender*/)
         else
             vtools_message->Show_Msg(QStringLiteral("Invalid DICOM CD,DICOMDIR File is missing!!"), 1, 4, 0);
     } catch (...) {
-        log_import_error("Load DICOM CD");
+        zv::log_caught("Load DICOM CD");
     }
 }
 
@@ -240,7 +228,7 @@ void TForm1::CDEvents1AfterArrival(QObject* /*Sender*/, const QString& Drive)
         dicomdir_folder = Drive;
         Load_DICOMDIR(dicomdir);
     } catch (...) {
-        log_import_error("disc arrival");
+        zv::log_caught("disc arrival");
     }
 }
 
@@ -337,7 +325,7 @@ void TForm1::Load_Folder(const QString& folder)
                     Add_To_Catalogue(picture_entry(QString::number(i)), path, QString());
                 }
             } catch (...) {
-                log_import_error(qPrintable("folder import, " + path));
+                zv::log_caught(qPrintable("folder import, " + path));
             }
             if (cancel_loading)
                 break;
@@ -346,7 +334,7 @@ void TForm1::Load_Folder(const QString& folder)
         }
         Populate_Study_List();
     } catch (...) {
-        log_import_error("folder import");
+        zv::log_caught("folder import");
     }
     found_files.clear();
     if (!not_loaded.isEmpty())
@@ -399,12 +387,12 @@ void TForm1::Load_Single_File(const QString& path)
                 Add_To_Catalogue(picture_entry(QStringLiteral("1")), path, QString());
             }
         } catch (...) {
-            log_import_error("file import");
+            zv::log_caught("file import");
         }
         if (build)
             Populate_Study_List();
     } catch (...) {
-        log_import_error("file import");
+        zv::log_caught("file import");
     }
     End_Import();
 }

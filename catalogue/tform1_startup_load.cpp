@@ -7,6 +7,7 @@
 #include "platform/dialog_seam.h"
 #include "platform/dicom_dataset.h"
 #include "catalogue/referenced_file_path.h"
+#include "platform/exception_log.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -62,7 +63,7 @@ void TForm1::SynchroFunc1()
     } catch (const std::exception& e) {
         qWarning("start-up load: %s", e.what());
     } catch (...) {
-        qWarning("start-up load: unknown error");
+        zv::log_caught("tform1_startup_load: SynchroFunc1");
     }
 }
 
@@ -85,7 +86,7 @@ void TForm1::Load_Startup_File(zv::ImageControl* image, zv::PlayControl* cine, c
         qWarning("start-up file %s: %s", qUtf8Printable(path), e.what());
         report_not_loaded(this, path);
     } catch (...) {
-        qWarning("start-up file %s: unknown error", qUtf8Printable(path));
+        zv::log_caught("tform1_startup_load: Load_Startup_File");
         report_not_loaded(this, path);
     }
     Dicom1->ClearDataSet();

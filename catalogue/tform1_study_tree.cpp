@@ -9,6 +9,7 @@
 #include "platform/dialog_seam.h"
 #include "platform/image_list.h"
 #include "viewer/screen_cursor.h"
+#include "platform/exception_log.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -148,6 +149,7 @@ void TForm1::Populate_Study_List()
             pending = nullptr;
         }
     } catch (...) {
+        zv::log_caught("tform1_study_tree: Populate_Study_List");
         if (pending)
             fcTreeView1->addTopLevelItem(pending);
     }
@@ -168,6 +170,7 @@ void TForm1::Show_Tree_Node(QTreeWidgetItem* node)
         try {
             Show_Node_Contents(*this, node);
         } catch (...) {
+            zv::log_caught("tform1_study_tree: Show_Tree_Node");
         }
     }
     Update_Browse_Actions();
@@ -222,6 +225,7 @@ void TForm1::fcTreeView1DblClick(QObject* /*Sender*/)
         try {
             Show_Node_Contents(*this, node);
         } catch (...) {
+            zv::log_caught("tform1_study_tree: fcTreeView1DblClick");
         }
         // A series goes into the active viewport alone; a patient or study
         // fills the layout.
@@ -263,6 +267,7 @@ void TForm1::ImageEnMView1Click(QObject* /*Sender*/)
         image_forms.series_index[size_t(v)] = entry.series_index;
         image_forms.image_index[size_t(v)] = entry.image_index;
     } catch (...) {
+        zv::log_caught("tform1_study_tree: ImageEnMView1Click");
     }
 }
 

@@ -13,6 +13,7 @@
 // starting with a plausible group are refused before DCMTK sees them: DCMTK
 // would read e.g. a block of zeros as a data set of empty elements.
 #include "platform/dicom_dataset_internal.h"
+#include "platform/exception_log.h"
 
 #include <dcmtk/dcmdata/dcdatset.h>
 #include <dcmtk/dcmdata/dcerror.h>
@@ -380,6 +381,7 @@ void run_load(LoadJob& job)
         job.nodes.clear();
         job.status = DicomStatus::OutOfMemory;
     } catch (...) {
+        zv::log_caught("dicom_dataset_load: run_load");
         job.nodes.clear();
         job.status = DicomStatus::Corrupt;
     }

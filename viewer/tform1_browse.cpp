@@ -12,6 +12,7 @@
 #include "viewer/browse_steps.h"
 #include "viewer/screen_cursor.h"
 #include "viewer/viewport_layout.h"
+#include "platform/exception_log.h"
 
 #include <QCursor>
 #include <QFileInfo>
@@ -53,6 +54,7 @@ void Image_Step_On_Active(TForm1& f, int direction)
     try {
         Step_Image(f, v, direction);
     } catch (...) {
+        zv::log_caught("tform1_browse: Image_Step_On_Active");
     }
 }
 
@@ -67,6 +69,7 @@ void Page_Step(TForm1& f, int direction)
             Step_Image(f, v, direction);  // a viewport at its end is passed over
         }
     } catch (...) {
+        zv::log_caught("tform1_browse: Page_Step");
     }
 }
 
@@ -85,6 +88,7 @@ void Study_Step(TForm1& f, int direction)
             }
         }
     } catch (...) {
+        zv::log_caught("tform1_browse: Study_Step");
     }
     f.Update_Browse_Actions();
     Show_Default_Cursor();
@@ -105,6 +109,7 @@ void Series_Step(TForm1& f, int direction)
             }
         }
     } catch (...) {
+        zv::log_caught("tform1_browse: Series_Step");
     }
     f.Update_Browse_Actions();
     Show_Default_Cursor();

@@ -5,6 +5,7 @@
 #include "app/tform1.h"
 #include "viewer/operation_codes.h"
 #include "viewer/window_stage.h"
+#include "platform/exception_log.h"
 
 #include <QScopeGuard>
 #include <cmath>
@@ -68,7 +69,7 @@ void TForm1::Apply_Window_Level(zv::ImageControl* image, int32_t width, int32_t 
         // A table that cannot be built leaves the display as it was.
         qWarning("window/level table not applied: %s", e.what());
     } catch (...) {
-        qWarning("window/level table not applied: unknown exception");
+        zv::log_caught("tform1_display_adjustments: Apply_Window_Level");
     }
     if (repaint)
         image->RepaintAll();
