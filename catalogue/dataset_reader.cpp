@@ -5,6 +5,7 @@
 #include "platform/dicom_dataset.h"
 #include "platform/sample_range.h"
 #include "platform/exception_log.h"
+#include "platform/frame_rate.h"
 
 #include <QSet>
 #include <QtGlobal>
@@ -173,9 +174,8 @@ private:
             QString v;
             if (!element_first_text(ds_, v))
                 return;
-            // A time too short to give a finite rate is no usable rate.
-            const double fps = 1000.0 / Dicom_Real(v);
-            if (fps > 0.0 && std::isfinite(fps)) {
+            const double fps = zv::frame_rate_from_frame_time(Dicom_Real(v));
+            if (fps > 0.0) {
                 dv_.frame_rate = fps;
                 if (hooks_.set_cine_speed)
                     hooks_.set_cine_speed(fps);

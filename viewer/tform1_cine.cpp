@@ -3,7 +3,9 @@
 #include "app/tform1.h"
 
 #include "platform/image_control.h"
+#include "platform/frame_rate.h"
 #include "platform/play_control.h"
+#include "viewer/cine_speed.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -16,17 +18,11 @@
 #include <QToolButton>
 #include <cmath>
 
-namespace {
-// Frames per second for the speed selector's positions 0..8.
-constexpr double kCineSpeeds[] = {3.25, 5, 7.5, 10, 12.25, 15, 20, 25, 30};
-}  // namespace
-
 void TForm1::Set_Cine_Speed(double fps)
 {
     if (!(fps > 0.0) || !std::isfinite(fps))
         return;
-    // Halves go to the even neighbour, as everywhere in the viewer.
-    Timer1->setInterval(int(std::nearbyint(1000.0 / fps)));
+    Timer1->setInterval(zv::frame_interval_ms(fps));
     Edit1->setText(QLocale().toString(fps, 'f', 2));
     // The active play control runs at this speed relative to the frame rate of
     // the file read last.
@@ -54,9 +50,8 @@ void TForm1::Pause_Cine()
 
 void TForm1::UpDown1Click(QObject* /*Sender*/, int /*Button*/)
 {
-    const int position = UpDown1->value();
-    if (position >= 0 && position <= 8)
-        Set_Cine_Speed(kCineSpeeds[position]);
+    // Outside the table there is no speed, and Set_Cine_Speed ignores it.
+    Set_Cine_Speed(zv::cine_speed_at(UpDown1->value()));
 }
 
 void TForm1::Run_Cine()
