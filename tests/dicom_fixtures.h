@@ -9,6 +9,8 @@
 
 #include <openjpeg.h>
 
+#include "tests/test_support.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -178,18 +180,6 @@ inline std::vector<uint8_t> encode_j2k_grey(const std::vector<int32_t>& samples,
         return {};
     out.bytes.resize(out.pos);
     return out.bytes;
-}
-
-inline bool write_bytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-inline QByteArray read_bytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 }  // namespace zv_test

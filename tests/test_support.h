@@ -1,6 +1,7 @@
 #pragma once
 // Shared helpers for the tests: an isolated home for settings, data and
 // temporary files, and the real DICOM files that Debian's pydicom ships.
+#include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
@@ -25,5 +26,10 @@ private:
 
 // The folder of pydicom's test files; empty when the package is missing.
 QString pydicom_test_files();
+
+// Writes a whole file, making its folder first; false when anything fails.
+bool write_bytes(const QString& path, const QByteArray& bytes);
+// A whole file; empty when it cannot be read.
+QByteArray read_bytes(const QString& path);
 
 }  // namespace zv_test

@@ -61,15 +61,7 @@ QString where_placed(TForm1& form, zv::Action* action)
 
 void write_file(const QString& path, const QByteArray& content)
 {
-    QFile f(path);
-    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
-    f.write(content);
-}
-
-QByteArray read_file(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    QVERIFY2(zv_test::write_bytes(path, content), qPrintable(path));
 }
 
 // The series thumbnails the catalogue names.
@@ -475,7 +467,7 @@ private slots:
         QDir().mkpath(patients_folder);
         write_file(dbase_file, "records");
         fx.create();
-        QCOMPARE(read_file(dbase_file), QByteArray("records"));
+        QCOMPARE(zv_test::read_bytes(dbase_file), QByteArray("records"));
     }
 
     void database_that_cannot_be_made_is_reported()
@@ -551,7 +543,7 @@ private slots:
         patient_records.clear();
         for (const QString& t : written)
             QVERIFY2(!QFileInfo::exists(t), qPrintable(t));
-        QCOMPARE(read_file(foreign), QByteArray("another run's"));
+        QCOMPARE(zv_test::read_bytes(foreign), QByteArray("another run's"));
         QVERIFY(zv::temp_files_written().isEmpty());
     }
 
@@ -723,7 +715,7 @@ private slots:
         const QString backup = QFileInfo(bk_dbase_file).fileName();
         QVERIFY2(!events.contains("deleted " + backup), qPrintable(events.join(", ")));
         QVERIFY2(events.contains("renamed to " + backup), qPrintable(events.join(", ")));
-        QCOMPARE(read_file(bk_dbase_file), QByteArray("current"));
+        QCOMPARE(zv_test::read_bytes(bk_dbase_file), QByteArray("current"));
         QCOMPARE(entries(patients_folder), (QStringList{"bk_dbase.dat", "dbase.dat"}));
     }
 
@@ -765,7 +757,7 @@ private slots:
         } else {
             fx.form->close();
         }
-        QCOMPARE(read_file(bk_dbase_file), QByteArray("old backup"));
+        QCOMPARE(zv_test::read_bytes(bk_dbase_file), QByteArray("old backup"));
         QCOMPARE(entries(patients_folder), (QStringList{"bk_dbase.dat", "dbase.dat"}));
     }
 
@@ -777,7 +769,7 @@ private slots:
         write_file(bk_dbase_file, "stale backup");
         max_format = 6;
         fx.form->close();
-        QCOMPARE(read_file(bk_dbase_file), QByteArray("current"));
+        QCOMPARE(zv_test::read_bytes(bk_dbase_file), QByteArray("current"));
         QVERIFY(QFileInfo::exists(zv::settings_file_path()));
         max_format = 2;
         Load_Settings();
@@ -811,7 +803,7 @@ private slots:
         fx.form->FormShow(fx.form.get());
         QCOMPARE(fx.form->tool_mode, -1);
         fx.form->close();  // closing copes with the missing database too
-        QCOMPARE(read_file(fx.env->data_home() + "/korvantex"), QByteArray("not a folder"));
+        QCOMPARE(zv_test::read_bytes(fx.env->data_home() + "/korvantex"), QByteArray("not a folder"));
     }
 
     void tool_cursors_are_loaded()
@@ -846,7 +838,7 @@ private slots:
         // An existing file is never replaced.
         write_file(path, "not a picture");
         write_unavailable_picture(pic, path);
-        QCOMPARE(read_file(path), QByteArray("not a picture"));
+        QCOMPARE(zv_test::read_bytes(path), QByteArray("not a picture"));
         // An unwritable place is an error with the system's reason.
         QVERIFY_THROWS_EXCEPTION(std::runtime_error,
                                  write_unavailable_picture(pic, dir.path() + "/missing/unavailable.bmp"));
@@ -896,7 +888,7 @@ private slots:
         // Settings written by an earlier run: the failed start must not rewrite them.
         Init_Default_Settings();
         Save_Settings();
-        const QByteArray before = read_file(zv::settings_file_path());
+        const QByteArray before = zv_test::read_bytes(zv::settings_file_path());
         QVERIFY(!before.isEmpty());
         QStringList messages;
         zv::DialogSeam::set_modal_hook([&](QDialog& d) {
@@ -915,7 +907,7 @@ private slots:
         QCOMPARE(messages, QStringList{QString::fromLatin1(kDisplayMessage)});
         QVERIFY(!loop_ran);
         QVERIFY(QFileInfo::exists(dbase_file));
-        QCOMPARE(read_file(zv::settings_file_path()), before);
+        QCOMPARE(zv_test::read_bytes(zv::settings_file_path()), before);
     }
 
     void normal_start_shows_the_window_maximised()

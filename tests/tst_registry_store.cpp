@@ -27,24 +27,9 @@ namespace {
 
 const QString kKey = QStringLiteral("\\Software\\KORVANTEX\\Zentavue\\Settings");
 
-QByteArray file_bytes(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
-}
-
-bool write_file(const QString& path, const QByteArray& data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
-}
-
 QJsonObject file_json(const QString& path)
 {
-    return QJsonDocument::fromJson(file_bytes(path)).object();
+    return QJsonDocument::fromJson(zv_test::read_bytes(path)).object();
 }
 
 // What a read gives: the value, or the reason it failed.
@@ -296,14 +281,14 @@ void TestRegistryStore::readingWritesNothing()
     QVERIFY(!QFileInfo::exists(QFileInfo(path()).absolutePath()));
 
     const QByteArray original = "{\n\"\\\\A\": {\"x\": 1}\n}\n";
-    QVERIFY(write_file(path(), original));
+    QVERIFY(zv_test::write_bytes(path(), original));
     {
         RegistryStore reg;
         QVERIFY(reg.open_key("\\A", false));
         QCOMPARE(reg.read_integer("x"), 1);
         QVERIFY(reg.close());
     }
-    QCOMPARE(file_bytes(path()), original);
+    QCOMPARE(zv_test::read_bytes(path()), original);
 }
 
 void TestRegistryStore::foreignJsonValues_data()
@@ -336,7 +321,7 @@ void TestRegistryStore::foreignJsonValues()
     QFETCH(RegistryValueKind, kind);
     QFETCH(QVariant, asInteger);
 
-    QVERIFY(write_file(path(), "{\"\\\\K\": {\"v\": " + json + ", \"w\": 1}}"));
+    QVERIFY(zv_test::write_bytes(path(), "{\"\\\\K\": {\"v\": " + json + ", \"w\": 1}}"));
     const QJsonValue before = file_json(path()).value("\\K").toObject().value("v");
     {
         RegistryStore reg;
@@ -374,7 +359,7 @@ void TestRegistryStore::corruptFile_data()
 void TestRegistryStore::corruptFile()
 {
     QFETCH(QByteArray, content);
-    QVERIFY(write_file(path(), content));
+    QVERIFY(zv_test::write_bytes(path(), content));
     const QString backup = path() + ".corrupt";
     {
         RegistryStore reg;
@@ -384,7 +369,7 @@ void TestRegistryStore::corruptFile()
         QVERIFY(!reg.key_exists(kKey));
         QVERIFY(!reg.open_key("\\Software", false));
         // The user's file is kept aside, byte for byte.
-        QCOMPARE(file_bytes(backup), content);
+        QCOMPARE(zv_test::read_bytes(backup), content);
         QVERIFY(!QFileInfo::exists(path()));
         QVERIFY(reg.open_key(kKey, true));
         reg.write_string("Customer Name", "Korvantex");
@@ -394,30 +379,30 @@ void TestRegistryStore::corruptFile()
     QCOMPARE(reg.file_state(), RegistryStore::FileState::Ok);
     QVERIFY(reg.open_key(kKey, false));
     QCOMPARE(reg.read_string("Customer Name"), QString("Korvantex"));
-    QCOMPARE(file_bytes(backup), content);
+    QCOMPARE(zv_test::read_bytes(backup), content);
 }
 
 void TestRegistryStore::earlierBackupIsKept()
 {
-    QVERIFY(write_file(path() + ".corrupt", "first"));
-    QVERIFY(write_file(path() + ".corrupt.1", "second"));
-    QVERIFY(write_file(path(), "third"));
+    QVERIFY(zv_test::write_bytes(path() + ".corrupt", "first"));
+    QVERIFY(zv_test::write_bytes(path() + ".corrupt.1", "second"));
+    QVERIFY(zv_test::write_bytes(path(), "third"));
     RegistryStore reg;
     QCOMPARE(reg.file_state(), RegistryStore::FileState::Corrupt);
     QCOMPARE(reg.corrupt_backup_path(), path() + ".corrupt.2");
-    QCOMPARE(file_bytes(path() + ".corrupt"), QByteArray("first"));
-    QCOMPARE(file_bytes(path() + ".corrupt.1"), QByteArray("second"));
-    QCOMPARE(file_bytes(path() + ".corrupt.2"), QByteArray("third"));
+    QCOMPARE(zv_test::read_bytes(path() + ".corrupt"), QByteArray("first"));
+    QCOMPARE(zv_test::read_bytes(path() + ".corrupt.1"), QByteArray("second"));
+    QCOMPARE(zv_test::read_bytes(path() + ".corrupt.2"), QByteArray("third"));
 }
 
 void TestRegistryStore::corruptFileThatCannotBeMovedAside()
 {
     // Every backup name is taken, so the file cannot be moved; it must then
     // never be written over.
-    QVERIFY(write_file(path() + ".corrupt", "old"));
+    QVERIFY(zv_test::write_bytes(path() + ".corrupt", "old"));
     for (int i = 1; i < 1000; ++i)
-        QVERIFY(write_file(path() + QString(".corrupt.%1").arg(i), "old"));
-    QVERIFY(write_file(path(), "garbage"));
+        QVERIFY(zv_test::write_bytes(path() + QString(".corrupt.%1").arg(i), "old"));
+    QVERIFY(zv_test::write_bytes(path(), "garbage"));
     {
         RegistryStore reg;
         QCOMPARE(reg.file_state(), RegistryStore::FileState::Protected);
@@ -432,7 +417,7 @@ void TestRegistryStore::corruptFileThatCannotBeMovedAside()
         }
         QVERIFY(reg.close());  // nothing pending
     }
-    QCOMPARE(file_bytes(path()), QByteArray("garbage"));
+    QCOMPARE(zv_test::read_bytes(path()), QByteArray("garbage"));
 }
 
 void TestRegistryStore::unreadableFile_data()
@@ -451,7 +436,7 @@ void TestRegistryStore::unreadableFile()
     } else {
         if (!permissions_enforced())
             QSKIP("file permissions do not bind the superuser");
-        QVERIFY(write_file(path(), content));
+        QVERIFY(zv_test::write_bytes(path(), content));
         QVERIFY(QFile::setPermissions(path(), QFileDevice::WriteOwner));
     }
     {
@@ -475,7 +460,7 @@ void TestRegistryStore::unreadableFile()
         QVERIFY(QDir(path()).isEmpty());
     } else {
         QVERIFY(QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-        QCOMPARE(file_bytes(path()), content);
+        QCOMPARE(zv_test::read_bytes(path()), content);
     }
     QVERIFY(!QFileInfo::exists(path() + ".corrupt"));
 }
@@ -494,11 +479,11 @@ void TestRegistryStore::unwritableFolder()
     const QString blocker = env_->config_home() + "/KORVANTEX";
     const QByteArray content = "{\"\\\\K\": {\"a\": 1}}";
     if (how == "file") {
-        QVERIFY(write_file(blocker, "not a folder"));
+        QVERIFY(zv_test::write_bytes(blocker, "not a folder"));
     } else {
         if (!permissions_enforced())
             QSKIP("file permissions do not bind the superuser");
-        QVERIFY(write_file(path(), content));
+        QVERIFY(zv_test::write_bytes(path(), content));
         QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     }
     {
@@ -510,9 +495,9 @@ void TestRegistryStore::unwritableFolder()
         QVERIFY(!reg.close());
     }  // the destructor tries again, quietly
     if (how == "file") {
-        QCOMPARE(file_bytes(blocker), QByteArray("not a folder"));
+        QCOMPARE(zv_test::read_bytes(blocker), QByteArray("not a folder"));
     } else {
-        QCOMPARE(file_bytes(path()), content);
+        QCOMPARE(zv_test::read_bytes(path()), content);
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList{"Settings.json"});
     }
@@ -520,7 +505,7 @@ void TestRegistryStore::unwritableFolder()
 
 void TestRegistryStore::writeReplacesFileWholly()
 {
-    QVERIFY(write_file(path(), "{\"\\\\Old\": {\"a\": 1}}"));
+    QVERIFY(zv_test::write_bytes(path(), "{\"\\\\Old\": {\"a\": 1}}"));
     {
         RegistryStore reg;
         QVERIFY(reg.delete_key("\\Old"));

@@ -304,20 +304,6 @@ void start_like_main_window()
     Load_Settings();
 }
 
-QByteArray file_bytes(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
-}
-
-bool write_file(const QString& path, const QByteArray& data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
-}
 
 QMap<QString, QVariant> observe_all()
 {
@@ -506,7 +492,7 @@ void TestSettings::firstStartWritesEverything()
 {
     start_like_main_window();
     const QString path = zv::settings_file_path();
-    const QJsonObject root = QJsonDocument::fromJson(file_bytes(path)).object();
+    const QJsonObject root = QJsonDocument::fromJson(zv_test::read_bytes(path)).object();
     const QJsonObject key = root.value(kKey).toObject();
     QCOMPARE(key.size(), 37);
 
@@ -547,11 +533,11 @@ void TestSettings::firstStartWritesEverything()
 void TestSettings::secondStartReadsWithoutWriting()
 {
     start_like_main_window();
-    const QByteArray first = file_bytes(zv::settings_file_path());
+    const QByteArray first = zv_test::read_bytes(zv::settings_file_path());
     const auto after_first = observe_all();
     start_like_main_window();
     QCOMPARE(observe_all(), after_first);
-    QCOMPARE(file_bytes(zv::settings_file_path()), first);
+    QCOMPARE(zv_test::read_bytes(zv::settings_file_path()), first);
 }
 
 void TestSettings::readFailureRule_data()
@@ -606,7 +592,7 @@ void TestSettings::readFailureRule()
     set_custom();
     Save_Settings();
     tamper(tampered, how, value);
-    const QByteArray before = file_bytes(zv::settings_file_path());
+    const QByteArray before = zv_test::read_bytes(zv::settings_file_path());
 
     start_like_main_window();
 
@@ -628,7 +614,7 @@ void TestSettings::readFailureRule()
     // The presets come after every value: a failure leaves the defaults.
     QCOMPARE(describe(ww_wl_presets), describe(fails ? spec_default_presets() : custom_presets()));
 
-    const QByteArray after = file_bytes(zv::settings_file_path());
+    const QByteArray after = zv_test::read_bytes(zv::settings_file_path());
     if (!fails) {
         QCOMPARE(after, before);
         return;
@@ -656,7 +642,7 @@ void TestSettings::readFailureRule()
     const auto observed = observe_all();
     start_like_main_window();
     QCOMPARE(observe_all(), observed);
-    QCOMPARE(file_bytes(zv::settings_file_path()), after);
+    QCOMPARE(zv_test::read_bytes(zv::settings_file_path()), after);
 }
 
 void TestSettings::patientsFolder_data()
@@ -676,14 +662,14 @@ void TestSettings::patientsFolder()
     QFETCH(QString, expected);
     start_like_main_window();
     tamper("Patients Folder", SetText, stored);
-    const QByteArray before = file_bytes(zv::settings_file_path());
+    const QByteArray before = zv_test::read_bytes(zv::settings_file_path());
     start_like_main_window();
     const QString want = resolve(expected).toString();
     QCOMPARE(patients_folder, want);
     QCOMPARE(dbase_file, want + "/dbase.dat");
     QCOMPARE(bk_dbase_file, want + "/bk_dbase.dat");
     // A short folder is no failed read: nothing is written.
-    QCOMPARE(file_bytes(zv::settings_file_path()), before);
+    QCOMPARE(zv_test::read_bytes(zv::settings_file_path()), before);
 }
 
 void TestSettings::shortPatientsFolderIsRepairedOnSave()
@@ -761,7 +747,7 @@ void TestSettings::presets()
         }
         QVERIFY(reg.close());
     }
-    const QByteArray before = file_bytes(zv::settings_file_path());
+    const QByteArray before = zv_test::read_bytes(zv::settings_file_path());
 
     zero_state();
     measure_unit = 0;
@@ -790,7 +776,7 @@ void TestSettings::presets()
     }
     QCOMPARE(describe(ww_wl_presets), describe(expected));
 
-    const QByteArray after = file_bytes(zv::settings_file_path());
+    const QByteArray after = zv_test::read_bytes(zv::settings_file_path());
     QCOMPARE(after != before, fails);
 
     // The next save writes what is in memory, sub-key by sub-key.
@@ -903,12 +889,12 @@ void TestSettings::roundTrip()
     set_custom();
     const auto saved = observe_all();
     Save_Settings();
-    const QByteArray written = file_bytes(zv::settings_file_path());
+    const QByteArray written = zv_test::read_bytes(zv::settings_file_path());
 
     start_like_main_window();
     QCOMPARE(observe_all(), saved);
     QCOMPARE(describe(ww_wl_presets), describe(custom_presets()));
-    QCOMPARE(file_bytes(zv::settings_file_path()), written);
+    QCOMPARE(zv_test::read_bytes(zv::settings_file_path()), written);
 
     // The colours go as the library's texts.
     RegistryStore reg;
@@ -923,7 +909,7 @@ void TestSettings::corruptFile()
 {
     const QString path = zv::settings_file_path();
     const QByteArray garbage = "{\"\\\\Software\\\\KORVANTEX\": {\"Customer Name\": \"Mine\"";
-    QVERIFY(write_file(path, garbage));
+    QVERIFY(zv_test::write_bytes(path, garbage));
     start_like_main_window();
 
     const QVariantMap d = spec_defaults();
@@ -931,7 +917,7 @@ void TestSettings::corruptFile()
         QCOMPARE(e.get(), resolve(d.value(e.name)));
     QCOMPARE(describe(ww_wl_presets), describe(spec_default_presets()));
     // The user's file is kept; a sound one with the defaults takes its place.
-    QCOMPARE(file_bytes(path + ".corrupt"), garbage);
+    QCOMPARE(zv_test::read_bytes(path + ".corrupt"), garbage);
     RegistryStore reg;
     QCOMPARE(reg.file_state(), RegistryStore::FileState::Ok);
     QVERIFY(reg.open_key(kKey, false));
@@ -993,7 +979,7 @@ void TestSettings::readOnlyConfigFolder()
     const QString path = zv::settings_file_path();
     const QString blocker = env_->config_home() + "/KORVANTEX";
     if (how == "file") {
-        QVERIFY(write_file(blocker, "not a folder"));
+        QVERIFY(zv_test::write_bytes(blocker, "not a folder"));
     } else {
         if (geteuid() == 0)
             QSKIP("file permissions do not bind the superuser");
@@ -1006,7 +992,7 @@ void TestSettings::readOnlyConfigFolder()
         }
         QVERIFY(QFile::setPermissions(settings_folder(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     }
-    const QByteArray before = file_bytes(path);
+    const QByteArray before = zv_test::read_bytes(path);
 
     start_like_main_window();
     if (how == "chmod-custom") {
@@ -1020,9 +1006,9 @@ void TestSettings::readOnlyConfigFolder()
     Save_Settings();
 
     if (how == "file") {
-        QCOMPARE(file_bytes(blocker), QByteArray("not a folder"));
+        QCOMPARE(zv_test::read_bytes(blocker), QByteArray("not a folder"));
     } else {
-        QCOMPARE(file_bytes(path), before);
+        QCOMPARE(zv_test::read_bytes(path), before);
         const QStringList expected = how == "chmod-custom" ? QStringList{"Settings.json"} : QStringList{};
         QCOMPARE(QDir(settings_folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  expected);
