@@ -11,6 +11,7 @@
 #include <dcmtk/dcmjpeg/djdecode.h>
 #include <dcmtk/dcmjpls/djdecode.h>
 
+#include <atomic>
 #include <mutex>
 #include <new>
 
@@ -249,8 +250,18 @@ DicomStatus DicomDataSet::result(DicomStatus status) const
 
 // ---- Loading
 
+namespace {
+std::atomic<uint64_t> loads_started{0};
+}  // namespace
+
+uint64_t DicomDataSet::load_count()
+{
+    return loads_started.load(std::memory_order_relaxed);
+}
+
 DicomStatus DicomDataSet::LoadDS(const QString& path)
 {
+    loads_started.fetch_add(1, std::memory_order_relaxed);
     ClearDataSet();
     register_codecs();
     const DicomStatus s = load_dicom_file(path, d_->file, d_->nodes);

@@ -172,6 +172,9 @@ public:
     // the first element. On failure the data set is empty. Large values stay
     // in the file until they are asked for.
     DicomStatus LoadDS(const QString& path);
+    // Calls of LoadDS so far in this process, on any data set, whether the
+    // file read or not: how tests see that a load reads its file once.
+    static uint64_t load_count();
     // Empties the data set; the bitmap stays until SetBitmap(nullptr).
     void ClearDataSet();
     bool IsLoaded() const;

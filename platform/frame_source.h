@@ -19,8 +19,16 @@ public:
     virtual BitmapPtr frame(int k) = 0;
 };
 
+class DicomDataSet;
+
 // Opens a multi-frame DICOM file; null with a reason when it cannot be played.
 std::unique_ptr<FrameSource> open_dicom_frame_source(const QString& path, QString* error = nullptr);
+
+// Plays a data set that is loaded already, so that its file is not read a
+// second time; first_frame, when given, is its frame 0 decoded already. Null
+// with a reason when it cannot be played.
+std::unique_ptr<FrameSource> open_dicom_frame_source(std::unique_ptr<DicomDataSet> data_set,
+                                                     BitmapPtr first_frame = nullptr, QString* error = nullptr);
 
 // Opens the pages of a picture file as frames.
 std::unique_ptr<FrameSource> open_picture_frame_source(const QString& path, QString* error = nullptr);

@@ -23,13 +23,25 @@ PlayControl::~PlayControl() = default;
 
 void PlayControl::SetSourceFile(const QString& path)
 {
+    // The source playing now lets go of its file before the next is read.
     timer_->stop();
     source_.reset();
+    QString error;
+    std::unique_ptr<FrameSource> source;
+    if (!path.isEmpty())
+        source = open_frame_source(path, &error);
+    SetSource(std::move(source), path, error);
+}
+
+void PlayControl::SetSource(std::unique_ptr<FrameSource> source, const QString& path, const QString& error)
+{
+    timer_->stop();
+    source_ = std::move(source);
     source_file_ = path;
     last_error_.clear();
+    if (!source_ && !path.isEmpty())
+        last_error_ = error.isEmpty() ? QStringLiteral("no frames to play") : error;
     position_ = 0;
-    if (!path.isEmpty())
-        source_ = open_frame_source(path, &last_error_);
     update_interval();
     if (source_ && AutoStart)
         Run();

@@ -30,6 +30,11 @@ public:
     // LastError() says why.
     QString SourceFile() const { return source_file_; }
     void SetSourceFile(const QString& path);
+    // The same with a source opened already (say from a data set a load has
+    // read), so the file is not read again; path is the file it plays, as
+    // SourceFile() tells. A null source leaves none, as a file that does not
+    // play; error says why.
+    void SetSource(std::unique_ptr<FrameSource> source, const QString& path, const QString& error = QString());
     QString LastError() const { return last_error_; }
     // Exact number of frames of the source; 0 without one.
     int FrameCount() const;

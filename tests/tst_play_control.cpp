@@ -1,6 +1,7 @@
 // The play control: sources, frame count, seeking, playing once and
 // endlessly, pause and stop, the frame grab and the position reports.
 #include "platform/dicom_dataset.h"
+#include "platform/frame_source.h"
 #include "platform/play_control.h"
 #include "tests/grey_dicom_fixture.h"
 #include "tests/test_support.h"
@@ -58,6 +59,57 @@ private slots:
         QCOMPARE(c.CurrentFramePosition(), 0);
         c.SetCurrentFramePosition(99);
         QCOMPARE(c.CurrentFramePosition(), 6);
+    }
+
+    // A data set read elsewhere plays without its file being read again,
+    // under the file's name; a first frame handed with it is not decoded again.
+    void plays_a_data_set_read_already()
+    {
+        QTemporaryDir dir;
+        const QString path = write_frames(dir.path(), 6);
+        auto data_set = std::make_unique<zv::DicomDataSet>();
+        QCOMPARE(data_set->LoadDS(path), zv::DicomStatus::Success);
+        const uint64_t reads = zv::DicomDataSet::load_count();
+        // Stands for frame 0 as the reader decoded it.
+        auto first = std::make_shared<zv::Bitmap>();
+        zv::PlayControl c;
+        c.AutoStart = false;
+        QString error;
+        c.SetSource(zv::open_dicom_frame_source(std::move(data_set), first, &error), path, error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(c.SourceFile(), path);
+        QCOMPARE(c.FrameCount(), 6);
+        QVERIFY(c.LastError().isEmpty());
+        QCOMPARE(c.GrabFrame(), first);
+        for (int k : {5, 1, 3}) {
+            c.SetCurrentFramePosition(k);
+            QCOMPARE(c.GrabFrame()->sample(1, 1), 100 + k);
+        }
+        QCOMPARE(zv::DicomDataSet::load_count(), reads);
+    }
+
+    void a_data_set_that_does_not_play_leaves_no_source_data()
+    {
+        QTest::addColumn<bool>("given");
+        QTest::newRow("no data set") << false;
+        QTest::newRow("nothing loaded") << true;
+    }
+    void a_data_set_that_does_not_play_leaves_no_source()
+    {
+        QFETCH(bool, given);
+        QTemporaryDir dir;
+        zv::PlayControl c;
+        c.SetSourceFile(write_frames(dir.path(), 3));
+        QCOMPARE(c.FrameCount(), 3);
+        QString error;
+        auto source = zv::open_dicom_frame_source(given ? std::make_unique<zv::DicomDataSet>() : nullptr, nullptr, &error);
+        QVERIFY(!source);
+        QVERIFY(!error.isEmpty());
+        c.SetSource(std::move(source), dir.path() + "/other.dcm", error);
+        QCOMPARE(c.FrameCount(), 0);
+        QCOMPARE(c.LastError(), error);
+        QVERIFY(!c.IsRunning());
+        QVERIFY(!c.GrabFrame());
     }
 
     void reports_positions_later_on_its_own_thread()

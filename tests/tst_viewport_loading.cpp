@@ -21,9 +21,11 @@
 #include <QLineEdit>
 #include <QTimer>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QSlider>
 #include <QtTest>
 #include <climits>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -93,6 +95,19 @@ QString write_cine30(const QString& folder)
     spec.frames = 30;
     spec.bits_stored = 12;
     spec.sample = [](int f, int x, int y) { return f + 100 * x + 10 * y; };
+    return zv_test::write_grey_dicom(path, spec) ? path : QString();
+}
+
+// A written 64 x 64 grey file with further elements.
+QString write_square64(const QString& path, int frames, const std::function<void(DcmDataset&)>& extra)
+{
+    zv_test::GreyImageSpec spec;
+    spec.rows = 64;
+    spec.columns = 64;
+    spec.frames = frames;
+    spec.bits_stored = 12;
+    spec.sample = [](int f, int x, int y) { return f + 10 * x + y; };
+    spec.extra = extra;
     return zv_test::write_grey_dicom(path, spec) ? path : QString();
 }
 
@@ -773,6 +788,184 @@ private slots:
         QCOMPARE(f.Edit1->text(), QLocale().toString(fps, 'f', 2));
         QVERIFY(std::abs(f.Cine1->Rate() - rate) < 1e-9);
         global_dicom_var.frame_rate = 25.0;
+    }
+
+    // A load reads its file once: the attributes, the first frame and, for
+    // several frames, the play control's frames all come from that one read.
+    void a_load_reads_its_file_once_data()
+    {
+        QTest::addColumn<QString>("file");  // empty: written here
+        QTest::addColumn<int>("frames");
+        QTest::newRow("written single frame") << QString() << 1;
+        QTest::newRow("written 30 frames") << QString() << 30;
+        QTest::newRow("multi-frame RT dose") << QStringLiteral("rtdose.dcm") << 15;
+    }
+    void a_load_reads_its_file_once()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, frames);
+        Viewer v;
+        TForm1& f = *v.form;
+        QString path = file.isEmpty() ? QString() : test_file(file.toLatin1().constData());
+        if (path.isEmpty()) {
+            path = v.env->root() + "/frames.dcm";
+            zv_test::GreyImageSpec spec;
+            spec.frames = frames;
+            spec.bits_stored = 12;
+            spec.sample = [](int fr, int x, int y) { return fr + 100 * x + 10 * y; };
+            QVERIFY(zv_test::write_grey_dicom(path, spec));
+        }
+        const uint64_t reads_before = zv::DicomDataSet::load_count();
+        v.load(0, path);
+        QVERIFY2(v.messages.isEmpty(), qPrintable(v.messages.join('|')));
+        QCOMPARE(global_dicom_var.frames_count, frames);
+        QTRY_VERIFY(v.image(0)->Bitmap() != nullptr);
+        if (frames > 1) {
+            // The play control plays under the file's name, which the frame
+            // handler compares with the viewport's.
+            QCOMPARE(f.Cine1->SourceFile(), path);
+            QCOMPARE(f.Cine1->FrameCount(), frames);
+            QVERIFY(f.Cine1->LastError().isEmpty());
+            for (int k : {frames - 1, 0, frames / 2}) {
+                QVERIFY(show_frame(f, 0, k));
+                if (file.isEmpty())
+                    QCOMPARE(v.image(0)->Bitmap()->sample(2, 2), k + 220);
+            }
+            // Played to the end: every frame from the same read.
+            f.Cine1->SetRate(40.0);
+            f.Cine1->PlayCount = 1;
+            f.Cine1->Run();
+            QTRY_VERIFY(!f.Cine1->IsRunning());
+            QTRY_COMPARE(f.Label14->text(), QString::number(frames));
+        } else if (file.isEmpty()) {
+            QCOMPARE(v.image(0)->Bitmap()->sample(2, 2), 220);
+        }
+        QCOMPARE(zv::DicomDataSet::load_count() - reads_before, uint64_t(1));
+        // Nothing of the file stays behind in the main window's data set.
+        QVERIFY(!f.Dicom1->IsLoaded());
+        // The next file into the viewport: read once too, and the play control
+        // lets go of the file before.
+        const uint64_t reads_next = zv::DicomDataSet::load_count();
+        v.load(0, test_file("CT_small.dcm"));
+        QCOMPARE(zv::DicomDataSet::load_count() - reads_next, uint64_t(1));
+        QCOMPARE(v.image(0)->ImageWidth(), 128);
+    }
+
+    // A DICOMDIR walk holds the main window's data set while it pumps events:
+    // a cine loaded meanwhile leaves that data set where it is and still plays.
+    void a_cine_loaded_during_a_dicomdir_walk_leaves_the_walk_its_data_set()
+    {
+        Viewer v;
+        TForm1& f = *v.form;
+        const zv::DicomDataSet* walked = f.Dicom1;
+        f.dicomdir_reading = true;
+        v.load(0, write_cine30(v.env->root()));
+        f.dicomdir_reading = false;
+        QCOMPARE(f.Dicom1, walked);
+        QCOMPARE(f.Cine1->FrameCount(), 30);
+        QVERIFY(show_frame(f, 0, 29));
+        QCOMPARE(v.image(0)->Bitmap()->sample(2, 2), 29 + 220);
+    }
+
+    // Non-square pixels show in their true shape: the view is a pixel's
+    // height over its width higher than the bitmap, at actual size and
+    // fitted, and client points still map to bitmap points per axis.
+    void non_square_pixels_show_in_their_true_shape_data()
+    {
+        QTest::addColumn<QString>("spacing");       // Pixel Spacing; empty: none
+        QTest::addColumn<QString>("aspect_ratio");  // Pixel Aspect Ratio; empty: none
+        QTest::addColumn<int>("frames");
+        QTest::addColumn<double>("aspect");
+        QTest::newRow("spacing 2.0\\1.0: rows twice as far apart") << "2.0\\1.0" << "" << 1 << 2.0;
+        QTest::newRow("aspect ratio 1\\2: twice as wide") << "" << "1\\2" << 1 << 0.5;
+        QTest::newRow("aspect ratio before spacing") << "0.5\\0.5" << "2\\1" << 1 << 2.0;
+        QTest::newRow("square spacing") << "0.5\\0.5" << "" << 1 << 1.0;
+        QTest::newRow("cine with spacing 2.0\\1.0") << "2.0\\1.0" << "" << 3 << 2.0;
+    }
+    void non_square_pixels_show_in_their_true_shape()
+    {
+        QFETCH(QString, spacing);
+        QFETCH(QString, aspect_ratio);
+        QFETCH(int, frames);
+        QFETCH(double, aspect);
+        Viewer v;
+        TForm1& f = *v.form;
+        const bool fit_was = auto_fit_on_load;
+        const auto restore_fit = qScopeGuard([fit_was] { auto_fit_on_load = fit_was; });
+        const QString path = write_square64(v.env->root() + "/pixels.dcm", frames, [&](DcmDataset& ds) {
+            if (!spacing.isEmpty())
+                ds.putAndInsertString(DCM_PixelSpacing, spacing.toLatin1().constData());
+            if (!aspect_ratio.isEmpty())
+                ds.putAndInsertString(DCM_PixelAspectRatio, aspect_ratio.toLatin1().constData());
+        });
+        QVERIFY(!path.isEmpty());
+        zv::ImageControl* im = v.image(0);
+        auto view = [im] { return QRect(im->ViewLeft(), im->ViewTop(), im->ViewWidth(), im->ViewHeight()); };
+        // Per axis, the view's first client pixel shows the first bitmap pixel
+        // and its last one the last bitmap pixel (one of the last ones where a
+        // client pixel covers several).
+        auto check_corners = [&](const QRect& r) {
+            QCOMPARE(im->ClientToBitmap(r.topLeft()), QPoint(0, 0));
+            const QPoint last = im->ClientToBitmap(r.bottomRight());
+            QVERIFY2(last.x() <= 63 && last.x() > 63 - 64.0 / r.width() && last.y() <= 63 &&
+                         last.y() > 63 - 64.0 / r.height(),
+                     qPrintable(QStringLiteral("%1, %2").arg(last.x()).arg(last.y())));
+        };
+        // Fitted: inside the client, touching two of its sides, of the true shape.
+        auto check_fitted = [&] {
+            const QRect r = view();
+            QVERIFY2(r.width() <= im->ClientWidth() && r.height() <= im->ClientHeight(),
+                     qPrintable(QStringLiteral("%1 x %2").arg(r.width()).arg(r.height())));
+            QVERIFY(std::min(im->ClientWidth() - r.width(), im->ClientHeight() - r.height()) <= 1);
+            QVERIFY2(std::abs(r.height() - aspect * r.width()) <= 0.5 + 0.5 * aspect,
+                     qPrintable(QStringLiteral("%1 x %2").arg(r.width()).arg(r.height())));
+            check_corners(r);
+        };
+
+        auto_fit_on_load = false;
+        v.load(0, path);
+        QVERIFY2(v.messages.isEmpty(), qPrintable(v.messages.join('|')));
+        QTRY_VERIFY(im->Bitmap() != nullptr);
+        QCOMPARE(im->PixelAspect(), aspect);
+        if (frames > 1) {
+            // The first frame of a cine fits the picture.
+            QTRY_VERIFY(!f.cine_loaded);
+            check_fitted();
+            QVERIFY(show_frame(f, 0, 2));
+            QCOMPARE(im->PixelAspect(), aspect);
+            check_fitted();
+        } else {
+            // Actual size: the bitmap's width, its height times the aspect.
+            const QRect r = view();
+            QCOMPARE(r.width(), 64);
+            QCOMPARE(r.height(), int(64 * aspect));
+            check_corners(r);
+            QCOMPARE(im->ClientToBitmap(r.topLeft() + QPoint(32, r.height() / 2)), QPoint(32, 32));
+            f.Fit_Image_To_Viewport(im);
+            check_fitted();
+            // Fitted on load as well.
+            auto_fit_on_load = true;
+            v.load(0, path);
+            QCOMPARE(im->PixelAspect(), aspect);
+            check_fitted();
+        }
+
+        // A picture after it has square pixels.
+        auto_fit_on_load = false;
+        const QString picture = v.env->root() + "/photo.png";
+        QImage pic(20, 10, QImage::Format_RGB32);
+        pic.fill(QColor(90, 90, 90));
+        QVERIFY(pic.save(picture));
+        v.load_picture(0, picture);
+        QVERIFY2(v.messages.isEmpty(), qPrintable(v.messages.join('|')));
+        QCOMPARE(im->PixelAspect(), 1.0);
+        QCOMPARE(view().size(), QSize(20, 10));
+
+        // So has a viewport emptied after the file.
+        v.load(0, path);
+        QCOMPARE(im->PixelAspect(), aspect);
+        f.Empty_Viewport(0);
+        QCOMPARE(im->PixelAspect(), 1.0);
     }
 
     void rescale_values_are_real_numbers()

@@ -48,6 +48,7 @@ void TForm1::Empty_Viewport(int v)
         image->SetFloaterShown(false);
         image->SetBitmap(nullptr);
         image->SetBitmapList({});
+        image->SetPixelAspect(1.0);
         Clear_Drawing_Objects(image);
     }
     if (QLabel* label = viewport_label(v))

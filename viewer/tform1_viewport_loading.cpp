@@ -3,11 +3,14 @@
 // state, label, window values, locks, calibration and side-car inset.
 #include "app/global.h"
 #include "app/tform1.h"
+#include "catalogue/dicom_value_conversion.h"
 #include "catalogue/file_kind.h"
 #include "catalogue/image_file_loader.h"
 #include "platform/dialog_seam.h"
 #include "platform/dicom_dataset.h"
+#include "platform/frame_source.h"
 #include "platform/play_control.h"
+#include "platform/view_transform.h"
 #include "viewer/window_level.h"
 
 #include <QApplication>
@@ -17,6 +20,7 @@
 #include <QSlider>
 #include <QFrame>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -114,9 +118,11 @@ void apply_load_window(TForm1& f, zv::ImageControl* image, size_t n, bool locked
                                     locked ? f.locked_contrast : f.image_forms.contrast[n], false);
 }
 
-// Several frames: the play control behind the image control takes the file;
-// its frames come back through its position events.
-void open_in_play_control(TForm1& f, zv::ImageControl* image, zv::PlayControl* cine, const QString& path)
+// Several frames: the play control behind the image control takes the
+// file's frames, opened by the caller from what the load has read already;
+// they come back through its position events.
+void open_in_play_control(TForm1& f, zv::ImageControl* image, zv::PlayControl* cine, const QString& path,
+                          std::unique_ptr<zv::FrameSource> source, const QString& error)
 {
     image->SetBitmap(nullptr);
     cine->AutoStart = false;
@@ -125,7 +131,7 @@ void open_in_play_control(TForm1& f, zv::ImageControl* image, zv::PlayControl* c
     image->show();
     cine->VideoWindowSizeMode = 0;
     f.cine_loaded = true;
-    cine->SetSourceFile(path);
+    cine->SetSource(std::move(source), path, error);
     cine->Run();
     cine->PlayCount = 1;
     f.VrTrackBar1->setMinimum(0);
@@ -170,6 +176,31 @@ double slope_of_shown_samples(double slope, int value_shift)
     if (value_shift <= 0)
         return slope;
     return (slope != 0.0 ? slope : 1.0) * std::ldexp(1.0, value_shift);
+}
+
+// A pixel's height over its width. The image's own Pixel Aspect Ratio
+// "vertical\horizontal" comes first: the top-level element, as one nested in
+// an icon item describes the icon. Without a usable one, the Pixel Spacing
+// read: its first value is the distance between rows, the vertical one.
+double dicom_pixel_aspect(zv::DicomDataSet& ds, const dicom_var& dv)
+{
+    constexpr uint32_t kTagPixelAspectRatio = zv::dicom_tag(0x0028, 0x0034);
+    if (ds.MoveRootElement() == zv::DicomStatus::Success) {
+        do {
+            const uint32_t tag = ds.ElementTag();
+            if (tag == kTagPixelAspectRatio) {
+                const QStringList ratio = ds.ValueText().split(QLatin1Char('\\'));
+                const double vertical = ratio.size() >= 2 ? Dicom_Real(ratio[0]) : 0.0;
+                const double horizontal = ratio.size() >= 2 ? Dicom_Real(ratio[1]) : 0.0;
+                if (vertical > 0.0 && horizontal > 0.0)
+                    return zv::pixel_aspect(vertical, horizontal);
+                break;
+            }
+            if (tag > kTagPixelAspectRatio)
+                break;  // a level holds its elements in ascending tag order
+        } while (ds.MoveNextElement(true) == zv::DicomStatus::Success);
+    }
+    return zv::pixel_aspect(dv.pixel_spacing_row, dv.pixel_spacing_col);
 }
 
 // The cine panel shows for several frames; a single frame resets the slider.
@@ -252,6 +283,7 @@ void TForm1::Load_Dicom_Into_Viewport(zv::ImageControl* image, zv::PlayControl* 
     Orientation_Letters(image_forms.orientation_cosines[n], int(n));
     image->SetFloater(nullptr);
     image->SetFloaterShown(false);
+    image->SetPixelAspect(dicom_pixel_aspect(*Dicom1, dv));
     Show_Dicom_Frames(image, cine, path);
     show_cine_panel_for(*this, dv.frames_count);
     Dicom1->ClearDataSet();
@@ -342,7 +374,8 @@ void TForm1::Show_Dicom_Frames(zv::ImageControl* image, zv::PlayControl* cine, c
             // Every frame is shown with the viewport's window: the first one,
             // decoded by the loader, gives it to a file without one, and under
             // the window lock the frames take the locked window.
-            if (zv::BitmapPtr first = Dicom1->Bitmap()) {
+            const zv::BitmapPtr first = Dicom1->Bitmap();
+            if (first) {
                 image->SetBitmap(first);
                 default_window_when_missing(*this, image, n);
                 const int d = image->ImageBitDepth();
@@ -352,7 +385,20 @@ void TForm1::Show_Dicom_Frames(zv::ImageControl* image, zv::PlayControl* cine, c
                 }
             }
             Dicom1->SetBitmap(nullptr);
-            open_in_play_control(*this, image, cine, path);
+            // The play control plays the data set this load has read, with the
+            // first frame decoded already; Dicom1 is left empty, as after the
+            // load. Under a running DICOMDIR walk (it holds Dicom1 while it
+            // pumps events) the data set stays and the file is read again.
+            QString error;
+            std::unique_ptr<zv::FrameSource> source;
+            if (dicomdir_reading) {
+                source = zv::open_dicom_frame_source(path, &error);
+            } else {
+                std::unique_ptr<zv::DicomDataSet> loaded(std::exchange(Dicom1, new zv::DicomDataSet));
+                Dicom1->EnableMethodErrors = false;
+                source = zv::open_dicom_frame_source(std::move(loaded), first, &error);
+            }
+            open_in_play_control(*this, image, cine, path, std::move(source), error);
         }
     } catch (...) {
         zv::DialogSeam::message_box(this, QMessageBox::Critical, QCoreApplication::applicationName(),
@@ -422,6 +468,8 @@ void TForm1::Load_Image_Into_Viewport(zv::ImageControl* image, zv::PlayControl* 
     label->hide();
     image->SetFloater(nullptr);
     image->SetFloaterShown(false);
+    // A picture's pixels are square.
+    image->SetPixelAspect(1.0);
     Show_Image_File_Frames(image, cine, path);
     show_cine_panel_for(*this, dv.frames_count);
     Update_Depth_Actions();
@@ -473,7 +521,10 @@ void TForm1::Show_Image_File_Frames(zv::ImageControl* image, zv::PlayControl* ci
                                         QStringLiteral("No Images in the Dicom file"));
         } else {
             image->SetPaintScaling(zv::psNormal);
-            open_in_play_control(*this, image, cine, path);
+            // The pages of a picture file: it is no DICOM file to try first.
+            QString error;
+            std::unique_ptr<zv::FrameSource> source = zv::open_picture_frame_source(path, &error);
+            open_in_play_control(*this, image, cine, path, std::move(source), error);
             Label15->setText("/" + QString::number(cine->FrameCount()));
             Enable_Cine_Controls(true);
             // Endless playback of the viewport that was loaded.
