@@ -318,6 +318,6 @@ DatasetReadResult read_dataset_attributes(DicomDataSet& ds, dicom_var& dv, int32
     }
     if (dv.pixel_spacing_row != 1.0 || dv.pixel_spacing_col != 1.0)
         dv.calibrated = 1;
-    half_pixel_range = half_range_of(dv.bits_stored);
+    half_pixel_range = zv::half_range_of(dv.bits_stored);
     return DatasetReadResult::Read;
 }

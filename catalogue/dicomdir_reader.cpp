@@ -422,6 +422,6 @@ DicomdirReadOutcome read_dicomdir_records(DicomDataSet& ds, const QString& path,
     const int total = count_directory_records(ds);
     const QString folder = dicomdir_folder.isEmpty() ? info.absolutePath() : dicomdir_folder;
     Walker(ds, record, folder, temp_folder, hooks, out, total).walk();
-    half_pixel_range = half_range_of(record.bits_stored);
+    half_pixel_range = zv::half_range_of(record.bits_stored);
     return out;
 }

@@ -3,6 +3,7 @@
 // short cine decode each frame once. The data set is the source's own: read
 // from the file here, or handed over by a load that read it already.
 #include "platform/dicom_dataset.h"
+#include "platform/frame_rate.h"
 #include "platform/frame_source.h"
 
 #include <deque>
@@ -82,9 +83,9 @@ private:
             const double v = ds_->GetStringValues(0).trimmed().toDouble(&ok);
             return ok ? v : 0.0;
         };
-        const double frame_time = value(dicom_tag(0x0018, 0x1063));
-        if (frame_time > 0.0)
-            return 1000.0 / frame_time;
+        const double fps = frame_rate_from_frame_time(value(dicom_tag(0x0018, 0x1063)));
+        if (fps > 0.0)
+            return fps;
         const double cine_rate = value(dicom_tag(0x0018, 0x0040));
         return cine_rate > 0.0 ? cine_rate : 0.0;
     }

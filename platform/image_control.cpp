@@ -1,5 +1,6 @@
 #include "platform/image_control.h"
 
+#include "platform/image_error.h"
 #include "platform/tcolor.h"
 
 #include <QKeyEvent>
@@ -140,6 +141,14 @@ QPoint ImageControl::origin() const
     if (center_image_)
         return centred_origin(size(), view_size({ImageWidth(), ImageHeight()}, size(), size_mode_, zoom_, pixel_aspect_));
     return {view_left_, view_top_};
+}
+
+int ImageControl::Rotate(int angle, int flags, int32_t fill_color)
+{
+    const int rc = document_->Rotate(angle, flags, fill_color);
+    if (rc == kSuccess && (angle / 9000) % 2 != 0)
+        SetPixelAspect(1.0 / pixel_aspect_);
+    return rc;
 }
 
 void ImageControl::SetPixelAspect(double aspect)

@@ -197,7 +197,9 @@ public:
     int Emboss(int direction, int depth) { return document_->Emboss(direction, depth); }
     int Flip() { return document_->Flip(); }
     int Reverse() { return document_->Reverse(); }
-    int Rotate(int angle, int flags = 0, int32_t fill_color = 0) { return document_->Rotate(angle, flags, fill_color); }
+    // A quarter turn also turns the pixels: a non-square pixel's height and
+    // width change places, so the picture keeps its true shape.
+    int Rotate(int angle, int flags = 0, int32_t fill_color = 0);
     int Size(int width, int height, int flags = 0) { return document_->Size(width, height, flags); }
     int Fill(int32_t color) { return document_->Fill(color); }
     int CombineExt(int dx, int dy, int width, int height, const ImageControl& source, int sx, int sy, int flags = 0)

@@ -1,5 +1,7 @@
 #include "platform/play_control.h"
 
+#include "platform/frame_rate.h"
+
 #include "platform/frame_source.h"
 
 #include <QMouseEvent>
@@ -62,7 +64,7 @@ void PlayControl::update_interval()
 {
     double fps = source_ && source_->frame_rate() > 0.0 ? source_->frame_rate() : 25.0;
     fps = std::clamp(fps * rate_, 0.1, 1000.0);
-    timer_->setInterval(std::max(1, int(std::lround(1000.0 / fps))));
+    timer_->setInterval(std::max(1, frame_interval_ms(fps)));
 }
 
 void PlayControl::SetCurrentFramePosition(int frame)

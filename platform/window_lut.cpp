@@ -59,14 +59,6 @@ LevelTable level_ramp_table(int table_bits, int lo, int hi, QRgb low, QRgb high)
     return table;
 }
 
-LevelTable build_window_lut(int bits_stored, bool is_signed, int low_sample, int high_sample,
-                            QRgb low, QRgb high)
-{
-    const int bits = std::clamp(bits_stored, 1, 16);
-    const int offset = level_offset(bits, is_signed);
-    return level_ramp_table(bits, low_sample + offset, high_sample + offset, low, high);
-}
-
 int level_table_middle(const LevelTable& table)
 {
     if (table.empty())

@@ -27,12 +27,6 @@ void fill_level_ramp(LevelTable& table, QRgb low, QRgb high, int lo, int hi);
 // between the level indexes lo and hi, given in either order.
 LevelTable level_ramp_table(int table_bits, int lo, int hi, QRgb low, QRgb high);
 
-// The window table of a grey picture, from a low and a high sample value
-// (signed samples as they are, negative ones included) to two end colours,
-// over the level indexes of bits_stored. Ends given in the wrong order are
-// swapped, so a negative window width gives the same table.
-LevelTable build_window_lut(int bits_stored, bool is_signed, int low_sample, int high_sample,
-                            QRgb low = qRgb(0, 0, 0), QRgb high = qRgb(255, 255, 255));
 
 // The first table index that shows middle grey (128 or lighter on a table
 // that rises from dark to light, 127 or darker on one that falls): for a

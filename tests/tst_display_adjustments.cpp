@@ -85,11 +85,11 @@ private slots:
 
     void half_range()
     {
-        QCOMPARE(half_range_of(0), 0);
-        QCOMPARE(half_range_of(1), 1);
-        QCOMPARE(half_range_of(12), 2048);
-        QCOMPARE(half_range_of(16), 32768);
-        QCOMPARE(half_range_of(200), int32_t(1) << 30);
+        QCOMPARE(zv::half_range_of(0), 0);
+        QCOMPARE(zv::half_range_of(1), 1);
+        QCOMPARE(zv::half_range_of(12), 2048);
+        QCOMPARE(zv::half_range_of(16), 32768);
+        QCOMPARE(zv::half_range_of(200), int32_t(1) << 30);
     }
 
     // ---- the window on a viewport, checked on the screen picture

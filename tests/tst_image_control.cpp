@@ -282,6 +282,18 @@ void TestImageControl::pixel_aspect()
     if (view.height() < 300)
         QCOMPARE(shot.pixel(mid_x, view.height() + 1), qRgb(255, 0, 0));
 
+    // A quarter turn turns the pixels too: the turned picture is twice as
+    // wide as high; a half turn keeps the shape; a failed turn changes nothing.
+    QCOMPARE(c.Rotate(9000), 1);
+    QCOMPARE(c.PixelAspect(), 0.5);
+    QCOMPARE(c.ViewWidth(), 2 * c.ViewHeight());
+    QCOMPARE(c.Rotate(18000), 1);
+    QCOMPARE(c.PixelAspect(), 0.5);
+    QCOMPARE(c.Rotate(-9000), 1);
+    QCOMPARE(c.PixelAspect(), 2.0);
+    QVERIFY(c.Rotate(4500) != 1);
+    QCOMPARE(c.PixelAspect(), 2.0);
+
     // A value that makes no sense counts as square pixels.
     c.SetPixelAspect(0.0);
     QCOMPARE(c.PixelAspect(), 1.0);

@@ -110,7 +110,7 @@ void TestImageDocument::window_lut()
     QFETCH(int, high);
     QFETCH(int, sample);
     QFETCH(int, grey);
-    const zv::LevelTable t = zv::build_window_lut(bits, is_signed, low, high);
+    const zv::LevelTable t = zv::level_ramp_table(bits, low + zv::level_offset(bits, is_signed), high + zv::level_offset(bits, is_signed), qRgb(0, 0, 0), qRgb(255, 255, 255));
     QCOMPARE(int(t.size()), 1 << bits);
     const QRgb c = t[size_t(sample + zv::level_offset(bits, is_signed))];
     QCOMPARE(qRed(c), grey);
@@ -121,7 +121,7 @@ void TestImageDocument::window_lut()
 
 void TestImageDocument::window_lut_colour_ends()
 {
-    const zv::LevelTable t = zv::build_window_lut(8, false, 0, 100, qRgb(255, 0, 0), qRgb(0, 0, 255));
+    const zv::LevelTable t = zv::level_ramp_table(8, 0, 100, qRgb(255, 0, 0), qRgb(0, 0, 255));
     QCOMPARE(t[0], qRgb(255, 0, 0));
     QCOMPARE(t[50], qRgb(128, 0, 128));
     QCOMPARE(t[200], qRgb(0, 0, 255));
@@ -261,7 +261,7 @@ void TestImageDocument::render_grey()
     zv::LevelTable table;
     zv::LevelLookup lookup;
     if (low != INT_MIN) {
-        table = zv::build_window_lut(bits, is_signed, low, high);
+        table = zv::level_ramp_table(bits, low + zv::level_offset(bits, is_signed), high + zv::level_offset(bits, is_signed), qRgb(0, 0, 0), qRgb(255, 255, 255));
         lookup.table = &table;
     }
     QImage out;
