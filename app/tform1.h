@@ -13,6 +13,7 @@
 #include <QVector>
 #include <array>
 #include <functional>
+#include <memory>
 
 class QFrame;
 class QLabel;
@@ -138,9 +139,9 @@ public:
     QLabel* image_Label3 = nullptr;
     QLabel* image_Label4 = nullptr;
 
-    // Hidden working components
-    zv::ImageControl* image_tmp = nullptr;
-    zv::ImageControl* global_processing_image = nullptr;
+    // Hidden working components. The scratch images only hold pixels: documents, no widgets.
+    std::unique_ptr<zv::ImageDocument> image_tmp;
+    std::unique_ptr<zv::ImageDocument> global_processing_image;
     QLabel* UnavaliableImage = nullptr;
     QLabel* Image00 = nullptr;
     QPlainTextEdit* AnnMemo = nullptr;
@@ -155,7 +156,7 @@ public:
     QMenu* WW_WL_PopUP = nullptr;
     zv::ImageList* ImageList5 = nullptr;  // icons of both action lists
     zv::ImageList* ImageList1 = nullptr;  // icons of the study tree
-    zv::DicomDataSet* Dicom1 = nullptr;   // the data set of the file read last
+    std::unique_ptr<zv::DicomDataSet> Dicom1;  // the data set of the file read last
 
     // ---- Actions: ActionList1 (hints) ---------------------------------------
     zv::Action* Settings_Act = nullptr;
@@ -298,10 +299,11 @@ public:
     void Open_File_ActExecute(QObject* Sender);
     void Cancel_Loading_ActExecute(QObject* Sender);
     void Ensure_Patients_Database();
-    void Read_Dataset_Attributes(zv::ImageControl* image, bool catalogue, const QString& path);
+    // image makes the series thumbnail when cataloguing; it may be null otherwise.
+    void Read_Dataset_Attributes(zv::ImageDocument* image, bool catalogue, const QString& path);
     bool find_and_get_dcmvalue_real(uint32_t tag, int32_t n, double& value);
     double get_dcmvalue_real(int32_t n, double default_value);
-    QString Format_Person_Name(const QString& name);
+    QString Format_Person_Name(const QString& name) const;
     bool Add_To_Catalogue(dicom_var attributes, const QString& file_name, const QString& thumbnail_file);
 
     // ---- Viewing ------------------------------------------------------------
@@ -464,7 +466,7 @@ public:
     void Load_Folder(const QString& folder);
     void Load_Single_File(const QString& path);
     void Clear_Study_Browser();
-    void List_Drives_Of_Type(int32_t drive_type, QStringList& list);
+    void List_Drives_Of_Type(int32_t drive_type, QStringList& list) const;
     QStringList found_files;
     bool import_running = false;
     zv::DiscWatcher* CDEvents1 = nullptr;

@@ -6,6 +6,7 @@
 #include "platform/dicom_dataset.h"
 #include "platform/disc_watcher.h"
 #include "platform/image_control.h"
+#include "platform/image_document.h"
 #include "platform/image_list.h"
 #include "platform/play_control.h"
 
@@ -98,7 +99,6 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
 
 TForm1::~TForm1()
 {
-    delete Dicom1;
     if (Form1 == this)
         Form1 = nullptr;
 }
@@ -288,7 +288,7 @@ void TForm1::create_components()
     fill_tool_icons(*ImageList5);
     CDEvents1 = new zv::DiscWatcher(this);
     CDEvents1->setObjectName(QStringLiteral("CDEvents1"));
-    Dicom1 = new zv::DicomDataSet;
+    Dicom1 = std::make_unique<zv::DicomDataSet>();
     Dicom1->EnableMethodErrors = false;
     ImageList1 = new zv::ImageList(QSize(16, 16), this);
     ImageList1->setObjectName(QStringLiteral("ImageList1"));
@@ -599,13 +599,9 @@ void TForm1::create_viewports()
         *cines[n] = cine;
         *labels[n] = label;
     }
-    image_tmp = new zv::ImageControl(this);
-    image_tmp->setObjectName(QStringLiteral("image_tmp"));
+    image_tmp = std::make_unique<zv::ImageDocument>();
     image_tmp->SetEnableMethodErrors(true);
-    image_tmp->hide();
-    global_processing_image = new zv::ImageControl(this);
-    global_processing_image->setObjectName(QStringLiteral("global_processing_image"));
-    global_processing_image->hide();
+    global_processing_image = std::make_unique<zv::ImageDocument>();
 }
 
 // The viewport sets are found by name once, when the form is built: the

@@ -10,6 +10,7 @@
 #include "platform/disc_watcher.h"
 #include "platform/image_control.h"
 #include "platform/paths.h"
+#include "viewer/operation_codes.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -123,7 +124,7 @@ void TForm1::FormCreate(QObject* /*Sender*/)
     for (QLabel* l : {image_Label1, image_Label2, image_Label3, image_Label4})
         l->setText(QString());
     thumbnail_under_mouse = -1;
-    tool_mode = -1;
+    tool_mode = zv::tool::kNone;
     mouse_engaged = false;
     Enable_Cine_Controls(false);
     // 12. The image fields of the record read last.

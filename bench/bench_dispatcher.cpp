@@ -9,6 +9,7 @@
 #include "platform/dialog_seam.h"
 #include "platform/dicom_dataset.h"
 #include "platform/image_control.h"
+#include "viewer/operation_codes.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -74,7 +75,7 @@ int main(int argc, char** argv)
         form.locked_wl = 40 + 5 * (i % 5);
         QElapsedTimer t;
         t.start();
-        form.Apply_Viewport_Operation(20);
+        form.Apply_Viewport_Operation(zv::op::kWindowLevel);
         for (int n = 0; n < 4; ++n)
             if (form.viewport_image(n)->display_image().isNull())
                 return 1;
@@ -108,7 +109,7 @@ int main(int argc, char** argv)
         form.locked_wl = 40 + 5 * (i % 5);
         QElapsedTimer t;
         t.start();
-        form.Apply_Viewport_Operation(20);  // repaints each viewport at once
+        form.Apply_Viewport_Operation(zv::op::kWindowLevel);  // repaints each viewport at once
         window_shown.push_back(t.nsecsElapsed() / 1e6);
     }
     for (int i = 0; i < runs; ++i) {

@@ -1,12 +1,14 @@
 #pragma once
 #include <QString>
+#include <functional>
 
 namespace zv {
-class ImageControl;
+class ImageDocument;
 }
 
-// Loads the first page of a picture file into the image control, then resets
-// the calibration of viewport n (by default the control's Tag) and clears its
-// drawing objects. A picture that cannot be loaded is not reported; the reset
-// happens all the same. Returns whether the picture loaded.
-bool Load_Image_File(zv::ImageControl* image, const QString& path, int viewport = -1);
+// Loads the first page of a picture file into the image document, at its own
+// depth, then calls reset_viewport: the caller resets the calibration and the
+// drawing objects of the viewport the picture is for. A picture that cannot be
+// loaded is not reported; the reset happens all the same. Returns whether the
+// picture loaded.
+bool Load_Image_File(zv::ImageDocument& image, const QString& path, const std::function<void()>& reset_viewport);

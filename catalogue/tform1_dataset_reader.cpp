@@ -8,13 +8,14 @@
 #include "platform/dialog_seam.h"
 #include "platform/dicom_dataset.h"
 #include "platform/exception_log.h"
+#include "platform/image_document.h"
 
 #include <QCoreApplication>
 #include <QDir>
 
 #include <exception>
 
-void TForm1::Read_Dataset_Attributes(zv::ImageControl* image, bool catalogue, const QString& path)
+void TForm1::Read_Dataset_Attributes(zv::ImageDocument* image, bool catalogue, const QString& path)
 {
     DatasetReadHooks hooks;
     hooks.set_cine_speed = [this](double fps) { Set_Cine_Speed(fps); };
@@ -60,7 +61,7 @@ double TForm1::get_dcmvalue_real(int32_t n, double default_value)
     return dataset_value_real(*Dicom1, n, default_value);
 }
 
-QString TForm1::Format_Person_Name(const QString& name)
+QString TForm1::Format_Person_Name(const QString& name) const
 {
     return ::Format_Person_Name(name);
 }

@@ -9,6 +9,7 @@
 #include "app/vtools_message.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/file_kind.h"
+#include "platform/busy_cursor.h"
 #include "platform/dialog_seam.h"
 #include "platform/dicom_dataset.h"
 #include "platform/exception_log.h"
@@ -30,13 +31,6 @@
 #include <exception>
 
 namespace {
-
-// The hourglass from the preparation to the end of an import.
-class ImportCursor {
-public:
-    ImportCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~ImportCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 // A fresh working record: every text empty, every number and date 0.
 dicom_var empty_record()
@@ -87,7 +81,7 @@ QString stray_files_message(const QStringList& paths)
 void catalogue_data_set(TForm1& f, const QString& path)
 {
     delete_matching_files(temp_folder, QStringLiteral("di010*.bmp"));
-    f.Read_Dataset_Attributes(f.image_tmp, true, path);
+    f.Read_Dataset_Attributes(f.image_tmp.get(), true, path);
 }
 
 }  // namespace
@@ -167,7 +161,7 @@ void TForm1::Load_DICOMDIR(const QString& path)
         return;
     dicom_var working = empty_record();
     try {
-        ImportCursor busy;
+        zv::BusyCursor busy;  // from the preparation to the end of the import
         Reset_WW_WL_ActExecute(this);
         Prepare_Import_Views();
         Dicom1->EnableMethodErrors = false;
@@ -211,7 +205,7 @@ void TForm1::Load_DICOM_CD_ActExecute(QObject* /*Sender*/)
     }
 }
 
-void TForm1::List_Drives_Of_Type(int32_t drive_type, QStringList& list)
+void TForm1::List_Drives_Of_Type(int32_t drive_type, QStringList& list) const
 {
     // Only optical drives (type 5) exist as a kind here.
     if (drive_type == 5)
@@ -280,7 +274,7 @@ void TForm1::Load_Folder(const QString& folder)
         Reset_WW_WL_ActExecute(this);
         found_files.clear();
         patient_records.clear();
-        ImportCursor busy;
+        zv::BusyCursor busy;  // from the preparation to the end of the import
         Prepare_Import_Views();
         // Every file below the folder, hidden ones included, "*.tum" left out.
         // Linked folders are not followed, so a link loop cannot trap the search.
@@ -364,7 +358,7 @@ void TForm1::Load_Single_File(const QString& path)
     try {
         Reset_WW_WL_ActExecute(this);
         patient_records.clear();
-        ImportCursor busy;
+        zv::BusyCursor busy;  // from the preparation to the end of the import
         Prepare_Import_Views();
         Dicom1->EnableMethodErrors = false;
         progress_gauge->setMinimum(0);

@@ -44,6 +44,3 @@ inline int level_offset(const Bitmap& b) { return level_offset(level_bits(b), ha
 inline int level_count(const Bitmap& b) { return 1 << level_bits(b); }
 
 }  // namespace zv
-
-// The readers and the window arithmetic live outside zv and name it plainly.
-using zv::half_range_of;

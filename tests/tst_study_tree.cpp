@@ -306,7 +306,7 @@ private slots:
         TForm1& f = *v.form;
         // The data-set reader catalogues the file and writes its series thumbnail.
         QCOMPARE(f.Dicom1->LoadDS(file), zv::DicomStatus::Success);
-        f.Read_Dataset_Attributes(f.image_tmp, true, file);
+        f.Read_Dataset_Attributes(f.image_tmp.get(), true, file);
         QCOMPARE(patient_records.size(), 1);
         const QString thumbnail = patient_records[0].studies[0].series[0].images[0].thumbnail_file;
         QVERIFY(QFileInfo::exists(thumbnail));

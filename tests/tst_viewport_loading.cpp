@@ -27,6 +27,7 @@
 #include <climits>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -594,6 +595,52 @@ private slots:
         QCOMPARE(f.image_forms.ww_wl_text[0], QStringLiteral("WW/WL: %1/%2").arg(ww).arg(wl));
     }
 
+    // A signed file of 32-bit samples without a window: the window that spans
+    // its values is found in the file's own units (the display keeps 16 of the
+    // 32 bits, so the samples reach the viewport shifted), and the picture shows
+    // as DCMTK shows it at that window.
+    void deep_signed_file_without_window_spans_its_values()
+    {
+        Viewer v;
+        TForm1& f = *v.form;
+        const QString path = v.env->root() + "/deep_signed.dcm";
+        zv_test::GreyImageSpec spec;
+        spec.extra = [](DcmDataset& ds) {
+            ds.putAndInsertUint16(DCM_BitsAllocated, 32);
+            ds.putAndInsertUint16(DCM_BitsStored, 32);
+            ds.putAndInsertUint16(DCM_HighBit, 31);
+            ds.putAndInsertUint16(DCM_PixelRepresentation, 1);
+            // -200000 .. 200000 over the 4 x 4 pixels, each sample as two
+            // little-endian words.
+            std::vector<Uint16> words;
+            for (int i = 0; i < 16; ++i) {
+                const uint32_t sample = uint32_t(int32_t(-200000 + i * 400000 / 15));
+                words.push_back(Uint16(sample & 0xFFFF));
+                words.push_back(Uint16(sample >> 16));
+            }
+            ds.putAndInsertUint16Array(DCM_PixelData, words.data(), unsigned(words.size()));
+        };
+        QVERIFY(zv_test::write_grey_dicom(path, spec));
+        v.load(0, path);
+        QVERIFY2(v.messages.isEmpty(), qPrintable(v.messages.join('|')));
+        DicomImage all(QFile::encodeName(path).constData());
+        double lowest = 0, highest = 0;
+        QVERIFY(all.getStatus() == EIS_Normal && all.getMinMaxValues(lowest, highest));
+        QCOMPARE(lowest, -200000.0);
+        QCOMPARE(highest, 200000.0);
+        const int ww = f.image_forms.dicom_ww[0];
+        const int wl = f.image_forms.dicom_wl[0];
+        QCOMPARE(f.image_forms.ww[0], ww);
+        QCOMPARE(f.image_forms.wl[0], wl);
+        const double slack = (highest - lowest) / 4096.0;
+        QVERIFY2(std::abs((wl - ww / 2.0) - lowest) <= slack && std::abs((wl + ww / 2.0) - highest) <= slack,
+                 qPrintable(QStringLiteral("window %1/%2, file %3..%4").arg(ww).arg(wl).arg(lowest).arg(highest)));
+        const QVector<int> reference = dcmtk_frame_greys(path, 0, wl, ww);
+        QVERIFY2(!reference.isEmpty(), "DCMTK renders the file");
+        const int difference = largest_grey_difference(shown_greys(v.image(0)), reference);
+        QVERIFY2(difference >= 0 && difference <= 1, qPrintable(QString::number(difference)));
+    }
+
     // "Reset window/level" brings back the picture as it was loaded, also for
     // a file without a window of its own.
     void reset_window_shows_the_picture_as_loaded_data()
@@ -857,11 +904,11 @@ private slots:
     {
         Viewer v;
         TForm1& f = *v.form;
-        const zv::DicomDataSet* walked = f.Dicom1;
+        const zv::DicomDataSet* walked = f.Dicom1.get();
         f.dicomdir_reading = true;
         v.load(0, write_cine30(v.env->root()));
         f.dicomdir_reading = false;
-        QCOMPARE(f.Dicom1, walked);
+        QCOMPARE(f.Dicom1.get(), walked);
         QCOMPARE(f.Cine1->FrameCount(), 30);
         QVERIFY(show_frame(f, 0, 29));
         QCOMPARE(v.image(0)->Bitmap()->sample(2, 2), 29 + 220);

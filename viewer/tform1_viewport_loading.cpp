@@ -6,12 +6,17 @@
 #include "catalogue/dicom_value_conversion.h"
 #include "catalogue/file_kind.h"
 #include "catalogue/image_file_loader.h"
+#include "platform/busy_cursor.h"
 #include "platform/dialog_seam.h"
 #include "platform/dicom_dataset.h"
+#include "platform/exception_log.h"
 #include "platform/frame_source.h"
+#include "platform/image_document.h"
 #include "platform/play_control.h"
+#include "platform/sample_range.h"
 #include "platform/view_transform.h"
-#include "viewer/window_level.h"
+#include "viewer/cine_speed.h"
+#include "viewer/operation_codes.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -23,15 +28,6 @@
 #include <utility>
 
 namespace {
-
-// The hourglass while a file is read.
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-};
-
-constexpr double kCineSpeeds[] = {3.25, 5, 7.5, 10, 12.25, 15, 20, 25, 30};
 
 QString side_car_path(const QString& path)
 {
@@ -137,8 +133,11 @@ void open_in_play_control(TForm1& f, zv::ImageControl* image, zv::PlayControl* c
     f.VrTrackBar1->setMinimum(0);
     f.VrTrackBar1->setMaximum(cine->FrameCount());
     f.VrTrackBar1->setValue(0);
-    if (f.cine_auto_rate && first_cine_rate <= 8)
-        f.Set_Cine_Speed(kCineSpeeds[first_cine_rate]);
+    // The first-cine-rate setting picks a speed of the selector's table; one outside it sets none.
+    if (f.cine_auto_rate) {
+        if (const double fps = zv::cine_speed_at(first_cine_rate); fps > 0.0)
+            f.Set_Cine_Speed(fps);
+    }
 }
 
 // A file without a window of its own (width 1 after the read) would show as a
@@ -154,8 +153,8 @@ void default_window_when_missing(TForm1& f, zv::ImageControl* image, size_t n)
     int lo = 0, hi = 0;
     if (image->GetMinMaxVal(lo, hi) != 1 || hi <= lo)
         return;
-    const dicom_var& own = f.image_forms.dicom[n];
-    const int shift = own.signed_pixels ? half_range_of(own.bits_stored) : 0;
+    // The level indexes were counted from the bitmap's own samples: its offset takes them back.
+    const int shift = zv::level_offset(*image->Bitmap());
     const double slope = f.image_forms.rescale_slope[n] != 0.0 ? f.image_forms.rescale_slope[n] : 1.0;
     const double a = (lo - shift) * slope + f.image_forms.rescale_intercept[n];
     const double b = (hi - shift) * slope + f.image_forms.rescale_intercept[n];
@@ -231,7 +230,7 @@ void TForm1::Load_Dicom_Into_Viewport(zv::ImageControl* image, zv::PlayControl* 
     Dicom1->ClearDataSet();
     zv::DicomStatus loaded;
     {
-        BusyCursor busy;
+        zv::BusyCursor busy;
         loaded = Dicom1->LoadDS(path);
     }
 
@@ -254,7 +253,7 @@ void TForm1::Load_Dicom_Into_Viewport(zv::ImageControl* image, zv::PlayControl* 
     // damaged picture leaves the viewport as it was too.
     int value_shift = 0;
     {
-        BusyCursor busy;
+        zv::BusyCursor busy;
         if (Dicom1->GetBitmapValue(0) != zv::DicomStatus::Success || !Dicom1->Bitmap()) {
             Dicom1->ClearDataSet();
             Dicom1->SetBitmap(nullptr);
@@ -268,7 +267,8 @@ void TForm1::Load_Dicom_Into_Viewport(zv::ImageControl* image, zv::PlayControl* 
     image->SetAutoRepaint(false);
     dv.frames_count = 0;
 
-    Read_Dataset_Attributes(image, false, path);
+    // Not cataloguing: the reader makes no thumbnail, so it needs no image.
+    Read_Dataset_Attributes(nullptr, false, path);
     remember_locked_window(*this, n);
     image_forms.ww[n] = image_forms.dicom_ww[n] = dv.window_width1;
     image_forms.wl[n] = image_forms.dicom_wl[n] = dv.window_center1;
@@ -291,7 +291,7 @@ void TForm1::Load_Dicom_Into_Viewport(zv::ImageControl* image, zv::PlayControl* 
 
     Dicom1->EnableMethodErrors = false;
     Update_Depth_Actions();
-    tool_mode = -1;
+    tool_mode = zv::tool::kNone;
     apply_load_zoom(*this, image);
     QLabel* label = viewport_label(int(n));
     if (dv.frames_count == 1) {
@@ -309,7 +309,16 @@ void TForm1::Load_Dicom_Into_Viewport(zv::ImageControl* image, zv::PlayControl* 
         if (QFileInfo::exists(side_car) && image->ImageWidth() > 0 && image->ImageHeight() > 0) {
             const double ratio = double(image->ImageWidth()) / double(image->ImageHeight());
             image_tmp->SetBitmap(nullptr);
-            if (Load_Image_File(image_tmp, side_car, int(n))) {
+            // Loading the side-car resets this viewport's calibration and drawing objects.
+            const auto reset_viewport = [this, n] {
+                image_forms.calibration_value[n] = 1.0;
+                image_forms.calibration_measured[n] = 1.0;
+                image_forms.unit_text[n] = QStringLiteral("mm");
+                image_forms.unit_text2[n] = QStringLiteral("mm");
+                if (zv::ImageControl* target = viewport_image(int(n)))
+                    Clear_Drawing_Objects(target);
+            };
+            if (Load_Image_File(*image_tmp, side_car, reset_viewport)) {
                 const int w = image->ClientWidth() / 4;
                 const int h = int(std::nearbyint(w / ratio));
                 if (w > 0 && h > 0) {
@@ -322,6 +331,7 @@ void TForm1::Load_Dicom_Into_Viewport(zv::ImageControl* image, zv::PlayControl* 
                         image->SetFloaterTop(image->ClientHeight() - h - 2);
                         image->SetFloaterShown(true);
                     } catch (...) {
+                        zv::log_caught("tform1_viewport_loading: Load_Dicom_Into_Viewport");
                         image->SetFloater(nullptr);
                     }
                 }
@@ -349,7 +359,7 @@ void TForm1::Show_Dicom_Frames(zv::ImageControl* image, zv::PlayControl* cine, c
         dv.frames_count = c;
         image_forms.dicom[n].frames_count = c;
         Label15->setText("/" + QString::number(c));
-        BusyCursor busy;
+        zv::BusyCursor busy;
         image->SetPaintSizeMode(zv::smNormal);
         image->SetRubberBandMode(false);
         image->SetPaintIntensity(0);
@@ -394,13 +404,14 @@ void TForm1::Show_Dicom_Frames(zv::ImageControl* image, zv::PlayControl* cine, c
             if (dicomdir_reading) {
                 source = zv::open_dicom_frame_source(path, &error);
             } else {
-                std::unique_ptr<zv::DicomDataSet> loaded(std::exchange(Dicom1, new zv::DicomDataSet));
+                std::unique_ptr<zv::DicomDataSet> loaded = std::exchange(Dicom1, std::make_unique<zv::DicomDataSet>());
                 Dicom1->EnableMethodErrors = false;
                 source = zv::open_dicom_frame_source(std::move(loaded), first, &error);
             }
             open_in_play_control(*this, image, cine, path, std::move(source), error);
         }
     } catch (...) {
+        zv::log_caught("tform1_viewport_loading: Show_Dicom_Frames");
         zv::DialogSeam::message_box(this, QMessageBox::Critical, QCoreApplication::applicationName(),
                                     QStringLiteral("Error Loading Dicom file"));
     }
@@ -473,7 +484,7 @@ void TForm1::Load_Image_Into_Viewport(zv::ImageControl* image, zv::PlayControl* 
     Show_Image_File_Frames(image, cine, path);
     show_cine_panel_for(*this, dv.frames_count);
     Update_Depth_Actions();
-    tool_mode = -1;
+    tool_mode = zv::tool::kNone;
     apply_load_zoom(*this, image);
     if (dv.frames_count == 1) {
         label->setText(QStringLiteral("Se# 0, Img# 0"));
@@ -490,7 +501,7 @@ void TForm1::Show_Image_File_Frames(zv::ImageControl* image, zv::PlayControl* ci
     dicom_var& dv = global_dicom_var;
     try {
         image_info_text.clear();
-        BusyCursor busy;
+        zv::BusyCursor busy;
         image->SetPaintSizeMode(zv::smNormal);
         image->SetRubberBandMode(false);
         image->SetPaintIntensity(0);
@@ -533,6 +544,7 @@ void TForm1::Show_Image_File_Frames(zv::ImageControl* image, zv::PlayControl* ci
             cine_playing = true;
         }
     } catch (...) {
+        zv::log_caught("tform1_viewport_loading: Show_Image_File_Frames");
         zv::DialogSeam::message_box(this, QMessageBox::Critical, QCoreApplication::applicationName(),
                                     QStringLiteral("Error Loading file"));
     }
