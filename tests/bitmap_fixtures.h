@@ -9,6 +9,8 @@
 #include <QList>
 #include <QTest>
 #include <cstdint>
+#include <functional>
+#include <cstring>
 #include <memory>
 
 namespace zv_test {
@@ -27,7 +29,8 @@ inline zv::BitmapPtr gray8(int w, int h, const QList<int>& v, bool mono1 = false
     return b;
 }
 
-inline zv::BitmapPtr gray16(int w, int h, int bits, bool is_signed, const QList<int>& v, bool mono1 = false)
+// A grey bitmap of 16-bit samples given by a function of (x, y).
+inline zv::BitmapPtr grey16(int w, int h, int bits, bool is_signed, const std::function<int(int, int)>& v)
 {
     auto b = std::make_shared<zv::Bitmap>();
     b->format = zv::Bitmap::Format::Gray16;
@@ -35,15 +38,26 @@ inline zv::BitmapPtr gray16(int w, int h, int bits, bool is_signed, const QList<
     b->height = h;
     b->bits_stored = bits;
     b->is_signed = is_signed;
+    b->data.resize(size_t(w) * size_t(h) * 2);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const size_t i = size_t(y) * size_t(w) + size_t(x);
+            if (is_signed) {
+                const int16_t s = int16_t(v(x, y));
+                std::memcpy(b->data.data() + 2 * i, &s, 2);
+            } else {
+                const uint16_t s = uint16_t(v(x, y));
+                std::memcpy(b->data.data() + 2 * i, &s, 2);
+            }
+        }
+    return b;
+}
+
+// The samples of a list, repeated over the picture row by row.
+inline zv::BitmapPtr gray16(int w, int h, int bits, bool is_signed, const QList<int>& v, bool mono1 = false)
+{
+    auto b = grey16(w, h, bits, is_signed, [&](int x, int y) { return v.value((y * w + x) % v.size()); });
     b->monochrome1 = mono1;
-    b->data.resize(size_t(w * h) * 2);
-    for (int i = 0; i < w * h; ++i) {
-        const int s = v.value(i % v.size());
-        if (is_signed)
-            reinterpret_cast<int16_t*>(b->data.data())[i] = int16_t(s);
-        else
-            reinterpret_cast<uint16_t*>(b->data.data())[i] = uint16_t(s);
-    }
     return b;
 }
 

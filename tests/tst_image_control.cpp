@@ -464,27 +464,16 @@ void TestImageControl::error_modes()
     }
     QCOMPARE(thrown, code);
 
-    // The list count raises in both modes when there is no list.
-    for (bool errors : {false, true}) {
-        c.SetEnableMethodErrors(errors);
-        QVERIFY_THROWS_EXCEPTION(zv::ImageError, c.BitmapListCount());
-    }
-
-    // With a bitmap the same kind of call succeeds with 1 in both modes.
-    c.SetBitmap(gray8(2, 2, {1}));
-    c.SetEnableMethodErrors(true);
-    QCOMPARE(c.Invert(), 1);
+    // The document's own rules (list count, refused bitmaps) hold through the
+    // control; they are tested on the document. What is the view's: a
+    // refused picture leaves what the control shows, and an inset picture
+    // whose buffer is shorter than its size is refused too.
     c.SetEnableMethodErrors(false);
-    QCOMPARE(c.Flip(), 1);
-    QCOMPARE(c.BitmapListCount(), 1);
-
-    // A bitmap whose buffer is shorter than its size is refused, and the control keeps what it had.
+    c.SetBitmap(gray8(2, 2, {1}));
     auto bad = gray16(4, 4, 12, false, {1});
     bad->data.resize(10);
     QCOMPARE(c.SetBitmap(bad), int(zv::kErrorInvalidParameter));
-    QCOMPARE(c.SetBitmapList({bad}), int(zv::kErrorInvalidParameter));
     QCOMPARE(c.ImageWidth(), 2);
-    // So is such an inset picture.
     c.SetFloater(bad);
     QVERIFY(!c.Floater());
 }

@@ -8,6 +8,7 @@
 #include "platform/dicom_dataset.h"
 #include "platform/image_control.h"
 #include "platform/play_control.h"
+#include "tests/bitmap_fixtures.h"
 #include "tests/test_support.h"
 
 #include <QCoreApplication>
@@ -90,29 +91,6 @@ struct ViewerForm {
     }
 };
 
-// A grey bitmap of 16-bit samples given by a function of (x, y).
-inline zv::BitmapPtr grey16(int w, int h, int bits, bool is_signed, const std::function<int(int, int)>& v)
-{
-    auto b = std::make_shared<zv::Bitmap>();
-    b->format = zv::Bitmap::Format::Gray16;
-    b->width = w;
-    b->height = h;
-    b->bits_stored = bits;
-    b->is_signed = is_signed;
-    b->data.resize(size_t(w) * size_t(h) * 2);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const size_t i = size_t(y) * size_t(w) + size_t(x);
-            if (is_signed) {
-                const int16_t s = int16_t(v(x, y));
-                std::memcpy(b->data.data() + 2 * i, &s, 2);
-            } else {
-                const uint16_t s = uint16_t(v(x, y));
-                std::memcpy(b->data.data() + 2 * i, &s, 2);
-            }
-        }
-    return b;
-}
 
 inline zv::BitmapPtr grey8(int w, int h, const std::function<int(int, int)>& v)
 {
