@@ -280,13 +280,7 @@ bool find_dataset_value_real(DicomDataSet& ds, uint32_t tag, int n, double& valu
 DatasetReadResult read_dataset_attributes(DicomDataSet& ds, dicom_var& dv, int32_t& half_pixel_range,
                                           bool catalogue, const QString& temp_folder, const DatasetReadHooks& hooks)
 {
-    const bool errors = ds.EnableMethodErrors;
-    ds.EnableMethodErrors = false;
-    struct Restore {
-        DicomDataSet& ds;
-        bool errors;
-        ~Restore() { ds.EnableMethodErrors = errors; }
-    } restore{ds, errors};
+    const zv::QuietMethodErrors quiet(ds);
 
     ds.MoveFirstElement();
     if (ds.MoveRootElement() != DicomStatus::Success)

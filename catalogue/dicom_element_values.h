@@ -39,3 +39,24 @@ int32_t element_instance_number(zv::DicomDataSet& ds);
 // the birth date (0.0 when they do not read; a date tried again with month and
 // day exchanged), and Instance Number. False for any other tag.
 bool read_identification_element(zv::DicomDataSet& ds, dicom_var& dv);
+
+namespace zv {
+
+// A reader works with method errors off, whatever its caller set, and gives
+// the data set back as it found it.
+class QuietMethodErrors {
+public:
+    explicit QuietMethodErrors(DicomDataSet& ds) : ds_(ds), errors_(ds.EnableMethodErrors)
+    {
+        ds.EnableMethodErrors = false;
+    }
+    ~QuietMethodErrors() { ds_.EnableMethodErrors = errors_; }
+    QuietMethodErrors(const QuietMethodErrors&) = delete;
+    QuietMethodErrors& operator=(const QuietMethodErrors&) = delete;
+
+private:
+    DicomDataSet& ds_;
+    bool errors_;
+};
+
+}  // namespace zv

@@ -403,13 +403,7 @@ DicomdirReadOutcome read_dicomdir_records(DicomDataSet& ds, const QString& path,
         return out;
     }
 
-    const bool errors = ds.EnableMethodErrors;
-    ds.EnableMethodErrors = false;
-    struct Restore {
-        DicomDataSet& ds;
-        bool errors;
-        ~Restore() { ds.EnableMethodErrors = errors; }
-    } restore{ds, errors};
+    const zv::QuietMethodErrors quiet(ds);
 
     ds.LoadDS(path);
     ds.MoveFirstElement();
