@@ -32,6 +32,39 @@ struct DicomNode {
     bool is_sequence = false;
 };
 
+// The bytes of a data set, read once from its start to its end.
+class DataSetBytes {
+public:
+    virtual ~DataSetBytes() = default;
+    // Exactly n bytes; false when fewer are left.
+    virtual bool read(uint8_t* out, size_t n) = 0;
+    // Passes n bytes; false when fewer are left.
+    virtual bool skip(uint64_t n) = 0;
+};
+
+// What scan_data_set found.
+struct DataSetScan {
+    // Truncated: a value claims more bytes than are left; Corrupt: a
+    // directory record type DCMTK's own reader would throw on.
+    DicomStatus status = DicomStatus::Success;
+    // False when the walk stopped before the end: the status above, or a
+    // structure it could not follow (followed says which).
+    bool complete = true;
+    bool followed = true;
+    uint64_t stopped_at = 0;  // bytes read or passed when it stopped
+};
+
+// Walks a data set's elements, items and fragments as DCMTK will read them,
+// passing over the values, before DCMTK reads it: that every value's length
+// fits in what is left, and that DCMTK's check of each DICOMDIR record's
+// Directory Record Type passes (run on a copy of the value).
+DataSetScan scan_data_set(DataSetBytes& in, bool implicit_vr, bool big_endian);
+
+// Directory Record Types found by their tag pattern alone in bytes a walk
+// could not follow, read as explicit and as implicit VR; Corrupt when one
+// would make DCMTK throw.
+DicomStatus scan_record_type_patterns(const uint8_t* d, size_t size);
+
 // Reads the file at path into file and lists its nodes; guards DCMTK against
 // files it cannot take (see the .cpp). On failure file is null.
 DicomStatus load_dicom_file(const QString& path, std::unique_ptr<DcmFileFormat>& file,

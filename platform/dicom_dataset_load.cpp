@@ -12,6 +12,12 @@
 // Files that are neither DICOM files (preamble and "DICM") nor bare data sets
 // starting with a plausible group are refused before DCMTK sees them: DCMTK
 // would read e.g. a block of zeros as a data set of empty elements.
+//
+// The data set's structure is walked before DCMTK reads it (see
+// dicom_dataset_scan.cpp): a deflated data set whose elements claim more than
+// it holds, and a DICOMDIR record type DCMTK's reader would throw on (losing
+// the half-read record), are refused. What DCMTK may still throw while it
+// reads is caught here; what it had allocated for the half-read part is lost.
 #include "platform/dicom_dataset_internal.h"
 #include "platform/exception_log.h"
 
@@ -255,39 +261,147 @@ uint64_t count_items(const uint8_t* d, size_t size, size_t pos, Encoding enc)
     return items;
 }
 
-// Item tag patterns in an inflated deflate stream; false when it inflates
-// beyond the limit.
-bool count_items_deflated(const QString& path, size_t offset, uint64_t& items)
-{
-    items = 0;
-    DcmFileProducer producer(OFFilename(QFile::encodeName(path).constData()), offile_off_t(offset));
-    if (!producer.good())
-        return true;  // DCMTK will report the file
-    DcmZLibInputFilter filter;
-    filter.append(producer);
-    std::vector<uint8_t> buf(1 << 20);
-    size_t carry = 0;
-    uint64_t total = 0;
-    while (filter.good() && !filter.eos()) {
-        const offile_off_t n = filter.read(buf.data() + carry, offile_off_t(buf.size() - carry));
-        if (n <= 0)
-            break;
-        total += uint64_t(n);
-        if (total > kMaxInflatedBytes)
+// A plain data set's bytes, in memory.
+class MemoryBytes : public DataSetBytes {
+public:
+    MemoryBytes(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    bool read(uint8_t* out, size_t n) override
+    {
+        if (n > size_ - at_)
             return false;
-        const size_t have = carry + size_t(n);
-        // Count patterns that start in the first have - 3 bytes; keep the tail.
-        const size_t scan = have > 3 ? have - 3 : 0;
-        for (size_t i = 0; i < scan; ++i) {
-            const uint8_t* p = buf.data() + i;
-            if ((p[0] == 0xFE && p[1] == 0xFF && p[2] == 0x00 && p[3] == 0xE0)
-                || (p[0] == 0xFF && p[1] == 0xFE && p[2] == 0xE0 && p[3] == 0x00))
-                ++items;
-        }
-        carry = have - scan;
-        std::memmove(buf.data(), buf.data() + scan, carry);
+        std::memcpy(out, data_ + at_, n);
+        at_ += n;
+        return true;
     }
-    return true;
+    bool skip(uint64_t n) override
+    {
+        if (n > size_ - at_)
+            return false;
+        at_ += size_t(n);
+        return true;
+    }
+
+private:
+    const uint8_t* data_;
+    size_t size_;
+    size_t at_ = 0;
+};
+
+// A deflated data set's bytes as they inflate, counting the item tag patterns
+// among them (in either byte order) for the reading thread's stack.
+class InflatedBytes : public DataSetBytes {
+public:
+    InflatedBytes(const QString& path, size_t offset)
+        : producer_(OFFilename(QFile::encodeName(path).constData()), offile_off_t(offset)), buffer_(1 << 20)
+    {
+        if (producer_.good())
+            filter_.append(producer_);
+    }
+    bool read(uint8_t* out, size_t n) override
+    {
+        while (n > 0) {
+            if (at_ == have_ && !fill())
+                return false;
+            const size_t part = std::min(n, have_ - at_);
+            std::memcpy(out, buffer_.data() + at_, part);
+            at_ += part;
+            out += part;
+            n -= part;
+        }
+        return true;
+    }
+    bool skip(uint64_t n) override
+    {
+        while (n > 0) {
+            if (at_ == have_ && !fill())
+                return false;
+            const size_t part = size_t(std::min<uint64_t>(n, have_ - at_));
+            at_ += part;
+            n -= part;
+        }
+        return true;
+    }
+    // Inflates what the walk left, to count it too.
+    void drain()
+    {
+        while (fill()) {
+        }
+    }
+    bool too_large() const { return too_large_; }
+    uint64_t item_patterns() const { return patterns_; }
+
+private:
+    bool fill()
+    {
+        at_ = have_ = 0;
+        if (too_large_ || !producer_.good() || !filter_.good() || filter_.eos())
+            return false;
+        const offile_off_t n = filter_.read(buffer_.data(), offile_off_t(buffer_.size()));
+        if (n <= 0)
+            return false;
+        have_ = size_t(n);
+        total_ += uint64_t(n);
+        if (total_ > kMaxInflatedBytes) {
+            too_large_ = true;
+            have_ = 0;
+            return false;
+        }
+        for (size_t i = 0; i < have_; ++i) {
+            window_ = (window_ << 8) | buffer_[i];
+            if (++seen_ >= 4 && (window_ == 0xFEFF00E0u || window_ == 0xFFFEE000u))
+                ++patterns_;
+        }
+        return true;
+    }
+
+    DcmFileProducer producer_;
+    DcmZLibInputFilter filter_;
+    std::vector<uint8_t> buffer_;
+    size_t at_ = 0;
+    size_t have_ = 0;
+    uint64_t total_ = 0;
+    uint32_t window_ = 0;
+    uint64_t seen_ = 0;
+    uint64_t patterns_ = 0;
+    bool too_large_ = false;
+};
+
+// A deflated data set: inflated once with its structure walked, so that no
+// value claims more than the inflated data set holds (DCMTK would allocate
+// the claim before reading); items counts the item tag patterns.
+DicomStatus check_deflated(const QString& path, size_t offset, uint64_t& items)
+{
+    InflatedBytes bytes(path, offset);
+    const DataSetScan scan = scan_data_set(bytes, false, false);
+    if (bytes.too_large())
+        return DicomStatus::TooLarge;
+    if (scan.status != DicomStatus::Success)
+        return scan.status;
+    if (!scan.followed)
+        return DicomStatus::Corrupt;  // no way to tell what DCMTK would allocate
+    bytes.drain();
+    if (bytes.too_large())
+        return DicomStatus::TooLarge;
+    items = bytes.item_patterns();
+    return DicomStatus::Success;
+}
+
+// A plain data set: DCMTK leaves large values in the file and checks their
+// length against it, so only DICOMDIR record types need checking. Where the
+// walk stops early, the rest of the bytes are searched for record types.
+DicomStatus check_plain(const uint8_t* d, size_t size, size_t offset, Encoding encoding)
+{
+    if (offset >= size)
+        return DicomStatus::Success;
+    MemoryBytes bytes(d + offset, size - offset);
+    const DataSetScan scan = scan_data_set(bytes, encoding == Encoding::ImplicitLittle,
+                                           encoding == Encoding::ExplicitBig);
+    if (scan.status == DicomStatus::Corrupt)
+        return DicomStatus::Corrupt;
+    if (scan.complete)
+        return DicomStatus::Success;
+    const size_t from = offset + size_t(std::min<uint64_t>(scan.stopped_at, size - offset));
+    return scan_record_type_patterns(d + from, size - from);
 }
 
 DicomStatus status_from_condition(const OFCondition& c)
@@ -420,14 +534,22 @@ DicomStatus load_dicom_file(const QString& path, std::unique_ptr<DcmFileFormat>&
     if (!read_header(d, size_t(size), header))
         return DicomStatus::NotDicom;
     uint64_t items = 0;
-    if (header.encoding == Encoding::Deflated) {
-        f.unmap(const_cast<uint8_t*>(d));
-        d = nullptr;
-        if (!count_items_deflated(path, header.dataset_offset, items))
-            return DicomStatus::TooLarge;
-    } else {
-        items = count_items(d, size_t(size), header.dataset_offset, header.encoding);
-        f.unmap(const_cast<uint8_t*>(d));
+    try {
+        if (header.encoding == Encoding::Deflated) {
+            f.unmap(const_cast<uint8_t*>(d));
+            d = nullptr;
+            const DicomStatus checked = check_deflated(path, header.dataset_offset, items);
+            if (checked != DicomStatus::Success)
+                return checked;
+        } else {
+            items = count_items(d, size_t(size), header.dataset_offset, header.encoding);
+            const DicomStatus checked = check_plain(d, size_t(size), header.dataset_offset, header.encoding);
+            f.unmap(const_cast<uint8_t*>(d));
+            if (checked != DicomStatus::Success)
+                return checked;
+        }
+    } catch (const std::bad_alloc&) {
+        return DicomStatus::OutOfMemory;
     }
     f.close();
 

@@ -2,7 +2,8 @@
 // data the file really holds, and its frames as bitmaps. Native frames are
 // read straight from the element (large values stay in the file until then);
 // RLE, JPEG and JPEG-LS frames are decoded by DCMTK, JPEG 2000 frames by
-// OpenJPEG from the frame's fragments.
+// OpenJPEG from the frame's fragments. A decoded frame is converted by the
+// layout the decoder gives, never by what the header merely claims.
 #include "platform/dicom_dataset_internal.h"
 #include "platform/j2k_decoder.h"
 
@@ -20,6 +21,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 namespace zv {
 
@@ -241,8 +243,11 @@ DicomStatus map_fragments(DcmPixelSequence* seq, uint32_t frames, int compressio
 // ---- Sample conversion
 
 // A decoded or native frame as bytes, with how to read its samples.
+// Its layout is the one the bytes really have (as read from the file, or as
+// the decoder gave them), which conversion checks against their size.
 struct RawFrame {
     const uint8_t* data = nullptr;
+    size_t size = 0;         // bytes at data
     int bits_allocated = 8;  // 8, 16 or 32 bits a sample
     bool big_endian = false; // byte order of 16- and 32-bit samples
     bool planar = false;     // colour by plane
@@ -258,7 +263,7 @@ inline uint32_t read_sample(const RawFrame& f, size_t i)
     case 16:
         p = f.data + 2 * i;
         return f.big_endian ? uint32_t((p[0] << 8) | p[1]) : uint32_t(p[0] | (p[1] << 8));
-    default:
+    default:  // 32, checked by convert_frame
         p = f.data + 4 * i;
         return f.big_endian
             ? (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]
@@ -439,7 +444,8 @@ DicomStatus convert_colour(const PixelDescription& desc, const RawFrame& f, cons
     }
 
     if (f.colour == kPhotometricYbrFull422) {
-        // Native 4:2:2: Y1 Y2 Cb Cr for each pair of pixels of a row.
+        // Native 4:2:2: Y1 Y2 Cb Cr for each pair of pixels of a row (an even
+        // number of columns, checked by convert_frame).
         const int cols = info.columns;
         size_t s = 0;
         for (int y = 0; y < info.rows; ++y) {
@@ -480,6 +486,17 @@ DicomStatus convert_frame(const PixelDescription& desc, const RawFrame& f, const
 {
     const DicomImageInfo& info = desc.info;
     const size_t pixels = size_t(info.rows) * size_t(info.columns);
+    // Every sample the conversion reads must be in the bytes it was given.
+    if (f.bits_allocated != 8 && f.bits_allocated != 16 && f.bits_allocated != 32)
+        return DicomStatus::UnsupportedImage;
+    size_t samples = pixels * size_t(is_grey(info.photometric) || f.colour == kPhotometricPaletteColor ? 1 : 3);
+    if (f.colour == kPhotometricYbrFull422) {
+        if (info.columns % 2 != 0)
+            return DicomStatus::UnsupportedImage;
+        samples = pixels * 2;
+    }
+    if (!f.data || f.size / size_t(f.bits_allocated / 8) < samples)
+        return DicomStatus::BadImageDescription;
     out = Bitmap();
     out.width = info.columns;
     out.height = info.rows;
@@ -575,6 +592,7 @@ DicomStatus decode_native(const PixelDescription& desc, int k, DcmFileCache* cac
     if (desc.element->getPartialValue(raw.data(), Uint32(offset), Uint32(frame_bytes), cache, order).bad())
         return DicomStatus::Truncated;
     f.data = raw.data();
+    f.size = raw.size();
     return convert_frame(desc, f, header_layout(info), out, value_shift);
 }
 
@@ -645,6 +663,121 @@ bool rle_header_sound(const PixelDescription& desc, uint32_t first, uint32_t cou
     return true;
 }
 
+// The bytes of one frame's fragments, read as one stream without loading them.
+class FrameBytes {
+public:
+    FrameBytes(DcmPixelSequence* seq, uint32_t first, uint32_t count, DcmFileCache* cache) : cache_(cache)
+    {
+        for (uint32_t i = first; i < first + count; ++i) {
+            DcmPixelItem* item = nullptr;
+            if (seq->getItem(item, i).good() && item)
+                items_.push_back(item);
+        }
+    }
+    // n bytes from offset; false when the frame ends first.
+    bool read(uint64_t offset, uint8_t* out, size_t n) const
+    {
+        for (DcmPixelItem* item : items_) {
+            const uint64_t len = item->getLength();
+            if (offset >= len) {
+                offset -= len;
+                continue;
+            }
+            const size_t part = size_t(std::min<uint64_t>(n, len - offset));
+            if (item->getPartialValue(out, Uint32(offset), Uint32(part), cache_).bad())
+                return false;
+            out += part;
+            n -= part;
+            offset = 0;
+            if (n == 0)
+                return true;
+        }
+        return n == 0;
+    }
+
+private:
+    std::vector<DcmPixelItem*> items_;
+    DcmFileCache* cache_;
+};
+
+// What the frame header of a JPEG or JPEG-LS frame (SOFn, SOF55) says: the
+// decoders give its samples, one or two bytes each by the precision, in its
+// rows and columns, whatever the image's header says.
+struct CodedFrame {
+    int precision = 0;
+    int rows = 0;
+    int columns = 0;
+    int components = 0;
+};
+
+bool is_frame_header_marker(uint8_t m)
+{
+    return (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) || m == 0xF7;
+}
+
+// Walks the markers from the start of image to the frame header. DecodeFailed
+// when there is none before the scan: no decoder could read the frame.
+DicomStatus read_coded_frame(const FrameBytes& bytes, CodedFrame& out)
+{
+    uint8_t b[6];
+    if (!bytes.read(0, b, 2) || b[0] != 0xFF || b[1] != 0xD8)
+        return DicomStatus::DecodeFailed;
+    uint64_t pos = 2;
+    for (int markers = 0; markers < 4096; ++markers) {
+        if (!bytes.read(pos, b, 2) || b[0] != 0xFF)
+            return DicomStatus::DecodeFailed;
+        const uint8_t m = b[1];
+        if (m == 0xFF) {  // fill byte
+            ++pos;
+            continue;
+        }
+        if (m == 0x01 || (m >= 0x02 && m <= 0xBF) || (m >= 0xD0 && m <= 0xD7)) {
+            pos += 2;  // markers without a segment
+            continue;
+        }
+        if (m == 0xD8 || m == 0xD9 || m == 0xDA)
+            return DicomStatus::DecodeFailed;  // image data before any frame header
+        if (!bytes.read(pos + 2, b, 2))
+            return DicomStatus::DecodeFailed;
+        const unsigned length = (unsigned(b[0]) << 8) | b[1];
+        if (length < 2)
+            return DicomStatus::DecodeFailed;
+        if (is_frame_header_marker(m)) {
+            if (length < 8 || !bytes.read(pos + 4, b, 6))
+                return DicomStatus::DecodeFailed;
+            out.precision = b[0];
+            out.rows = (int(b[1]) << 8) | b[2];
+            out.columns = (int(b[3]) << 8) | b[4];
+            out.components = b[5];
+            return DicomStatus::Success;
+        }
+        pos += 2 + length;
+    }
+    return DicomStatus::DecodeFailed;
+}
+
+// The image attributes DCMTK's decoders read, copied into an item of their
+// own: the decoders write into the item they decode from (the JPEG-LS decoder
+// replaces Planar Configuration), and the elements the data set's cursor
+// holds must outlive every decode and keep what the file says.
+std::unique_ptr<DcmItem> decoder_attributes(DcmItem* holder)
+{
+    static const DcmTagKey keys[] = {DCM_SOPClassUID,     DCM_SamplesPerPixel, DCM_PhotometricInterpretation,
+                                     DCM_NumberOfFrames,  DCM_Rows,            DCM_Columns,
+                                     DCM_BitsAllocated,   DCM_BitsStored,      DCM_HighBit,
+                                     DCM_PixelRepresentation, DCM_PlanarConfiguration};
+    auto item = std::make_unique<DcmItem>();
+    for (const DcmTagKey& key : keys) {
+        DcmElement* e = nullptr;
+        if (holder->findAndGetElement(key, e).good() && e) {
+            auto* copy = static_cast<DcmElement*>(e->clone());
+            if (item->insert(copy, OFTrue).bad())
+                delete copy;
+        }
+    }
+    return item;
+}
+
 DicomStatus decode_encapsulated(const PixelDescription& desc, int k, DcmFileCache* cache, Bitmap& out,
                                 int& value_shift)
 {
@@ -664,9 +797,10 @@ DicomStatus decode_encapsulated(const PixelDescription& desc, int k, DcmFileCach
     if (desc.decoded_frame_bytes > kLargeFrameBytes && desc.decoded_frame_bytes > compressed * kMaxRatio)
         return DicomStatus::TooLarge;
 
-    std::vector<uint8_t> decoded(size_t((desc.decoded_frame_bytes + 1) & ~uint64_t(1)));
+    const size_t pixels = size_t(info.rows) * size_t(info.columns);
+    const size_t samples = pixels * size_t(info.samples_per_pixel);
+    std::vector<uint8_t> decoded;
     RawFrame f;
-    f.bits_allocated = int(info.bits_allocated);
     f.big_endian = gLocalByteOrder == EBO_BigEndian;
     f.colour = info.photometric;
     SampleLayout layout = header_layout(info);
@@ -682,8 +816,11 @@ DicomStatus decode_encapsulated(const PixelDescription& desc, int k, DcmFileCach
                 return DicomStatus::Truncated;
             at += len;
         }
-        if (f.bits_allocated != 8 && f.bits_allocated != 16)
+        // OpenJPEG writes samples of the width asked for, or fails.
+        if (info.bits_allocated != 8 && info.bits_allocated != 16)
             return DicomStatus::UnsupportedImage;
+        f.bits_allocated = int(info.bits_allocated);
+        decoded.resize(samples * size_t(f.bits_allocated / 8));
         J2kFrameInfo j2k;
         const J2kResult r = decode_j2k(stream.data(), stream.size(), info.columns, info.rows,
                                        info.samples_per_pixel, f.bits_allocated / 8, decoded.data(), &j2k);
@@ -692,24 +829,48 @@ DicomStatus decode_encapsulated(const PixelDescription& desc, int k, DcmFileCach
         if (r != J2kResult::Ok)
             return DicomStatus::DecodeFailed;
         if (is_grey(info.photometric)) {
-            layout = j2k_grey_layout(info, j2k, decoded.data(), size_t(info.rows) * size_t(info.columns),
-                                     f.bits_allocated);
+            layout = j2k_grey_layout(info, j2k, decoded.data(), pixels, f.bits_allocated);
         } else {
             // Colour samples are unsigned; the codestream's precision (never
             // above Bits Allocated here) scales them.
             layout = {j2k.precision, j2k.precision - 1, false};
         }
-        // OpenJPEG undoes the reversible and irreversible colour transforms.
+        // OpenJPEG undoes the reversible and irreversible colour transforms,
+        // and gives every component at full resolution: YBR_FULL_422 is then
+        // one Y, Cb and Cr a pixel, as the JPEG decoders give it too.
         if (info.photometric == kPhotometricYbrIct || info.photometric == kPhotometricYbrRct)
             f.colour = kPhotometricRgb;
+        else if (info.photometric == kPhotometricYbrFull422)
+            f.colour = kPhotometricYbrFull;
         f.planar = false;
     } else {
-        if (desc.xfer == EXS_RLELossless && !rle_header_sound(desc, first, count))
-            return DicomStatus::DecodeFailed;
+        // The layout DCMTK's decoder will give: JPEG and JPEG-LS by their own
+        // frame header, RLE by the header (its segments are checked against it).
+        // A header that describes another frame is refused.
+        if (desc.xfer == EXS_RLELossless) {
+            if (info.bits_allocated % 8 != 0)
+                return DicomStatus::BadImageDescription;  // RLE segments hold whole bytes
+            if (!rle_header_sound(desc, first, count))
+                return DicomStatus::DecodeFailed;
+            f.bits_allocated = int(info.bits_allocated);
+        } else {
+            CodedFrame coded;
+            const DicomStatus s = read_coded_frame(FrameBytes(desc.sequence, first, count, cache), coded);
+            if (s != DicomStatus::Success)
+                return s;
+            if (coded.precision < 2 || coded.precision > 16)
+                return DicomStatus::DecodeFailed;
+            f.bits_allocated = coded.precision > 8 ? 16 : 8;
+            if (coded.rows != info.rows || coded.columns != info.columns
+                || coded.components != info.samples_per_pixel || uint32_t(f.bits_allocated) != info.bits_allocated)
+                return DicomStatus::BadImageDescription;
+        }
+        decoded.resize((samples * size_t(f.bits_allocated / 8) + 1) & ~size_t(1));
+        const std::unique_ptr<DcmItem> attributes = decoder_attributes(desc.holder);
         DcmPixelData* pd = static_cast<DcmPixelData*>(desc.element);
         Uint32 start = first;
         OFString model;
-        const OFCondition c = pd->getUncompressedFrame(desc.holder, Uint32(k), start, decoded.data(),
+        const OFCondition c = pd->getUncompressedFrame(attributes.get(), Uint32(k), start, decoded.data(),
                                                        Uint32(decoded.size()), model, cache);
         if (c.bad())
             return DicomStatus::DecodeFailed;
@@ -722,9 +883,10 @@ DicomStatus decode_encapsulated(const PixelDescription& desc, int k, DcmFileCach
         // layout the data set declares.
         Uint16 planar = 0;
         f.planar = desc.xfer == EXS_RLELossless && info.samples_per_pixel == 3
-            && desc.holder->findAndGetUint16(DCM_PlanarConfiguration, planar).good() && planar == 1;
+            && attributes->findAndGetUint16(DCM_PlanarConfiguration, planar).good() && planar == 1;
     }
     f.data = decoded.data();
+    f.size = decoded.size();
     return convert_frame(desc, f, layout, out, value_shift);
 }
 

@@ -1,13 +1,15 @@
 #pragma once
 // Small DICOM files written by the tests themselves with DCMTK: image pixel
 // attributes, native and encapsulated pixel data, JPEG 2000 codestreams
-// (OpenJPEG) and raw byte files for damaged input.
+// (OpenJPEG), deflated data sets from raw bytes (zlib) and raw byte files for
+// damaged input.
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dctk.h>
 #include <dcmtk/dcmdata/dcpixseq.h>
 #include <dcmtk/dcmdata/dcpxitem.h>
 
 #include <openjpeg.h>
+#include <zlib.h>
 
 #include "tests/test_support.h"
 
@@ -15,6 +17,7 @@
 #include <QFile>
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -141,21 +144,27 @@ inline OPJ_BOOL opj_seek(OPJ_OFF_T n, void* user)
 }
 }  // namespace detail
 
-// A bare J2K codestream of width x height grey samples of the given precision.
-inline std::vector<uint8_t> encode_j2k_grey(const std::vector<int32_t>& samples, int width, int height,
-                                            int precision, bool is_signed)
+// A bare J2K codestream of width x height samples in each of the given
+// component planes, coded reversibly without a colour transform: the decoder
+// hands back exactly these samples, component by component.
+inline std::vector<uint8_t> encode_j2k(const std::vector<std::vector<int32_t>>& planes, int width, int height,
+                                       int precision, bool is_signed)
 {
-    opj_image_cmptparm_t cp;
-    std::memset(&cp, 0, sizeof cp);
-    cp.dx = cp.dy = 1;
-    cp.w = OPJ_UINT32(width);
-    cp.h = OPJ_UINT32(height);
-    cp.prec = OPJ_UINT32(precision);
-    cp.sgnd = is_signed ? 1 : 0;
-    opj_image_t* image = opj_image_create(1, &cp, OPJ_CLRSPC_GRAY);
+    std::vector<opj_image_cmptparm_t> cp(planes.size());
+    for (opj_image_cmptparm_t& c : cp) {
+        std::memset(&c, 0, sizeof c);
+        c.dx = c.dy = 1;
+        c.w = OPJ_UINT32(width);
+        c.h = OPJ_UINT32(height);
+        c.prec = OPJ_UINT32(precision);
+        c.sgnd = is_signed ? 1 : 0;
+    }
+    opj_image_t* image = opj_image_create(OPJ_UINT32(cp.size()), cp.data(),
+                                          planes.size() == 1 ? OPJ_CLRSPC_GRAY : OPJ_CLRSPC_UNSPECIFIED);
     image->x1 = OPJ_UINT32(width);
     image->y1 = OPJ_UINT32(height);
-    std::memcpy(image->comps[0].data, samples.data(), samples.size() * sizeof(int32_t));
+    for (size_t c = 0; c < planes.size(); ++c)
+        std::memcpy(image->comps[c].data, planes[c].data(), planes[c].size() * sizeof(int32_t));
     opj_cparameters_t params;
     opj_set_default_encoder_parameters(&params);
     params.tcp_numlayers = 1;
@@ -163,6 +172,9 @@ inline std::vector<uint8_t> encode_j2k_grey(const std::vector<int32_t>& samples,
     params.cp_disto_alloc = 1;
     params.irreversible = 0;
     params.numresolution = 3;
+    while (params.numresolution > 1 && (1 << (params.numresolution - 1)) > std::min(width, height))
+        --params.numresolution;  // tiny images have fewer resolution levels
+    params.tcp_mct = 0;  // the components as they are
     opj_codec_t* codec = opj_create_compress(OPJ_CODEC_J2K);
     opj_setup_encoder(codec, &params, image);
     detail::OpjBuffer out;
@@ -180,6 +192,86 @@ inline std::vector<uint8_t> encode_j2k_grey(const std::vector<int32_t>& samples,
         return {};
     out.bytes.resize(out.pos);
     return out.bytes;
+}
+
+// A bare J2K codestream of width x height grey samples of the given precision.
+inline std::vector<uint8_t> encode_j2k_grey(const std::vector<int32_t>& samples, int width, int height,
+                                            int precision, bool is_signed)
+{
+    return encode_j2k({samples}, width, height, precision, is_signed);
+}
+
+// ---- Deflated data sets
+
+// Raw deflate (no zlib header or trailer), as the Deflated Explicit VR Little
+// Endian transfer syntax stores a data set.
+inline QByteArray deflate_raw(const QByteArray& in)
+{
+    z_stream z;
+    std::memset(&z, 0, sizeof z);
+    if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
+    QByteArray out(int(deflateBound(&z, uLong(in.size()))), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
+    z.avail_in = uInt(in.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    const int rc = deflate(&z, Z_FINISH);
+    out.truncate(int(z.total_out));
+    deflateEnd(&z);
+    return rc == Z_STREAM_END ? out : QByteArray();
+}
+
+// A deflated DICOM file (preamble and meta header by DCMTK) whose data set is
+// the given bytes, explicit VR little endian before deflation.
+inline bool write_deflated(const QString& path, const QByteArray& dataset)
+{
+    DcmFileFormat file;
+    put_identity(file.getDataset());
+    if (!save(file, path, EXS_DeflatedLittleEndianExplicit))
+        return false;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray bytes = f.readAll();
+    f.close();
+    // The meta header ends after its group length element and the group.
+    if (bytes.size() < 144 || bytes.mid(128, 4) != "DICM" || bytes.mid(132, 6) != QByteArray("\x02\x00\x00\x00UL", 6))
+        return false;
+    quint32 group = 0;
+    std::memcpy(&group, bytes.constData() + 140, 4);
+    bytes.truncate(int(144 + group));
+    const QByteArray deflated = deflate_raw(dataset);
+    if (deflated.isEmpty())
+        return false;
+    bytes += deflated;
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return f.write(bytes) == bytes.size();
+}
+
+// One element in explicit VR little endian: tag, VR, length (as given, which
+// may claim more than follows) and value.
+inline QByteArray explicit_element(quint16 group, quint16 element, const char* vr, quint32 length,
+                                   const QByteArray& value)
+{
+    QByteArray e;
+    auto put16 = [&](quint16 v) { e += char(v & 0xFF); e += char(v >> 8); };
+    auto put32 = [&](quint32 v) { put16(quint16(v & 0xFFFF)); put16(quint16(v >> 16)); };
+    put16(group);
+    put16(element);
+    e += QByteArray(vr, 2);
+    static const char* const long_vrs[] = {"OB", "OD", "OF", "OL", "OV", "OW", "SQ", "SV", "UC", "UN", "UR", "UT", "UV"};
+    bool is_long = false;
+    for (const char* l : long_vrs)
+        is_long = is_long || std::strncmp(l, vr, 2) == 0;
+    if (is_long) {
+        put16(0);
+        put32(length);
+    } else {
+        put16(quint16(length));
+    }
+    return e + value;
 }
 
 }  // namespace zv_test

@@ -7,8 +7,10 @@
 #include "tests/test_support.h"
 
 #include <dcmtk/dcmdata/dcrleerg.h>
+#include <dcmtk/dcmimage/diregist.h>  // colour images for the JPEG-LS encoder
 #include <dcmtk/dcmdata/dcrlerp.h>
 #include <dcmtk/dcmjpeg/djencode.h>
+#include <dcmtk/dcmjpeg/djrploss.h>
 #include <dcmtk/dcmjpeg/djrplol.h>
 #include <dcmtk/dcmjpls/djencode.h>
 #include <dcmtk/dcmjpls/djrparam.h>
@@ -18,23 +20,18 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace zv;
 using zv_test::ImageAttributes;
 
 Q_DECLARE_METATYPE(zv::DicomStatus)
 Q_DECLARE_METATYPE(zv::Bitmap::Format)
-
-#if defined(__SANITIZE_ADDRESS__)
-// DCMTK throws from inside its reader on some damaged DICOMDIR records and
-// leaks the half-read records as the exception passes (the data set catches
-// it and reports the file corrupt). Those leaks are DCMTK's own.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libdcmdata.so\n";
-}
-#endif
 
 namespace QTest {
 template <>
@@ -106,6 +103,10 @@ std::vector<T> counting_frames(int frames, int pixels)
 bool compress(DcmFileFormat& file, E_TransferSyntax xfer)
 {
     DcmDataset* ds = file.getDataset();
+    if (xfer == EXS_JPEGProcess1) {
+        DJ_RPLossy param(95);
+        return ds->chooseRepresentation(xfer, &param).good() && ds->canWriteXfer(xfer);
+    }
     if (xfer == EXS_JPEGProcess14SV1) {
         DJ_RPLossless param(1, 0);
         return ds->chooseRepresentation(xfer, &param).good() && ds->canWriteXfer(xfer);
@@ -158,6 +159,40 @@ QList<PixelCheck> parse_checks(const QString& text)
     return out;
 }
 
+// Runs body in a child process whose address space may grow by headroom
+// bytes at most (what a small machine or a fuzzer's memory limit allows);
+// returns the child's exit code, or minus the signal that ended it.
+int run_with_address_limit(uint64_t headroom, const std::function<int()>& body)
+{
+    fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0)
+        return -1000;
+    if (pid == 0) {
+        unsigned long long pages = 0;
+        if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%llu", &pages) != 1)
+                pages = 0;
+            std::fclose(f);
+        }
+        const rlim_t limit = rlim_t(pages * uint64_t(sysconf(_SC_PAGESIZE)) + headroom);
+        const rlimit r{limit, limit};
+        if (pages == 0 || setrlimit(RLIMIT_AS, &r) != 0)
+            _exit(254);
+        _exit(body());
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid)
+        return -1001;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+// A status as a child's exit code.
+int exit_code(DicomStatus s)
+{
+    return int(s) + 64;
+}
+
 }  // namespace
 
 class TstDicomDataSet : public QObject {
@@ -200,6 +235,11 @@ private slots:
     void fragmentedFrames();
     void j2kPrecisionAgainstBitsStored_data();
     void j2kPrecisionAgainstBitsStored();
+    void compressedHeaderAgainstFrame_data();
+    void compressedHeaderAgainstFrame();
+    void j2kYbr422IsFullResolution_data();
+    void j2kYbr422IsFullResolution();
+    void cursorSurvivesColourDecode();
 
     void cursorWalk();
     void searchScopes();
@@ -218,6 +258,10 @@ private slots:
 
     void hostileFiles_data();
     void hostileFiles();
+    void deflatedLengthBeyondData_data();
+    void deflatedLengthBeyondData();
+    void dicomdirRecordTypes_data();
+    void dicomdirRecordTypes();
 
     void damagedCopies_data();
     void damagedCopies();
@@ -942,6 +986,194 @@ void TstDicomDataSet::j2kPrecisionAgainstBitsStored()
     // The image description stays the header's.
     QCOMPARE(ds.GetImageInformation(0), DicomStatus::Success);
     QCOMPARE(int(ds.ImageInformation().bits_stored), bits_stored);
+}
+
+// A 16 x 16 grey frame compressed by DCMTK, then the header edited: every
+// JPEG family decoder gives one byte a sample for an 8-bit frame, whatever
+// Bits Allocated says. A header that does not describe the frame the decoder
+// gives (bits, rows, columns) is refused, never read with its own layout.
+void TstDicomDataSet::compressedHeaderAgainstFrame_data()
+{
+    QTest::addColumn<int>("xfer");
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<DicomStatus>("expected");
+    const auto ok = DicomStatus::Success;
+    const auto refused = DicomStatus::BadImageDescription;
+    const struct {
+        const char* name;
+        E_TransferSyntax xfer;
+    } codecs[] = {{"JPEG baseline", EXS_JPEGProcess1},
+                  {"JPEG lossless", EXS_JPEGProcess14SV1},
+                  {"JPEG-LS", EXS_JPEGLSLossless}};
+    for (const auto& c : codecs) {
+        QTest::addRow("%s as encoded", c.name) << int(c.xfer) << "none" << ok;
+        QTest::addRow("%s under Bits Allocated 1", c.name) << int(c.xfer) << "bits1" << refused;
+    }
+    QTest::newRow("JPEG baseline under Bits Allocated 16") << int(EXS_JPEGProcess1) << "bits16" << refused;
+    QTest::newRow("JPEG baseline under Bits Allocated 32") << int(EXS_JPEGProcess1) << "bits32" << refused;
+    QTest::newRow("JPEG lossless under 12 columns") << int(EXS_JPEGProcess14SV1) << "columns12" << refused;
+    QTest::newRow("JPEG-LS under 20 rows") << int(EXS_JPEGLSLossless) << "rows20" << refused;
+}
+
+void TstDicomDataSet::compressedHeaderAgainstFrame()
+{
+    QFETCH(int, xfer);
+    QFETCH(QString, edit);
+    QFETCH(DicomStatus, expected);
+    constexpr int kSide = 16;
+    DcmFileFormat file;
+    ImageAttributes a;
+    a.rows = a.columns = kSide;
+    std::vector<uint8_t> v(kSide * kSide);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x)
+            v[size_t(y * kSide + x)] = uint8_t(15 * x + y);
+    build_native(file, a, v);
+    const auto syntax = E_TransferSyntax(xfer);
+    QVERIFY(compress(file, syntax));
+    DcmDataset* d = file.getDataset();
+    if (edit == "bits1") {
+        d->putAndInsertUint16(DCM_BitsAllocated, 1);
+        d->putAndInsertUint16(DCM_BitsStored, 1);
+        d->putAndInsertUint16(DCM_HighBit, 0);
+    } else if (edit == "bits16" || edit == "bits32") {
+        d->putAndInsertUint16(DCM_BitsAllocated, edit == "bits16" ? 16 : 32);
+    } else if (edit == "columns12") {
+        d->putAndInsertUint16(DCM_Columns, 12);
+    } else if (edit == "rows20") {
+        d->putAndInsertUint16(DCM_Rows, 20);
+    }
+    const QString path = tmp("header-" + edit + "-" + QString::number(xfer) + ".dcm");
+    QVERIFY(zv_test::save(file, path, syntax));
+
+    DicomDataSet ds;
+    QCOMPARE(open_image(ds, path), DicomStatus::Success);
+    QCOMPARE(ds.GetImageInformation(0), DicomStatus::Success);  // the header alone is consistent
+    QCOMPARE(ds.GetBitmapValue(0), expected);
+    BitmapList list;
+    QCOMPARE(ds.GetBitmapListValue(list), expected);
+    if (expected != DicomStatus::Success) {
+        QVERIFY(!ds.Bitmap());
+        QVERIFY(list.empty());
+        return;
+    }
+    const Bitmap& b = *ds.Bitmap();
+    QCOMPARE(b.format, Bitmap::Format::Gray8);
+    QCOMPARE(b.width, kSide);
+    QCOMPARE(b.height, kSide);
+    const int tolerance = syntax == EXS_JPEGProcess1 ? 6 : 0;
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x)
+            QVERIFY2(std::abs(b.sample(x, y) - (15 * x + y)) <= tolerance,
+                     qPrintable(QStringLiteral("pixel %1,%2: %3").arg(x).arg(y).arg(b.sample(x, y))));
+}
+
+// OpenJPEG hands out every component at full resolution, so a JPEG 2000
+// frame labelled YBR_FULL_422 holds one Y, Cb and Cr a pixel, not pairs of
+// pixels sharing their chroma. Column 0 is grey, the others pure red.
+void TstDicomDataSet::j2kYbr422IsFullResolution_data()
+{
+    QTest::addColumn<int>("columns");
+    QTest::newRow("odd width") << 5;
+    QTest::newRow("even width") << 4;
+}
+
+void TstDicomDataSet::j2kYbr422IsFullResolution()
+{
+    QFETCH(int, columns);
+    constexpr int kRows = 3;
+    std::vector<std::vector<int32_t>> planes(3, std::vector<int32_t>(size_t(columns * kRows)));
+    for (int y = 0; y < kRows; ++y)
+        for (int x = 0; x < columns; ++x) {
+            const size_t i = size_t(y * columns + x);
+            // Full-range YCbCr: grey 128; red is Y 76, Cb 85, Cr 255.
+            planes[0][i] = x == 0 ? 128 : 76;
+            planes[1][i] = x == 0 ? 128 : 85;
+            planes[2][i] = x == 0 ? 128 : 255;
+        }
+    const std::vector<uint8_t> cs = zv_test::encode_j2k(planes, columns, kRows, 8, false);
+    QVERIFY(!cs.empty());
+    DcmFileFormat file;
+    DcmDataset* d = file.getDataset();
+    zv_test::put_identity(d);
+    ImageAttributes a;
+    a.rows = kRows;
+    a.columns = columns;
+    a.samples = 3;
+    a.photometric = "YBR_FULL_422";
+    a.planar = 0;
+    zv_test::put_image_attributes(d, a);
+    zv_test::put_encapsulated_pixels(d, {cs}, {}, EXS_JPEG2000LosslessOnly);
+    const QString path = tmp(QStringLiteral("j2k-ybr422-%1.dcm").arg(columns));
+    QVERIFY(zv_test::save(file, path, EXS_JPEG2000LosslessOnly));
+
+    DicomDataSet ds;
+    QCOMPARE(open_image(ds, path), DicomStatus::Success);
+    QCOMPARE(ds.GetBitmapValue(0), DicomStatus::Success);
+    const Bitmap& b = *ds.Bitmap();
+    QCOMPARE(b.format, Bitmap::Format::Rgb24);
+    QCOMPARE(b.width, columns);
+    QCOMPARE(b.height, kRows);
+    QCOMPARE(b.data.size(), size_t(columns * kRows * 3));
+    for (int y = 0; y < kRows; ++y)
+        for (int x = 0; x < columns; ++x) {
+            const Rgb p = rgb_at(b, x, y);
+            const Rgb e = x == 0 ? Rgb{128, 128, 128} : Rgb{254, 0, 0};
+            QVERIFY2(std::abs(p.r - e.r) <= 2 && std::abs(p.g - e.g) <= 2 && std::abs(p.b - e.b) <= 2,
+                     qPrintable(QStringLiteral("pixel %1,%2: %3 %4 %5").arg(x).arg(y).arg(p.r).arg(p.g).arg(p.b)));
+        }
+}
+
+// DCMTK's JPEG-LS decoder writes Planar Configuration into the item it
+// decodes from, replacing the element. The cursor's elements must outlive any
+// decode and keep what the file says.
+void TstDicomDataSet::cursorSurvivesColourDecode()
+{
+    constexpr int kSide = 8;
+    DcmFileFormat file;
+    ImageAttributes a;
+    a.rows = a.columns = kSide;
+    a.samples = 3;
+    a.photometric = "RGB";
+    a.planar = 0;
+    std::vector<uint8_t> v(kSide * kSide * 3);
+    for (int i = 0; i < kSide * kSide; ++i) {
+        v[size_t(3 * i)] = 200;
+        v[size_t(3 * i + 1)] = uint8_t(4 * i);
+        v[size_t(3 * i + 2)] = 30;
+    }
+    build_native(file, a, v);
+    QVERIFY(compress(file, EXS_JPEGLSLossless));
+    // The header says colour by plane; the decoder gives colour by pixel
+    // either way and says so in the item it decodes from.
+    file.getDataset()->putAndInsertUint16(DCM_PlanarConfiguration, 1);
+    const QString path = tmp("jpegls-rgb.dcm");
+    QVERIFY(zv_test::save(file, path, EXS_JPEGLSLossless));
+
+    DicomDataSet ds;
+    QCOMPARE(ds.LoadDS(path), DicomStatus::Success);
+    const QList<QPair<uint32_t, int>> before = walk(ds);
+    for (int round = 0; round < 2; ++round) {
+        QCOMPARE(ds.MoveRootElement(), DicomStatus::Success);
+        QCOMPARE(ds.FindFirstElement(kTagPixelData), DicomStatus::Success);
+        QCOMPARE(ds.GetBitmapValue(0), DicomStatus::Success);
+        const Rgb p = rgb_at(*ds.Bitmap(), 5, 2);
+        QCOMPARE(p.r, 200);
+        QCOMPARE(p.g, 4 * (2 * kSide + 5));
+        QCOMPARE(p.b, 30);
+        // Every element read through the cursor, after the decode.
+        QCOMPARE(walk(ds), before);
+        QCOMPARE(ds.MoveFirstElement(), DicomStatus::Success);
+        do {
+            ds.ElementLength();
+            ds.ElementVR();
+            ds.ValueText();
+        } while (ds.MoveNextElement(false) == DicomStatus::Success);
+        QCOMPARE(ds.MoveRootElement(), DicomStatus::Success);
+        QCOMPARE(ds.FindFirstElement(dicom_tag(0x0028, 0x0006)), DicomStatus::Success);
+        QCOMPARE(ds.GetConvertValue(), DicomStatus::Success);
+        QCOMPARE(ds.GetStringValues(0), QStringLiteral("1"));
+    }
 }
 
 // ---- Cursor and searching
@@ -1856,6 +2088,110 @@ void TstDicomDataSet::hostileFiles()
     } else {
         QCOMPARE(ds.GetImageInformation(0), image);
         QCOMPARE(ds.FrameCount(), 0);
+    }
+}
+
+// A deflated data set is inflated as it is read, so DCMTK cannot leave a
+// large value in the file: it allocates the length an element claims before
+// reading it. A claim beyond what the inflated data set holds is refused
+// before DCMTK sees it - also in a process that could not afford the claim.
+void TstDicomDataSet::deflatedLengthBeyondData_data()
+{
+    QTest::addColumn<QByteArray>("tail");
+    QTest::addColumn<DicomStatus>("expected");
+    const QByteArray data(32, char(0x55));
+    QTest::newRow("OB claiming 3.75 GiB")
+        << zv_test::explicit_element(0x0042, 0x0011, "OB", 0xF0000000u, data) << DicomStatus::Truncated;
+    // Inside an item of a sequence of undefined length.
+    QTest::newRow("UT claiming 3.75 GiB in an item")
+        << (zv_test::explicit_element(0x0040, 0x0275, "SQ", 0xFFFFFFFFu, QByteArray())
+            + QByteArray("\xFE\xFF\x00\xE0\xFF\xFF\xFF\xFF", 8)
+            + zv_test::explicit_element(0x0040, 0x0280, "UT", 0xF0000000u, data))
+        << DicomStatus::Truncated;
+    // Inside an implicitly encoded sequence held by a UN element.
+    QTest::newRow("claim of 3.75 GiB inside UN")
+        << (zv_test::explicit_element(0x0041, 0x0010, "LO", 4, "ACME")
+            + zv_test::explicit_element(0x0041, 0x1001, "UN", 0xFFFFFFFFu, QByteArray())
+            + QByteArray("\xFE\xFF\x00\xE0\xFF\xFF\xFF\xFF", 8)
+            + QByteArray("\x08\x00\x70\x00\x00\x00\x00\xF0", 8) + data)
+        << DicomStatus::Truncated;
+    QTest::newRow("a few bytes short") << zv_test::explicit_element(0x0042, 0x0011, "OB", 64, data)
+                                       << DicomStatus::Truncated;
+    QTest::newRow("whole") << zv_test::explicit_element(0x0042, 0x0011, "OB", 32, data) << DicomStatus::Success;
+}
+
+void TstDicomDataSet::deflatedLengthBeyondData()
+{
+    QFETCH(QByteArray, tail);
+    QFETCH(DicomStatus, expected);
+    const QByteArray head = zv_test::explicit_element(0x0008, 0x0016, "UI", 26, QByteArray(UID_SecondaryCaptureImageStorage, 25) + '\0')
+        + zv_test::explicit_element(0x0008, 0x0060, "CS", 2, "OT");
+    const QString path = tmp("deflated-claim.dcm");
+    QVERIFY(zv_test::write_deflated(path, head + tail));
+
+    // 256 MiB of room: enough for reading, not for the claim.
+    const int code = run_with_address_limit(uint64_t(256) << 20, [&] {
+        DicomDataSet ds;
+        return exit_code(ds.LoadDS(path));
+    });
+    QCOMPARE(code, exit_code(expected));
+    DicomDataSet ds;
+    QCOMPARE(ds.LoadDS(path), expected);
+    if (expected == DicomStatus::Success) {
+        QCOMPARE(ds.FindFirstElement(dicom_tag(0x0042, 0x0011)), DicomStatus::Success);
+        QCOMPARE(ds.ElementLength(), 32u);
+    }
+}
+
+// DCMTK reads the Directory Record Type of each record with a check that
+// throws on a value part longer than a code string may be, leaving the
+// half-read record behind. Such a DICOMDIR is refused before DCMTK reads it;
+// a record type that is a code string, NUL bytes or not, still reads.
+void TstDicomDataSet::dicomdirRecordTypes_data()
+{
+    QTest::addColumn<QByteArray>("type");
+    QTest::addColumn<DicomStatus>("expected");
+    QTest::newRow("IMAGE") << QByteArray("IMAGE ") << DicomStatus::Success;
+    QTest::newRow("6 NUL bytes") << QByteArray(6, '\0') << DicomStatus::Success;
+    QTest::newRow("40 NUL bytes") << QByteArray(40, '\0') << DicomStatus::Corrupt;
+    QTest::newRow("IMAGE and 34 NUL bytes") << QByteArray("IMAGE ") + QByteArray(34, '\0') << DicomStatus::Corrupt;
+    // DCMTK shortens a value part of 18 characters without trouble.
+    QTest::newRow("second value of 18") << QByteArray("IMAGE\\ABCDEFGHIJKLMNOPQR") << DicomStatus::Success;
+}
+
+void TstDicomDataSet::dicomdirRecordTypes()
+{
+    QFETCH(QByteArray, type);
+    QFETCH(DicomStatus, expected);
+    for (const E_TransferSyntax xfer : {EXS_LittleEndianExplicit, EXS_LittleEndianImplicit}) {
+        DcmFileFormat file;
+        DcmDataset* d = file.getDataset();
+        d->putAndInsertString(DCM_FileSetID, "TYPES");
+        for (int r = 0; r < 3; ++r) {
+            DcmItem* record = nullptr;
+            QVERIFY(d->findOrCreateSequenceItem(DCM_DirectoryRecordSequence, record, -2).good());
+            auto* cs = new DcmCodeString(DCM_DirectoryRecordType);
+            if (r == 1)
+                QVERIFY(cs->putString(type.constData(), Uint32(type.size())).good());
+            else
+                QVERIFY(cs->putString("PATIENT").good());
+            QVERIFY(record->insert(cs, OFTrue).good());
+            record->putAndInsertString(DCM_PatientID, "ID1");
+        }
+        file.getMetaInfo()->putAndInsertString(DCM_MediaStorageSOPClassUID, UID_MediaStorageDirectoryStorage);
+        const QString path = tmp("DICOMDIR-types");
+        QVERIFY(zv_test::save(file, path, xfer));
+        DicomDataSet ds;
+        QCOMPARE(ds.LoadDS(path), expected);
+        if (expected != DicomStatus::Success)
+            continue;
+        QCOMPARE(ds.FindFirstElement(dicom_tag(0x0004, 0x1220)), DicomStatus::Success);
+        QCOMPARE(ds.MoveChildElement(), DicomStatus::Success);
+        QCOMPARE(ds.MoveNextElement(), DicomStatus::Success);
+        QCOMPARE(ds.FindFirstElementInItem(dicom_tag(0x0004, 0x1430)), DicomStatus::Success);
+        QCOMPARE(ds.MoveParentElement(), DicomStatus::Success);
+        QCOMPARE(ds.MoveNextElement(), DicomStatus::Success);  // the third record
+        QCOMPARE(ds.MoveNextElement(), DicomStatus::NoElement);
     }
 }
 
