@@ -336,6 +336,23 @@ public:
     void Set_Cine_Speed(double fps);
     void Enable_Cine_Controls(bool enabled);
     void Pause_Cine();
+    void Next_Cine_Frame();
+    void Previous_Cine_Frame();
+    void Start_Cine_View();
+    void End_Cine_View(zv::ImageControl* image);
+    // Run and pause as the panel does, on viewport v's play control; the
+    // panel's own calls address the active viewport.
+    void Run_Cine_Of(int v);
+    void Pause_Cine_Of(int v);
+    // Viewport v shows a cine: its play control is shown with a file that exists.
+    bool Shows_Cine(int v) const;
+    // Viewport v's play control loops endlessly.
+    bool Cine_Loops(int v) const;
+    // cine_playing := some viewport shows a clip that loops.
+    void Update_Cine_Playing();
+    // The play controls report being shown and hidden, so the playing flag
+    // follows a viewport that a load or a layout hides.
+    void Watch_Play_Controls();
     void Panel_imagesResize(QObject* Sender);
     void Image1Click(QObject* Sender);
     void Image2Click(QObject* Sender);
@@ -522,6 +539,9 @@ private:
     // The start-up file in the active viewport, framed as an import.
     void Load_Startup_File(zv::ImageControl* image, zv::PlayControl* cine, const QString& path);
     bool close_after_import_ = false;
+    // Last, so it goes first: no show or hide of a play control reaches the
+    // form while the form's members are being torn down.
+    std::unique_ptr<QObject> play_control_watch_;
 };
 
 extern TForm1* Form1;

@@ -214,10 +214,11 @@ void TForm1::create_components()
         cine_row->addWidget(b);
         return b;
     };
-    bkwd1 = cine_button("bkwd1", QStringLiteral("Previous Frame"), QStringLiteral("\u23ee"));
-    stop1 = cine_button("stop1", QStringLiteral("Pause"), QStringLiteral("\u23f8"));
+    // Glyphs of the common fonts' geometric shapes, which every desktop draws.
+    bkwd1 = cine_button("bkwd1", QStringLiteral("Previous Frame"), QStringLiteral("|\u25c0"));
+    stop1 = cine_button("stop1", QStringLiteral("Pause"), QStringLiteral("||"));
     play1 = cine_button("play1", QStringLiteral("Play"), QStringLiteral("\u25b6"));
-    frwd1 = cine_button("frwd1", QStringLiteral("Next Frame"), QStringLiteral("\u23ed"));
+    frwd1 = cine_button("frwd1", QStringLiteral("Next Frame"), QStringLiteral("\u25b6|"));
     cine->addLayout(cine_row);
     auto* speed_row = new QHBoxLayout;
     Edit1 = named(new QLineEdit(Cine_Panel), "Edit1");
@@ -538,9 +539,11 @@ void TForm1::create_tool_bars()
 
     auto* browse = qobject_cast<QVBoxLayout*>(fcPanel2->layout());
     auto* row1 = tool_bar(fcPanel2, "browse_row1");
+    // A toggle button, down while cine view is on; it is enabled with the
+    // browse panel, and with an empty strip it leaves the mode off.
+    View_as_Cine_Act->setCheckable(true);
     SpeedButton12 = add_button(row1, View_as_Cine_Act);
     SpeedButton12->setObjectName(QStringLiteral("SpeedButton12"));
-    SpeedButton12->setEnabled(false);
     for (zv::Action* a : {View_One_Image_Act, View_Two_Images_Horizontally_Act, View_Four_Images_Act})
         add_button(row1, a);
     Image5 = named(new QLabel(row1), "Image5");
@@ -696,6 +699,7 @@ void TForm1::bind_events()
             [this](double p) { Cine3TrackingPositionChanged(Cine3, p); });
     connect(Cine4, &zv::PlayControl::trackingPositionChanged, this,
             [this](double p) { Cine4TrackingPositionChanged(Cine4, p); });
+    Watch_Play_Controls();
 
     connect(VrTrackBar1, &QSlider::valueChanged, this, [this] { VrTrackBar1Change(VrTrackBar1); });
     connect(UpDown1, &QSpinBox::valueChanged, this, [this] { UpDown1Click(UpDown1, 0); });

@@ -108,10 +108,11 @@ void TForm1::Apply_Viewport_Operation(int32_t code)
             break;
         case zv::op::kInvert:
         case zv::op::kEmboss: {
-            const bool playing = cine_playing;
+            // The loop that rests while its frame changes is this viewport's own.
+            const bool playing = Cine_Loops(n);
             zv::BusyCursor busy;
             if (playing)
-                Pause_Cine();
+                Pause_Cine_Of(n);
             const int pages = int(image->BitmapList().size());
             for (int k = 0; k < pages; ++k) {
                 image->SetBitmapListIndex(k);
@@ -123,7 +124,7 @@ void TForm1::Apply_Viewport_Operation(int32_t code)
                     image->RepaintAll();
             }
             if (playing)
-                Run_Cine();
+                Run_Cine_Of(n);
             break;
         }
         case zv::op::kFlipHorizontal:
