@@ -120,16 +120,4 @@ std::unique_ptr<FrameSource> open_dicom_frame_source(std::unique_ptr<DicomDataSe
     return source;
 }
 
-std::unique_ptr<FrameSource> open_frame_source(const QString& path, QString* error)
-{
-    QString dicom_error;
-    if (auto source = open_dicom_frame_source(path, &dicom_error))
-        return source;
-    if (auto source = open_picture_frame_source(path, nullptr))
-        return source;
-    if (error)
-        *error = dicom_error;
-    return nullptr;
-}
-
 }  // namespace zv

@@ -1,6 +1,8 @@
 #pragma once
-// A source of frames for the play control: a multi-frame DICOM file here;
-// clips (AVI, MPEG) plug in through the same interface.
+// A source of frames for the play control: a multi-frame DICOM file, the
+// pages of a picture file or a clip (AVI, MPEG). A source is used by one
+// thread at a time: the play control opens it, then decodes on a thread of
+// its own.
 #include "platform/bitmap.h"
 
 #include <QString>
@@ -30,10 +32,13 @@ std::unique_ptr<FrameSource> open_dicom_frame_source(const QString& path, QStrin
 std::unique_ptr<FrameSource> open_dicom_frame_source(std::unique_ptr<DicomDataSet> data_set,
                                                      BitmapPtr first_frame = nullptr, QString* error = nullptr);
 
-// Opens the pages of a picture file as frames.
+// Opens the pages of a picture file (TIFF, GIF ...) as frames, read one at a
+// time when asked for, played at kPictureFrameRate.
 std::unique_ptr<FrameSource> open_picture_frame_source(const QString& path, QString* error = nullptr);
+inline constexpr double kPictureFrameRate = 10.0;
 
-// A DICOM file, else the pages of a picture file.
+// A clip (by its name: ".avi", ".mpg", ".mpeg", ".mpv") through FFmpeg;
+// anything else as a DICOM file, else as the pages of a picture file.
 std::unique_ptr<FrameSource> open_frame_source(const QString& path, QString* error = nullptr);
 
 }  // namespace zv

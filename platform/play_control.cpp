@@ -1,33 +1,53 @@
 #include "platform/play_control.h"
 
+#include "platform/frame_prefetcher.h"
 #include "platform/frame_rate.h"
-
 #include "platform/frame_source.h"
+#include "platform/ticker.h"
 
 #include <QMouseEvent>
-#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
 namespace zv {
 
-PlayControl::PlayControl(QWidget* parent) : QWidget(parent), timer_(new QTimer(this))
+namespace {
+// Frames decoded ahead of the position while playing.
+constexpr int kFramesAhead = 3;
+}  // namespace
+
+PlayControl::PlayControl(QWidget* parent) : QWidget(parent)
 {
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::black);
     setPalette(pal);
-    timer_->setTimerType(Qt::PreciseTimer);
-    connect(timer_, &QTimer::timeout, this, &PlayControl::advance);
+    SetTicker(std::make_unique<TimerTicker>());
 }
 
-PlayControl::~PlayControl() = default;
+PlayControl::~PlayControl()
+{
+    // The decoding thread ends before the control it reports to.
+    frames_.reset();
+}
+
+void PlayControl::SetTicker(std::unique_ptr<Ticker> ticker)
+{
+    if (ticker_)
+        ticker_->stop();
+    ticker_ = std::move(ticker);
+    if (!ticker_)
+        ticker_ = std::make_unique<TimerTicker>();
+    ticker_->on_tick = [this] { on_tick(); };
+    advance_owed_ = false;
+    update_interval();
+}
 
 void PlayControl::SetSourceFile(const QString& path)
 {
     // The source playing now lets go of its file before the next is read.
-    timer_->stop();
-    source_.reset();
+    ticker_->stop();
+    frames_.reset();
     QString error;
     std::unique_ptr<FrameSource> source;
     if (!path.isEmpty())
@@ -37,21 +57,37 @@ void PlayControl::SetSourceFile(const QString& path)
 
 void PlayControl::SetSource(std::unique_ptr<FrameSource> source, const QString& path, const QString& error)
 {
-    timer_->stop();
-    source_ = std::move(source);
+    ticker_->stop();
+    frames_.reset();
+    // Reports still on their way from the source before are dropped.
+    ++generation_;
     source_file_ = path;
     last_error_.clear();
-    if (!source_ && !path.isEmpty())
-        last_error_ = error.isEmpty() ? QStringLiteral("no frames to play") : error;
     position_ = 0;
+    report_owed_ = false;
+    advance_owed_ = false;
+    stats_ = {};
+    count_ = 0;
+    source_fps_ = 0.0;
+    if (source && source->frame_count() > 0) {
+        count_ = source->frame_count();
+        source_fps_ = source->frame_rate();
+        const unsigned long long generation = generation_;
+        // Called on the decoding thread; the news goes to this thread.
+        frames_ = std::make_unique<FramePrefetcher>(
+            std::move(source),
+            [this, generation](int frame) {
+                QMetaObject::invokeMethod(
+                    this, [this, generation, frame] { on_frame_ready(generation, frame); }, Qt::QueuedConnection);
+            },
+            kFramesAhead);
+        frames_->set_window(0, PlayCount == 0);
+    } else if (!path.isEmpty()) {
+        last_error_ = error.isEmpty() ? QStringLiteral("no frames to play") : error;
+    }
     update_interval();
-    if (source_ && AutoStart)
+    if (frames_ && AutoStart)
         Run();
-}
-
-int PlayControl::FrameCount() const
-{
-    return source_ ? source_->frame_count() : 0;
 }
 
 void PlayControl::SetRate(double rate)
@@ -60,81 +96,148 @@ void PlayControl::SetRate(double rate)
     update_interval();
 }
 
+double PlayControl::frame_period_ms() const
+{
+    const double fps = source_fps_ > 0.0 ? source_fps_ : 25.0;
+    return 1000.0 / std::clamp(fps * rate_, 0.1, 1000.0);
+}
+
+int PlayControl::FrameInterval() const
+{
+    const double fps = source_fps_ > 0.0 ? source_fps_ : 25.0;
+    return std::max(1, frame_interval_ms(std::clamp(fps * rate_, 0.1, 1000.0)));
+}
+
 void PlayControl::update_interval()
 {
-    double fps = source_ && source_->frame_rate() > 0.0 ? source_->frame_rate() : 25.0;
-    fps = std::clamp(fps * rate_, 0.1, 1000.0);
-    timer_->setInterval(std::max(1, frame_interval_ms(fps)));
+    ticker_->set_interval(frame_period_ms());
 }
 
 void PlayControl::SetCurrentFramePosition(int frame)
 {
-    if (!source_)
+    if (!frames_)
         return;
-    position_ = std::clamp(frame, 0, source_->frame_count() - 1);
+    advance_owed_ = false;
+    move_to(std::clamp(frame, 0, count_ - 1));
+}
+
+void PlayControl::move_to(int frame)
+{
+    position_ = frame;
+    frames_->set_window(position_, PlayCount == 0);
     report_position();
 }
 
 void PlayControl::Run()
 {
-    if (!source_)
+    if (!frames_)
         return;
     // Played to the end once: start again from the first frame.
-    if (PlayCount != 0 && position_ >= source_->frame_count() - 1)
+    if (PlayCount != 0 && position_ >= count_ - 1)
         position_ = 0;
-    report_position();
-    if (source_->frame_count() > 1)
-        timer_->start();
+    move_to(position_);
+    advance_owed_ = false;
+    if (count_ > 1)
+        ticker_->start(frame_period_ms());
 }
 
 void PlayControl::Pause()
 {
-    timer_->stop();
+    ticker_->stop();
+    advance_owed_ = false;
 }
 
 void PlayControl::Stop()
 {
-    timer_->stop();
-    if (source_ && position_ != 0) {
-        position_ = 0;
-        report_position();
-    }
+    ticker_->stop();
+    advance_owed_ = false;
+    if (frames_ && position_ != 0)
+        move_to(0);
 }
 
 bool PlayControl::IsRunning() const
 {
-    return timer_->isActive();
+    return ticker_->is_active();
 }
 
-BitmapPtr PlayControl::GrabFrame(int /*timeout_ms*/)
+BitmapPtr PlayControl::GrabFrame(int timeout_ms)
 {
-    return source_ ? source_->frame(position_) : nullptr;
+    return frames_ ? frames_->wait_for(position_, timeout_ms) : nullptr;
 }
 
-void PlayControl::advance()
+bool PlayControl::next_position(int* next) const
 {
-    if (!source_) {
-        timer_->stop();
+    if (position_ < count_ - 1) {
+        *next = position_ + 1;
+        return true;
+    }
+    if (PlayCount != 0)
+        return false;
+    *next = 0;
+    return true;
+}
+
+void PlayControl::on_tick()
+{
+    int next = 0;
+    if (!frames_ || !next_position(&next)) {
+        ticker_->stop();
         return;
     }
-    const int last = source_->frame_count() - 1;
-    if (position_ >= last) {
-        if (PlayCount != 0) {
-            timer_->stop();
-            return;
-        }
-        position_ = 0;
-    } else {
-        ++position_;
+    // The frame shown now has not been reported yet, or the next one is not
+    // decoded: it follows as soon as it is.
+    if (report_owed_ || !frames_->has(next)) {
+        ++stats_.late;
+        advance_owed_ = true;
+        return;
     }
-    report_position();
+    move_to(next);
+}
+
+void PlayControl::catch_up()
+{
+    int next = 0;
+    if (!advance_owed_ || report_owed_ || !frames_ || !ticker_->is_active() || !next_position(&next) ||
+        !frames_->has(next))
+        return;
+    advance_owed_ = false;
+    move_to(next);
 }
 
 void PlayControl::report_position()
 {
-    // Like the events of a real player: delivered later, on this thread.
-    QMetaObject::invokeMethod(
-        this, [this, p = position_] { emit trackingPositionChanged(double(p)); }, Qt::QueuedConnection);
+    report_owed_ = true;
+    // Like the events of a real player: delivered later, on this thread. A
+    // frame still decoding is reported when it is ready.
+    if (frames_->has(position_)) {
+        const unsigned long long generation = generation_;
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation] {
+                if (generation == generation_)
+                    deliver_report();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void PlayControl::deliver_report()
+{
+    if (!report_owed_ || !frames_ || !frames_->has(position_))
+        return;
+    report_owed_ = false;
+    ++stats_.shown;
+    emit trackingPositionChanged(double(position_));
+    catch_up();
+}
+
+void PlayControl::on_frame_ready(unsigned long long generation, int frame)
+{
+    if (generation != generation_ || !frames_)
+        return;
+    if (frame == position_)
+        deliver_report();
+    catch_up();
 }
 
 void PlayControl::mouseReleaseEvent(QMouseEvent* event)

@@ -1,17 +1,19 @@
 #pragma once
 // The play control of a viewport: plays a multi-frame source and reports
 // each position change on the user-interface thread. It lies behind the
-// viewport's image control, which shows the frames it hands out.
+// viewport's image control, which shows the frames it hands out. Frames are
+// decoded on a thread of the control's own, a few ahead of the position;
+// a ticker paces playback.
 #include "platform/bitmap.h"
 
 #include <QWidget>
 #include <memory>
 
-class QTimer;
-
 namespace zv {
 
 class FrameSource;
+class FramePrefetcher;
+class Ticker;
 
 class PlayControl : public QWidget {
     Q_OBJECT
@@ -27,7 +29,7 @@ public:
 
     // Opening a source stops playback, seeks to frame 0 and, with AutoStart,
     // runs. A file that cannot be played leaves no source (FrameCount 0) and
-    // LastError() says why.
+    // LastError() says why. The frame count is exact on return.
     QString SourceFile() const { return source_file_; }
     void SetSourceFile(const QString& path);
     // The same with a source opened already (say from a data set a load has
@@ -37,14 +39,15 @@ public:
     void SetSource(std::unique_ptr<FrameSource> source, const QString& path, const QString& error = QString());
     QString LastError() const { return last_error_; }
     // Exact number of frames of the source; 0 without one.
-    int FrameCount() const;
+    int FrameCount() const { return count_; }
 
-    // Speed relative to the source's own frame rate (25 fps when it gives none).
+    // Speed relative to the source's own frame rate (25 fps when it gives
+    // none). It holds for every source until written again.
     double Rate() const { return rate_; }
     void SetRate(double rate);
 
     // Current frame from 0; writing it seeks (clamped to the source) and
-    // reports the change.
+    // reports the change once the frame is decoded.
     int CurrentFramePosition() const { return position_; }
     void SetCurrentFramePosition(int frame);
 
@@ -53,14 +56,33 @@ public:
     void Stop();
     bool IsRunning() const;
 
-    // The frame shown now at its native depth; null without one. The time-out
-    // is kept for the callers' sake: frames are decoded on this thread.
+    // The frame at the current position at its native depth, waiting at most
+    // timeout_ms for its decoding; null without a source, when the frame does
+    // not decode or takes longer. After a position event it is there at once.
     BitmapPtr GrabFrame(int timeout_ms = 200);
+
+    // Paces playback with this ticker from now on (tests drive one by hand);
+    // the control starts with a timer. Playback stops.
+    void SetTicker(std::unique_ptr<Ticker> ticker);
+    Ticker* ticker() const { return ticker_.get(); }
+    // Milliseconds between two frames at the current rate, rounded; the
+    // ticker keeps the fraction.
+    int FrameInterval() const;
+
+    // Since the source was set: position events sent, and ticks that found
+    // the next frame not decoded yet (it is shown as soon as it is).
+    struct PlayStats {
+        long long shown = 0;
+        long long late = 0;
+    };
+    PlayStats Stats() const { return stats_; }
 
 signals:
     void clicked();
     void doubleClicked();
-    // Queued to the user-interface thread after every position change.
+    // Queued to the user-interface thread after every position change, once
+    // its frame is decoded; a seek overtaken by the next before its frame
+    // was ready reports only the later position.
     void trackingPositionChanged(double position);
 
 protected:
@@ -68,16 +90,28 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    void advance();
+    void on_tick();
+    void on_frame_ready(unsigned long long generation, int frame);
+    bool next_position(int* next) const;
+    void move_to(int frame);
     void report_position();
+    void deliver_report();
+    void catch_up();
     void update_interval();
+    double frame_period_ms() const;
 
-    std::unique_ptr<FrameSource> source_;
+    std::unique_ptr<FramePrefetcher> frames_;
+    std::unique_ptr<Ticker> ticker_;
+    unsigned long long generation_ = 0;
     QString source_file_;
     QString last_error_;
+    int count_ = 0;
+    double source_fps_ = 0.0;
     double rate_ = 1.0;
     int position_ = 0;
-    QTimer* timer_ = nullptr;
+    bool report_owed_ = false;   // a position event waits for its frame
+    bool advance_owed_ = false;  // a tick came before the next frame was decoded
+    PlayStats stats_;
 };
 
 }  // namespace zv

@@ -1,0 +1,70 @@
+#pragma once
+// Decodes the frames of a source on a thread of its own, so that playing
+// never waits on a decoder on the user-interface thread: the frame the play
+// position stands on first, then the few after it in playing order. Only
+// those frames are kept, so memory does not grow with the frames played.
+#include "platform/frame_source.h"
+
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace zv {
+
+class FramePrefetcher {
+public:
+    // ready(k) is called on the decoding thread each time frame k of the
+    // window has been decoded (also when it could not be: it is null then).
+    FramePrefetcher(std::unique_ptr<FrameSource> source, std::function<void(int)> ready, int ahead = 3);
+    // Waits for the frame being decoded, if any; the source is let go on
+    // the decoding thread.
+    ~FramePrefetcher();
+
+    FramePrefetcher(const FramePrefetcher&) = delete;
+    FramePrefetcher& operator=(const FramePrefetcher&) = delete;
+
+    int frame_count() const { return count_; }
+
+    // The play position stands on frame k now: k and the `ahead` frames after
+    // it are kept or decoded (nothing is, before the first call); after the last frame come the first ones when
+    // wrap is set. Frames outside are let go.
+    void set_window(int k, bool wrap);
+
+    // Whether frame k has been decoded; frame, when given, receives it (null
+    // when it could not be decoded).
+    bool has(int k, BitmapPtr* frame = nullptr) const;
+
+    // Frame k, waiting at most timeout_ms for its decoding; null when it is
+    // not in the window, could not be decoded or took longer.
+    BitmapPtr wait_for(int k, int timeout_ms) const;
+
+    // Frames the source has decoded so far.
+    long long decoded() const;
+
+private:
+    void run();
+    bool in_window(int k) const;
+    int next_missing() const;
+    void prune();
+
+    std::unique_ptr<FrameSource> source_;
+    std::function<void(int)> ready_;
+    const int count_;
+    const int ahead_;
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;          // the decoding thread waits for work
+    mutable std::condition_variable done_;  // wait_for waits for a frame
+    std::map<int, BitmapPtr> frames_;
+    int first_ = 0;
+    bool wrap_ = false;
+    bool placed_ = false;  // nothing is decoded before the first window
+    bool stop_ = false;
+    long long decoded_ = 0;
+    std::thread thread_;
+};
+
+}  // namespace zv

@@ -1,0 +1,113 @@
+#pragma once
+// Clips and multi-page pictures the tests make themselves: frame k is flat
+// grey at kClipStep * k, so a frame shown tells which one it is. Clips are
+// written by the ffmpeg tool from raw grey frames on its input.
+#include <QByteArray>
+#include <QDataStream>
+#include <QFile>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace zv_test {
+
+constexpr int kClipStep = 8;
+constexpr int kClipWidth = 64;
+constexpr int kClipHeight = 48;
+
+inline int clip_grey(int k)
+{
+    return std::min(255, kClipStep * k);
+}
+
+inline QByteArray grey_frames(int frames, int width = kClipWidth, int height = kClipHeight)
+{
+    QByteArray raw;
+    raw.reserve(frames * width * height);
+    for (int k = 0; k < frames; ++k)
+        raw.append(QByteArray(width * height, char(clip_grey(k))));
+    return raw;
+}
+
+// Runs the ffmpeg tool on `input` (raw frames in input_format, or nothing);
+// true when it wrote `out`. Encoder choices go in `args`; scene cuts never
+// force a key frame, so every encoder keeps the picture kinds it is given.
+inline bool run_ffmpeg(const QStringList& args, const QByteArray& input, QString* log = nullptr)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"), QStringList{"-nostdin", "-v", "error", "-y"} + args);
+    if (!p.waitForStarted(10000)) {
+        if (log)
+            *log = QStringLiteral("the ffmpeg tool does not start (scripts/install-deps.sh installs it)");
+        return false;
+    }
+    if (!input.isEmpty())
+        p.write(input);
+    p.closeWriteChannel();
+    const bool done = p.waitForFinished(120000);
+    if (log)
+        *log = QString::fromLocal8Bit(p.readAllStandardError());
+    return done && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// A clip of `frames` grey frames: frame k at clip_grey(k), 25 frames a second.
+inline bool make_grey_clip(const QString& out, const QStringList& codec_args, int frames = 30,
+                           int width = kClipWidth, int height = kClipHeight, QString* log = nullptr)
+{
+    const QStringList input{"-f",          "rawvideo", "-pix_fmt", "gray",
+                            "-s",          QStringLiteral("%1x%2").arg(width).arg(height),
+                            "-framerate",  "25",       "-i",       "-"};
+    return run_ffmpeg(input + codec_args + QStringList{"-sc_threshold", "1000000000", out}, grey_frames(frames, width, height),
+                      log) &&
+           QFile::exists(out);
+}
+
+// A multi-page TIFF of 8-bit grey pages, uncompressed: page k at clip_grey(k).
+inline bool write_grey_tiff(const QString& path, int pages, int width = 16, int height = 12)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    QDataStream s(&f);
+    s.setByteOrder(QDataStream::LittleEndian);
+    s.writeRawData("II", 2);
+    s << quint16(42);
+    const quint32 page_bytes = quint32(width * height);
+    constexpr quint16 kEntries = 9;
+    const quint32 ifd_bytes = 2 + kEntries * 12 + 4;
+    // Each page: its pixels, then its directory (at an even offset).
+    if (page_bytes % 2)
+        return false;
+    quint32 at = 8;
+    s << quint32(at + page_bytes);
+    for (int k = 0; k < pages; ++k) {
+        const quint32 pixels = at;
+        const quint32 ifd = pixels + page_bytes;
+        s.writeRawData(QByteArray(int(page_bytes), char(clip_grey(k))).constData(), int(page_bytes));
+        const quint32 next = k + 1 < pages ? ifd + ifd_bytes + page_bytes : 0;
+        s << kEntries;
+        auto entry = [&](quint16 tag, quint16 type, quint32 value) {
+            s << tag << type << quint32(1);
+            if (type == 3)
+                s << quint16(value) << quint16(0);
+            else
+                s << value;
+        };
+        entry(256, 4, quint32(width));   // ImageWidth
+        entry(257, 4, quint32(height));  // ImageLength
+        entry(258, 3, 8);                // BitsPerSample
+        entry(259, 3, 1);                // Compression: none
+        entry(262, 3, 1);                // Photometric: black is zero
+        entry(273, 4, pixels);           // StripOffsets
+        entry(277, 3, 1);                // SamplesPerPixel
+        entry(278, 4, quint32(height));  // RowsPerStrip
+        entry(279, 4, page_bytes);       // StripByteCounts
+        s << next;
+        at = ifd + ifd_bytes;
+    }
+    return s.status() == QDataStream::Ok;
+}
+
+}  // namespace zv_test
