@@ -2,6 +2,8 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QMutex>
+#include <QMutexLocker>
 
 namespace {
 
@@ -30,7 +32,13 @@ bool wildcard_match(QStringView name, QStringView mask)
     return m == mask.size();
 }
 
-// What this run wrote; thumbnails are written on the user-interface thread only.
+// What this run wrote. Series thumbnails are written on worker threads while
+// an import runs, so every use holds the lock.
+QMutex& written_lock()
+{
+    static QMutex m;
+    return m;
+}
 QStringList& written()
 {
     static QStringList files;
@@ -38,6 +46,11 @@ QStringList& written()
 }
 
 }  // namespace
+
+bool file_name_matches(const QString& name, const QString& mask)
+{
+    return wildcard_match(name, mask);
+}
 
 void delete_matching_files(const QString& folder, const QString& mask)
 {
@@ -57,19 +70,24 @@ void remember_temp_file(const QString& path)
 {
     if (path.isEmpty())
         return;
+    const QMutexLocker lock(&written_lock());
     if (!written().contains(path))
         written().append(path);
 }
 
 QStringList temp_files_written()
 {
+    const QMutexLocker lock(&written_lock());
     return written();
 }
 
 void delete_temp_files_written()
 {
     QStringList files;
-    files.swap(written());
+    {
+        const QMutexLocker lock(&written_lock());
+        files.swap(written());
+    }
     for (const QString& path : std::as_const(files))
         QFile::remove(path);
 }

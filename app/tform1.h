@@ -39,6 +39,7 @@ class ImageList;
 class DicomDataSet;
 class DiscWatcher;
 class ViewTransform;
+class ThumbnailWriter;
 }  // namespace zv
 class QPainter;
 
@@ -486,6 +487,10 @@ public:
     void List_Drives_Of_Type(int32_t drive_type, QStringList& list) const;
     QStringList found_files;
     bool import_running = false;
+    // The folder import's thumbnail pool while it runs (null otherwise): a
+    // cataloguing read hands its new series' thumbnail over instead of
+    // writing it itself.
+    zv::ThumbnailWriter* thumbnail_writer = nullptr;
     zv::DiscWatcher* CDEvents1 = nullptr;
     // The root of the volume that holds the current directory, where the
     // start-up load looks for a DICOMDIR; tests put their own in.

@@ -1,9 +1,12 @@
 // Importing a folder of single-frame 512 x 512 16-bit CT files, against a
 // bare DCMTK loop that only loads each file and reads its identification
 // tags, in the same run. Once with every file in one series, once with the
-// files spread over 100 series (one thumbnail each). Peak memory at the end.
+// files spread over 100 series (one thumbnail each). The two are measured in
+// alternating rounds - bare loop, import, for each folder in turn - so that
+// other work on the machine falls on both alike; the medians are compared.
+// Peak memory at the end.
 //
-//   build/bench/bench_import [files]
+//   build/bench/bench_import [files] [rounds]
 #include "app/global.h"
 #include "app/tform1.h"
 #include "bench/bench_support.h"
@@ -19,6 +22,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <sys/resource.h>
 #include <vector>
@@ -91,17 +95,22 @@ double stand_in_loads(const QString& folder)
     return t.nsecsElapsed() / 1e6;
 }
 
-double viewer_import(TForm1& form, const QString& folder, int& images)
+// The folder import, up to the tree built and every thumbnail written.
+// images: images catalogued; thumbnails: series whose thumbnail file is there.
+double viewer_import(TForm1& form, const QString& folder, int& images, int& thumbnails)
 {
     QElapsedTimer t;
     t.start();
     form.Load_Folder(folder);
     const double ms = t.nsecsElapsed() / 1e6;
-    images = 0;
+    images = thumbnails = 0;
     for (const auto& p : patient_records)
         for (const auto& s : p.studies)
-            for (const auto& se : s.series)
+            for (const auto& se : s.series) {
                 images += int(se.images.size());
+                if (!se.images.empty() && QFileInfo::exists(se.images.front().thumbnail_file))
+                    ++thumbnails;
+            }
     return ms;
 }
 
@@ -112,6 +121,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int files = argc > 1 ? std::max(10, atoi(argv[1])) : 1000;
+    const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 7;
     bench::Home home;
     std::printf("writing %d files twice ...\n", files);
     const QString one = home.path() + "/one-series", many = home.path() + "/hundred-series";
@@ -121,18 +131,30 @@ int main(int argc, char** argv)
     TForm1 form;
     bench::prepare_form(form, true);
 
-    for (const auto& [name, folder] : {std::pair{"1 series", one}, std::pair{"100 series", many}}) {
-        // Warm the file cache for both, then measure each twice and keep the better.
-        bare_dcmtk(folder);
-        double bare = 1e30, ours = 1e30;
-        int images = 0;
-        for (int run = 0; run < 2; ++run) {
-            bare = std::min(bare, bare_dcmtk(folder));
-            ours = std::min(ours, viewer_import(form, folder, images));
+    struct Case {
+        const char* name;
+        QString folder;
+        std::vector<double> bare, ours;
+        int images = 0, thumbnails = 0;
+    };
+    std::vector<Case> cases{{"1 series", one, {}, {}}, {"100 series", many, {}, {}}};
+    // Warm the file cache and the code paths once; those runs are not counted.
+    for (Case& c : cases) {
+        bare_dcmtk(c.folder);
+        viewer_import(form, c.folder, c.images, c.thumbnails);
+    }
+    for (int round = 0; round < rounds; ++round)
+        for (Case& c : cases) {
+            c.bare.push_back(bare_dcmtk(c.folder));
+            c.ours.push_back(viewer_import(form, c.folder, c.images, c.thumbnails));
         }
-        std::printf("  (data-set loads alone: %.0f ms)\n", stand_in_loads(folder));
-        std::printf("%s, %d files: import %.0f ms (%d images catalogued), bare DCMTK loop %.0f ms, ratio %.2f (aim <= 5)\n",
-                    name, files, ours, images, bare, ours / bare);
+    for (const Case& c : cases) {
+        std::printf("  (%s: data-set loads alone: %.0f ms)\n", c.name, stand_in_loads(c.folder));
+        const double bare = bench::median(c.bare), ours = bench::median(c.ours);
+        std::printf("%s, %d files: import median %.0f ms (best %.0f; %d images catalogued), bare DCMTK loop median "
+                    "%.0f ms (best %.0f), ratio of medians %.2f (aim <= 5), %d rounds; %d thumbnails there\n",
+                    c.name, files, ours, *std::min_element(c.ours.begin(), c.ours.end()), c.images, bare,
+                    *std::min_element(c.bare.begin(), c.bare.end()), ours / bare, rounds, c.thumbnails);
     }
     rusage ru{};
     getrusage(RUSAGE_SELF, &ru);

@@ -5,6 +5,7 @@
 #include "app/tform1.h"
 #include "catalogue/dataset_reader.h"
 #include "catalogue/dicom_value_conversion.h"
+#include "catalogue/thumbnail_writer.h"
 #include "platform/dialog_seam.h"
 #include "platform/dicom_dataset.h"
 #include "platform/exception_log.h"
@@ -13,12 +14,15 @@
 #include <QCoreApplication>
 #include <QDir>
 
-#include <exception>
+#include <memory>
+#include <utility>
 
 void TForm1::Read_Dataset_Attributes(zv::ImageDocument* image, bool catalogue, const QString& path)
 {
     DatasetReadHooks hooks;
     hooks.set_cine_speed = [this](double fps) { Set_Cine_Speed(fps); };
+    // The thumbnail the read found due, when a folder import's pool writes it.
+    QString due_thumbnail;
     if (catalogue) {
         hooks.add_to_catalogue = [this, path](const dicom_var& dv, const QString& thumbnail) {
             return Add_To_Catalogue(dv, path, thumbnail);
@@ -27,20 +31,24 @@ void TForm1::Read_Dataset_Attributes(zv::ImageDocument* image, bool catalogue, c
         // A thumbnail that cannot be made is skipped: the strip shows its placeholder.
         // A thumbnail is written into the temporary folder only, never beside
         // the current directory; the close removes what this run wrote.
-        hooks.write_thumbnail = [image](zv::DicomDataSet& ds, const QString& thumbnail) {
+        hooks.write_thumbnail = [this, image, &due_thumbnail](zv::DicomDataSet& ds, const QString& thumbnail) {
+            if (!image || !QDir::isAbsolutePath(thumbnail))
+                return;
+            // Under a folder import the pool decodes and writes it once the
+            // read is over; the read goes on meanwhile.
+            if (thumbnail_writer) {
+                due_thumbnail = thumbnail;
+                return;
+            }
             try {
-                if (!image || !QDir::isAbsolutePath(thumbnail) || ds.GetBitmapValue(0) != zv::DicomStatus::Success ||
-                    !ds.Bitmap())
+                if (ds.GetBitmapValue(0) != zv::DicomStatus::Success || !ds.Bitmap())
                     return;
-                image->SetBitmap(ds.Bitmap());
+                zv::BitmapPtr frame = ds.Bitmap();
                 ds.SetBitmap(nullptr);
-                image->Size(150, 150, 0);
-                if (image->Save(thumbnail, 6, 24, 0, 0) == 1)
+                if (zv::write_thumbnail_file(*image, std::move(frame), thumbnail))
                     zv::remember_temp_file(thumbnail);
-            } catch (const std::exception& e) {
-                qWarning("series thumbnail %s: %s", qUtf8Printable(thumbnail), e.what());
             } catch (...) {
-                zv::log_caught("tform1_dataset_reader: Read_Dataset_Attributes");
+                zv::log_caught("series thumbnail");
             }
         };
     }
@@ -48,6 +56,14 @@ void TForm1::Read_Dataset_Attributes(zv::ImageDocument* image, bool catalogue, c
         DatasetReadResult::NoDataSet) {
         zv::DialogSeam::message_box(this, QMessageBox::Critical, QCoreApplication::applicationName(),
                                     QStringLiteral("Error Reading DICOM Data Set!"));
+    }
+    if (!due_thumbnail.isEmpty() && thumbnail_writer) {
+        // The job takes this file's data set over and Dicom1 starts afresh, as
+        // the next file of the import would make it anyway.
+        const bool errors = Dicom1->EnableMethodErrors;
+        std::unique_ptr<zv::DicomDataSet> loaded = std::exchange(Dicom1, std::make_unique<zv::DicomDataSet>());
+        Dicom1->EnableMethodErrors = errors;
+        thumbnail_writer->write(std::move(loaded), due_thumbnail);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "app/vtools_message.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/file_kind.h"
+#include "catalogue/thumbnail_writer.h"
 #include "platform/busy_cursor.h"
 #include "platform/dialog_seam.h"
 #include "platform/dicom_dataset.h"
@@ -25,10 +26,12 @@
 #include <QFileInfo>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QTreeWidget>
 
-#include <exception>
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -78,10 +81,73 @@ QString stray_files_message(const QStringList& paths)
 // Every data set an import catalogues first clears the DICOMDIR icons an
 // earlier disc left (those numbered 1 to 999), so a stale icon never stands
 // for an image of this import.
+const QString kStaleIcons = QStringLiteral("di010*.bmp");
+
 void catalogue_data_set(TForm1& f, const QString& path)
 {
-    delete_matching_files(temp_folder, QStringLiteral("di010*.bmp"));
+    delete_matching_files(temp_folder, kStaleIcons);
     f.Read_Dataset_Attributes(f.image_tmp.get(), true, path);
+}
+
+// The folder import's side of that tidying. The temporary folder is this
+// run's own (one instance at a time), and while a folder import runs nothing
+// but its own thumbnails is written there: once tidied, the folder gains a
+// file of the mask only from a thumbnail of this import whose name matches
+// it. Only then is it listed again, once that thumbnail is in place, with the
+// same outcome as listing it before every file - which cost as much as
+// reading the file, and more once the folder held a session's thumbnails.
+class StaleIconTidy {
+public:
+    // Before a data set of the folder is catalogued.
+    void before_read(zv::ThumbnailWriter& writer, const std::function<bool()>& pump)
+    {
+        if (!due_)
+            return;
+        if (own_thumbnail_matched_)
+            writer.wait(pump);
+        delete_matching_files(temp_folder, kStaleIcons);
+        due_ = own_thumbnail_matched_ = false;
+    }
+    // After it: queued_before is what the writer had queued before the read.
+    void after_read(const zv::ThumbnailWriter& writer, int queued_before)
+    {
+        if (writer.queued() > queued_before &&
+            file_name_matches(QFileInfo(writer.last_path()).fileName(), kStaleIcons))
+            due_ = own_thumbnail_matched_ = true;
+    }
+
+private:
+    bool due_ = true;
+    bool own_thumbnail_matched_ = false;
+};
+
+// Thumbnails queued and not yet written, at most: the reading does not run
+// far ahead of the writing, so the data sets handed over stay few. A data set
+// waiting holds its elements but not its pixel data, which stays in the file
+// until the job decodes it, so a few hundred cost little.
+constexpr int kMostThumbnailsWaiting = 256;
+
+// Waits for the import's thumbnails, serving events meanwhile so that "Cancel
+// Loading" and the window stay alive; the progress bar counts the thumbnails
+// and goes back to where the file loop left it. A cancel stops the writing.
+void finish_thumbnails(TForm1& f, zv::ThumbnailWriter& writer)
+{
+    if (f.cancel_loading) {
+        writer.cancel();
+        return;
+    }
+    if (writer.backlog() == 0)
+        return;
+    QProgressBar& gauge = *f.progress_gauge;
+    const int min = gauge.minimum(), max = gauge.maximum(), value = gauge.value();
+    gauge.setRange(0, writer.queued());
+    writer.wait([&] {
+        gauge.setValue(writer.finished());
+        QCoreApplication::processEvents();
+        return !f.cancel_loading;
+    });
+    gauge.setRange(min, max);
+    gauge.setValue(value);
 }
 
 }  // namespace
@@ -292,6 +358,18 @@ void TForm1::Load_Folder(const QString& folder)
             }
         }
         Dicom1->EnableMethodErrors = false;
+        // New series have their thumbnails made on a pool of threads while the
+        // loop reads on; the import ends when every one is written.
+        zv::ThumbnailWriter writer;
+        thumbnail_writer = &writer;
+        const auto no_writer = qScopeGuard([this] { thumbnail_writer = nullptr; });
+        // While the loop waits for the writer it serves events, so that
+        // "Cancel Loading" and the window stay alive.
+        const std::function<bool()> pump = [this] {
+            QCoreApplication::processEvents();
+            return !cancel_loading;
+        };
+        StaleIconTidy tidy;
         const int n = int(found_files.size());
         progress_gauge->setMinimum(0);
         progress_gauge->setMaximum(std::max(0, n - 1));
@@ -307,7 +385,10 @@ void TForm1::Load_Folder(const QString& folder)
                 const uint8_t kind = Get_File_Kind(path);
                 if (kind == 7) {
                     if (Dicom1->LoadDS(path) == zv::DicomStatus::Success) {
-                        catalogue_data_set(*this, path);
+                        tidy.before_read(writer, pump);
+                        const int queued = writer.queued();
+                        Read_Dataset_Attributes(image_tmp.get(), true, path);
+                        tidy.after_read(writer, queued);
                     } else {
                         not_loaded << path;
                         counted = false;
@@ -325,7 +406,11 @@ void TForm1::Load_Folder(const QString& folder)
                 break;
             if (counted)
                 progress_gauge->setValue(i);
+            if (writer.backlog() > kMostThumbnailsWaiting)
+                writer.wait_until_backlog(kMostThumbnailsWaiting, pump);
         }
+        finish_thumbnails(*this, writer);
+        thumbnail_writer = nullptr;
         Populate_Study_List();
     } catch (...) {
         zv::log_caught("folder import");

@@ -2,12 +2,15 @@
 // single file), the disc removal and the start-up load.
 #include "app/command_line.h"
 #include "app/multi_choises_form.h"
+#include "app/temp_files.h"
 #include "app/vtools_message.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/referenced_file_path.h"
+#include "catalogue/thumbnail_writer.h"
 #include "platform/disc_watcher.h"
 #include "platform/drive_list.h"
 #include "tests/grey_dicom_fixture.h"
+#include "tests/thumbnail_reference.h"
 #include "tests/viewer_test_form.h"
 
 #include <dcmtk/dcmdata/dcdatset.h>
@@ -21,6 +24,7 @@
 #include <QProgressBar>
 #include <QTreeWidget>
 #include <QtTest>
+#include <atomic>
 #include <unistd.h>
 
 using zv_test::ViewerForm;
@@ -279,6 +283,98 @@ private slots:
         QVERIFY(v.f().fcPanel2->isEnabled());
     }
 
+    // The thumbnails of a folder's series are made on worker threads; when
+    // the import returns every one is in place, byte for byte the file the
+    // scratch image wrote when they were made one after the other. A single
+    // file still writes its own at once, the same file.
+    void every_series_thumbnail_is_written_as_before()
+    {
+        ImportViewer v;
+        const QString dir = v.env->root() + "/series";
+        const QStringList names{"CT_small.dcm", "MR_small.dcm", "SC_rgb_rle.dcm", "JPEG2000.dcm", "693_J2KI.dcm"};
+        QDir().mkpath(dir);
+        for (const QString& name : names)
+            QVERIFY(QFile::copy(pydicom(name), dir + "/" + name));
+        // A second image of the first series: its thumbnail is not made twice.
+        QVERIFY(QFile::copy(pydicom("CT_small.dcm"), dir + "/CT_small_again.dcm"));
+        v.f().Load_Folder(dir);
+        QVERIFY2(v.messages.isEmpty(), qPrintable(v.messages.join('|')));
+        QCOMPARE(v.images_catalogued(), 6);
+        QCOMPARE(zv::ThumbnailWriter::jobs_running(), 0);
+        QVERIFY(!v.f().thumbnail_writer);
+        int series = 0;
+        for (const auto& p : patient_records)
+            for (const auto& st : p.studies)
+                for (const auto& se : st.series) {
+                    ++series;
+                    const QString thumbnail = se.images.front().thumbnail_file;
+                    for (const auto& image : se.images)
+                        QCOMPARE(image.thumbnail_file, thumbnail);
+                    QVERIFY2(QFileInfo::exists(thumbnail), qPrintable(thumbnail));
+                    const QByteArray expected = zv_test::thumbnail_written_at_once(
+                        se.images.front().file_name, v.env->root() + "/reference.bmp");
+                    QVERIFY(!expected.isEmpty());
+                    QVERIFY2(zv_test::read_bytes(thumbnail) == expected, qPrintable(thumbnail));
+                    QVERIFY(zv::temp_files_written().contains(thumbnail));
+                }
+        QCOMPARE(series, 5);
+        QVERIFY(QDir(temp_folder).entryList({"*.part"}, QDir::Files | QDir::Hidden).isEmpty());
+        QVERIFY(v.f().ImageEnMView1->count() > 0);
+
+        v.f().Load_Single_File(pydicom("MR_small.dcm"));
+        const QString single = patient_records[0].studies[0].series[0].images[0].thumbnail_file;
+        QVERIFY(QFile::remove(single));
+        v.f().Load_Single_File(pydicom("MR_small.dcm"));
+        QCOMPARE(zv_test::read_bytes(single),
+                 zv_test::thumbnail_written_at_once(pydicom("MR_small.dcm"), v.env->root() + "/reference.bmp"));
+    }
+
+    // "Cancel Loading" while thumbnails are being made: the import returns
+    // with no job running, no half-written file, and no thumbnail of a job
+    // that had not put its file in place (those series show the placeholder).
+    void cancel_leaves_no_partial_thumbnail()
+    {
+        ImportViewer v;
+        const QString dir = v.env->root() + "/cancelled";
+        for (int i = 0; i < 10; ++i)
+            QVERIFY(!write_image(dir + QStringLiteral("/f%1.dcm").arg(i), "Cancelled",
+                                 QStringLiteral("1.2.3.40.%1").arg(i), 1)
+                         .isEmpty());
+        // Every job holds its complete picture until the writer is stopped.
+        std::atomic<int> held{0};
+        zv::ThumbnailWriter::set_before_rename_hook([&](const QString&, const zv::ThumbnailWriter* w, uint64_t) {
+            held.fetch_add(1);
+            for (int k = 0; k < 10000 && w && !w->stopping(); ++k)
+                QThread::msleep(1);
+        });
+        const auto unhook = qScopeGuard([] { zv::ThumbnailWriter::set_before_rename_hook({}); });
+        bool pressed = false;
+        connect(v.f().progress_gauge, &QProgressBar::valueChanged, this, [&](int value) {
+            if (value != 3 || pressed)
+                return;
+            pressed = true;
+            // The user presses "Cancel Loading" once a thumbnail is under way.
+            for (int k = 0; k < 5000 && held.load() == 0; ++k)
+                QThread::msleep(1);
+            v.f().Cancel_Loading_Act->Execute();
+        });
+        v.f().Load_Folder(dir);
+        QVERIFY(pressed);
+        QVERIFY(held.load() >= 1);
+        QCOMPARE(zv::ThumbnailWriter::jobs_running(), 0);
+        QCOMPARE(v.images_catalogued(), 4);
+        const QStringList left = QDir(temp_folder).entryList(QDir::Files | QDir::Hidden);
+        for (const QString& name : left) {
+            QVERIFY2(!name.endsWith(".part"), qPrintable(name));
+            QVERIFY2(!name.startsWith("di1.2.3.40."), qPrintable(name));
+        }
+        // What was catalogued before the cancel is shown.
+        QCOMPARE(v.f().fcTreeView1->topLevelItemCount(), 1);
+        QVERIFY(v.f().ImageEnMView1->count() > 0);
+        QVERIFY(!v.f().import_running);
+        QVERIFY(!v.f().Cancel_Loading_Act->isEnabled());
+    }
+
     void one_import_at_a_time_and_close_cancels()
     {
         ImportViewer v;
@@ -375,6 +471,25 @@ private slots:
         for (const QString& n : others)
             QVERIFY2(QFile::exists(temp_folder + n), qPrintable(n));
         QVERIFY(QFile::exists(temp_folder + "sub/di010003.bmp"));
+    }
+
+    // A series whose thumbnail name falls under the icon mask (its UID
+    // begins with 010): the next data set of the folder tidies it away, as
+    // when the thumbnail was written before that data set was read.
+    void own_thumbnail_under_the_icon_mask_is_tidied_as_before()
+    {
+        ImportViewer v;
+        const QString folder = v.env->root() + "/odd";
+        QVERIFY(!write_image(folder + "/a.dcm", "Odd", "010.7", 1).isEmpty());
+        QVERIFY(!write_image(folder + "/b.dcm", "Odd", "010.7", 2).isEmpty());
+        v.f().Load_Folder(folder);
+        QCOMPARE(v.images_catalogued(), 2);
+        QCOMPARE(patient_records[0].studies[0].series[0].images[0].thumbnail_file, temp_folder + "di010.7.bmp");
+        QVERIFY(!QFile::exists(temp_folder + "di010.7.bmp"));
+        // Written by the last data set, it stays.
+        QVERIFY(QFile::remove(folder + "/b.dcm"));
+        v.f().Load_Folder(folder);
+        QVERIFY(QFile::exists(temp_folder + "di010.7.bmp"));
     }
 
     void dicomdir_of_a_disc_in_lower_case()
