@@ -6,6 +6,8 @@
 #include "catalogue/thumbnail_map.h"
 #include "platform/action.h"
 #include "platform/image_control.h"
+#include "viewer/browse_steps.h"
+#include "viewer/read_ahead.h"
 #include "viewer/timage_forms.h"
 
 #include <QMainWindow>
@@ -471,6 +473,20 @@ public:
     // Loads a catalogue file into a viewport by its kind; a missing file beeps
     // and says so.
     void Load_Catalogue_File(zv::ImageControl* image, zv::PlayControl* cine, const QString& path);
+    // Wheel turns move the active viewport's index at once; its picture
+    // catches up in one load, queued behind the events that are waiting.
+    zv::WheelCatchUp wheel_catch_up;
+    void Catch_Up_Wheel();
+    // Reading ahead of the stepping viewports, one slot each, made at first use.
+    zv::ReadAhead& Read_Ahead();
+    // Viewport v stepped to the image its indexes say: read on ahead of it.
+    void Follow_Read_Ahead(int v);
+    // Drops the read-ahead of viewport v (of every viewport: -1) when it no
+    // longer shows the series read for.
+    void Drop_Stale_Read_Ahead(int v = -1);
+    // The data set of path read ahead for viewport v, frame 0 decoded; null
+    // when there is none (the load reads the file then).
+    std::unique_ptr<zv::DicomDataSet> Take_Read_Ahead(int v, const QString& path);
 
     // ---- DICOMDIR reader, imports and the start-up load ----------------------
     // Reads the DICOMDIR at path into Dicom1 and catalogues its images (record
@@ -544,6 +560,10 @@ private:
     // The start-up file in the active viewport, framed as an import.
     void Load_Startup_File(zv::ImageControl* image, zv::PlayControl* cine, const QString& path);
     bool close_after_import_ = false;
+    std::unique_ptr<zv::ReadAhead> read_ahead_;
+    // Watches the viewports' repaints for a read-ahead to drop; it goes
+    // before the read-ahead and before the viewports it watches.
+    std::unique_ptr<QObject> read_ahead_watch_;
     // Last, so it goes first: no show or hide of a play control reaches the
     // form while the form's members are being torn down.
     std::unique_ptr<QObject> play_control_watch_;

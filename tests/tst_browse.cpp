@@ -552,7 +552,8 @@ private slots:
                          Qt::NoScrollPhase, false);
         QApplication::sendEvent(f.Image1, &away);
         QCOMPARE(f.image_forms.image_index[0], 3);
-        QCOMPARE(f.image_forms.file_name[0], fixture_.file(0, 1, 3));
+        // The picture catches up once the events waiting have been delivered.
+        QTRY_COMPARE(f.image_forms.file_name[0], fixture_.file(0, 1, 3));
     }
 
     void keys_data()

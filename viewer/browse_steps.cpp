@@ -59,3 +59,68 @@ int Wheel_Step_Direction(int delta)
         return 0;
     return delta > 0 ? -1 : 1;
 }
+
+namespace zv {
+
+namespace {
+bool valid_viewport(int v)
+{
+    return v >= 0 && v < 4;
+}
+}  // namespace
+
+bool WheelCatchUp::turned(int v)
+{
+    if (!valid_viewport(v))
+        return false;
+    behind_[size_t(v)] = true;
+    ++turns_;
+    if (queued_ || running_)
+        return false;
+    queued_ = true;
+    return true;
+}
+
+void WheelCatchUp::caught_up(int v)
+{
+    if (valid_viewport(v))
+        behind_[size_t(v)] = false;
+}
+
+bool WheelCatchUp::behind(int v) const
+{
+    return valid_viewport(v) && behind_[size_t(v)];
+}
+
+bool WheelCatchUp::begin()
+{
+    queued_ = false;
+    if (running_)
+        return false;
+    running_ = true;
+    return true;
+}
+
+int WheelCatchUp::next()
+{
+    for (int v = 0; v < 4; ++v) {
+        if (behind_[size_t(v)]) {
+            behind_[size_t(v)] = false;
+            ++loads_;
+            return v;
+        }
+    }
+    return -1;
+}
+
+bool WheelCatchUp::end()
+{
+    running_ = false;
+    const bool left = behind_[0] || behind_[1] || behind_[2] || behind_[3];
+    if (!left || queued_)
+        return false;
+    queued_ = true;
+    return true;
+}
+
+}  // namespace zv

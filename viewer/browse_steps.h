@@ -1,10 +1,12 @@
 #pragma once
 // The arithmetic of browsing, apart from the window: where a study, series or
-// image step lands, which browse actions are enabled, and what a wheel turn
-// means. Every target is checked against the catalogue; a step that lands
-// outside it is refused whole.
+// image step lands, which browse actions are enabled, what a wheel turn
+// means, and how turns that come faster than pictures load are merged. Every
+// target is checked against the catalogue; a step that lands outside it is
+// refused whole.
 #include "catalogue/catalogue.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -40,3 +42,44 @@ std::optional<Browse_Action_States> Browse_Actions_For(const Array_Patient_Recor
 // A wheel turn of `delta` (120 a notch): -1 for the previous image (turned
 // away from the user), +1 for the next, 0 for less than a notch.
 int Wheel_Step_Direction(int delta);
+
+namespace zv {
+
+// Wheel turns come faster than pictures load. Each turn moves the viewport's
+// image index at once by the image step above, turn by turn, so a burst ends
+// where the same turns taken one at a time end (a turn past an end is refused
+// whole and the next one counts from where the viewport stands). The picture
+// then catches up once, with the image the index ends on, after the load in
+// progress has returned. This is the book-keeping of that catch-up, for the
+// four viewports.
+class WheelCatchUp {
+public:
+    // A turn moved viewport v's index, so its picture is behind. True when the
+    // caller must queue a catch-up: none is queued or running yet.
+    bool turned(int v);
+    // Viewport v was loaded by other means and shows what its index says.
+    void caught_up(int v);
+    bool behind(int v) const;
+    // The queued catch-up starts. False when one runs already: a load that
+    // pumps events must not start another inside it; the running catch-up
+    // takes the new turns when its load has returned.
+    bool begin();
+    // The next viewport behind, counted as caught up from now on; -1 when
+    // none is left.
+    int next();
+    // The catch-up ends. True when a viewport is still behind (a load threw
+    // before its turn came) and nothing is queued: the caller queues again.
+    bool end();
+    // Turns so far, and pictures the catch-ups loaded for them.
+    int64_t turns() const { return turns_; }
+    int64_t loads() const { return loads_; }
+
+private:
+    std::array<bool, 4> behind_{};
+    bool queued_ = false;
+    bool running_ = false;
+    int64_t turns_ = 0;
+    int64_t loads_ = 0;
+};
+
+}  // namespace zv

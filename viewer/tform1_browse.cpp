@@ -2,6 +2,10 @@
 // the study, series, image and page steps, the step size, the wheel and the
 // arrow keys, and the "Reset" button that reloads the viewports' files.
 //
+// The wheel moves the index at once and leaves the load to a queued
+// catch-up: turns that pile up while a picture loads end in one load of the
+// image they lead to, so the picture stops when the wheel stops.
+//
 // Every index these steps read (the current patient and study, the map, each
 // viewport's series and image) is checked against the catalogue before use: a
 // series double click or a series step leaves other viewports, and the map,
@@ -19,6 +23,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QPointer>
 
 namespace {
 
@@ -26,6 +31,38 @@ bool Holds_Image(const TForm1& f, int v)
 {
     const zv::ImageControl* image = f.viewport_image(v);
     return image && image->Bitmap() != nullptr;
+}
+
+// A step's load repaints the viewport more than once on its way (the new
+// picture, then the drawing objects cleared); the step is painted once, when
+// the load is done, from what the load left.
+class Paint_Once {
+public:
+    explicit Paint_Once(zv::ImageControl* image) : image_(image), was_(image && image->updatesEnabled())
+    {
+        if (was_)
+            image_->setUpdatesEnabled(false);
+    }
+    ~Paint_Once()
+    {
+        if (was_ && image_)
+            image_->setUpdatesEnabled(true);  // schedules the one paint
+    }
+    Paint_Once(const Paint_Once&) = delete;
+    Paint_Once& operator=(const Paint_Once&) = delete;
+
+private:
+    QPointer<zv::ImageControl> image_;
+    bool was_;
+};
+
+// Loads image i of the series into viewport v, painted once. The path is
+// copied: a load that pumps events may see the catalogue change under it.
+void Load_Step_Image(TForm1& f, int v, const _Series_Record& series, int32_t i)
+{
+    const QString path = series.images[i].file_name;
+    const Paint_Once paint(f.viewport_image(v));
+    f.Load_Catalogue_File(f.viewport_image(v), f.viewport_cine(v), path);
 }
 
 // The image step on viewport v: false when it is refused (an end passed, or
@@ -41,9 +78,34 @@ bool Step_Image(TForm1& f, int v, int direction)
                                                             direction, int32_t(series->images.size()));
     if (!target)
         return false;
-    f.Load_Catalogue_File(f.viewport_image(v), f.viewport_cine(v), series->images[*target].file_name);
+    Load_Step_Image(f, v, *series, *target);
     f.image_forms.image_index[slot] = *target;
+    // The picture shows what the index says: no wheel turn left to catch up.
+    f.wheel_catch_up.caught_up(v);
+    f.Follow_Read_Ahead(v);
     return true;
+}
+
+// A wheel turn on the active viewport: the image step's checks and target,
+// with the load left to the catch-up, so that turns which come while a
+// picture loads end in one load.
+void Wheel_Turn_On_Active(TForm1& f, int direction)
+{
+    const int v = f.image_forms.active_image;
+    if (f.ImageEnMView1->count() == 0 || patient_records.isEmpty() || !Holds_Image(f, v))
+        return;
+    const size_t slot = size_t(v);
+    const _Series_Record* series = Catalogue_Series(patient_records, f.current_patient, f.current_study,
+                                                    f.image_forms.series_index[slot]);
+    if (!series)
+        return;
+    const std::optional<int32_t> target = Image_Step_Target(f.image_forms.image_index[slot], f.browse_step,
+                                                            direction, int32_t(series->images.size()));
+    if (!target)
+        return;
+    f.image_forms.image_index[slot] = *target;
+    if (f.wheel_catch_up.turned(v))
+        QMetaObject::invokeMethod(&f, [form = &f] { form->Catch_Up_Wheel(); }, Qt::QueuedConnection);
 }
 
 void Image_Step_On_Active(TForm1& f, int direction)
@@ -136,7 +198,9 @@ void TForm1::Load_Page(bool all)
             } else {
                 Empty_Viewport(v);
             }
+            wheel_catch_up.caught_up(v);
         }
+        Drop_Stale_Read_Ahead();
     } else {
         const int v = image_forms.active_image;
         if (pictures == 0 || !viewport_image(v))
@@ -144,6 +208,8 @@ void TForm1::Load_Page(bool all)
         image_forms.series_index[size_t(v)] = thumbnails_map[0].series_index;
         image_forms.image_index[size_t(v)] = thumbnails_map[0].image_index;
         Load_Thumbnail_Into_Viewport(viewport_image(v), viewport_cine(v), 0);
+        wheel_catch_up.caught_up(v);
+        Drop_Stale_Read_Ahead(v);
     }
 }
 
@@ -227,11 +293,38 @@ void TForm1::Image1MouseWheel(QObject* /*Sender*/, zv::ShiftState /*Shift*/, int
     const int direction = Wheel_Step_Direction(WheelDelta);
     if (direction == 0)
         return;
-    if (direction < 0)
-        Previous_Image_ActExecute(Previous_Image_Act);
-    else
-        Next_Image_ActExecute(Next_Image_Act);
+    try {
+        Wheel_Turn_On_Active(*this, direction);
+    } catch (...) {
+        zv::log_caught("tform1_browse: Image1MouseWheel");
+    }
     Handled = true;
+}
+
+void TForm1::Catch_Up_Wheel()
+{
+    // A load that pumps events may deliver this call again inside it: the
+    // running catch-up takes the turns that came meanwhile once its load is back.
+    if (!wheel_catch_up.begin())
+        return;
+    for (int v; (v = wheel_catch_up.next()) >= 0;) {
+        try {
+            const size_t slot = size_t(v);
+            const _Series_Record* series =
+                Catalogue_Series(patient_records, current_patient, current_study, image_forms.series_index[slot]);
+            const int32_t i = image_forms.image_index[slot];
+            // A page load, study step or import since the turn may have
+            // emptied the viewport or moved it elsewhere: nothing to catch up.
+            if (!series || i < 0 || i >= series->images.size() || !Holds_Image(*this, v))
+                continue;
+            Load_Step_Image(*this, v, *series, i);
+            Follow_Read_Ahead(v);
+        } catch (...) {
+            zv::log_caught("tform1_browse: Catch_Up_Wheel");
+        }
+    }
+    if (wheel_catch_up.end())
+        QMetaObject::invokeMethod(this, [this] { Catch_Up_Wheel(); }, Qt::QueuedConnection);
 }
 
 void TForm1::Handle_Viewport_Key(zv::ImageControl* image, int key)

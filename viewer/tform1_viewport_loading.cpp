@@ -229,7 +229,15 @@ void TForm1::Load_Dicom_Into_Viewport(zv::ImageControl* image, zv::PlayControl* 
     Dicom1->EnableMethodErrors = false;
     Dicom1->ClearDataSet();
     zv::DicomStatus loaded;
-    {
+    // A file read ahead for this viewport comes with frame 0 decoded, as this
+    // load would read and decode it. Not while a DICOMDIR walk holds Dicom1.
+    std::unique_ptr<zv::DicomDataSet> read_ahead = dicomdir_reading ? nullptr : Take_Read_Ahead(int(n), path);
+    const bool from_read_ahead = read_ahead && read_ahead->Bitmap();
+    if (from_read_ahead) {
+        Dicom1 = std::move(read_ahead);
+        Dicom1->EnableMethodErrors = false;
+        loaded = zv::DicomStatus::Success;
+    } else {
         zv::BusyCursor busy;
         loaded = Dicom1->LoadDS(path);
     }
@@ -252,7 +260,7 @@ void TForm1::Load_Dicom_Into_Viewport(zv::ImageControl* image, zv::PlayControl* 
     // The first frame is decoded before anything of the viewport changes, so a
     // damaged picture leaves the viewport as it was too.
     int value_shift = 0;
-    {
+    if (!from_read_ahead) {
         zv::BusyCursor busy;
         if (Dicom1->GetBitmapValue(0) != zv::DicomStatus::Success || !Dicom1->Bitmap()) {
             Dicom1->ClearDataSet();
@@ -261,8 +269,8 @@ void TForm1::Load_Dicom_Into_Viewport(zv::ImageControl* image, zv::PlayControl* 
                                         QStringLiteral("Error Loading Dicom file"));
             return;
         }
-        value_shift = Dicom1->BitmapValueShift();
     }
+    value_shift = Dicom1->BitmapValueShift();
 
     image->SetAutoRepaint(false);
     dv.frames_count = 0;

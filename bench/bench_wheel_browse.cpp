@@ -1,0 +1,364 @@
+// Stepping through a series of 512 x 512 16-bit CT slices (1,000 unless told),
+// written into a temporary folder, with the main window shown:
+//  1. one viewport, image step by image step, each step loaded and painted,
+//     reading ahead; the same by wheel turns; then without reading ahead;
+//  2. four viewports on the series, page step by page step (four images a step);
+//  3. against DCMTK's DicomImage loading each of the same files and rendering
+//     it (setWindow + getOutputData(8)), in the same run;
+//  4. a burst of 1,000 wheel events posted at once: the time from the last
+//     event's delivery until the viewport shows and has painted the image
+//     the turns lead to;
+//  5. resident memory after 1,000 and after 5,000 steps back and forth.
+//
+//   build/bench/bench_wheel_browse [slices]
+//
+// ZV_BENCH_LONG=1 prints the resident memory every 5,000 steps up to 35,000.
+#include "app/global.h"
+#include "bench/bench_support.h"
+#include "catalogue/catalogue.h"
+#include "platform/dicom_dataset.h"
+#include "platform/image_control.h"
+#include "viewer/read_ahead.h"
+
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcuid.h>
+#include <dcmtk/dcmimgle/dcmimage.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QWheelEvent>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+constexpr int kSide = 512;
+
+// One CT slice: a disc of tissue over air, its texture shifted by the slice
+// number, so that every file differs.
+bool write_slice(const QString& path, int instance)
+{
+    DcmFileFormat file;
+    DcmDataset* ds = file.getDataset();
+    const QByteArray uid = "1.2.826.0.1.3680043.2.1143.98.2." + QByteArray::number(instance);
+    ds->putAndInsertString(DCM_SOPClassUID, UID_CTImageStorage);
+    ds->putAndInsertString(DCM_SOPInstanceUID, uid.constData());
+    ds->putAndInsertString(DCM_StudyInstanceUID, "1.2.826.0.1.3680043.2.1143.98");
+    ds->putAndInsertString(DCM_SeriesInstanceUID, "1.2.826.0.1.3680043.2.1143.98.2");
+    ds->putAndInsertString(DCM_SeriesNumber, "2");
+    ds->putAndInsertString(DCM_InstanceNumber, QByteArray::number(instance).constData());
+    ds->putAndInsertString(DCM_Modality, "CT");
+    ds->putAndInsertString(DCM_PatientName, "Bench^Wheel");
+    ds->putAndInsertString(DCM_PatientID, "W1");
+    ds->putAndInsertUint16(DCM_SamplesPerPixel, 1);
+    ds->putAndInsertString(DCM_PhotometricInterpretation, "MONOCHROME2");
+    ds->putAndInsertUint16(DCM_Rows, kSide);
+    ds->putAndInsertUint16(DCM_Columns, kSide);
+    ds->putAndInsertUint16(DCM_BitsAllocated, 16);
+    ds->putAndInsertUint16(DCM_BitsStored, 16);
+    ds->putAndInsertUint16(DCM_HighBit, 15);
+    ds->putAndInsertUint16(DCM_PixelRepresentation, 1);
+    ds->putAndInsertString(DCM_RescaleIntercept, "-1024");
+    ds->putAndInsertString(DCM_RescaleSlope, "1");
+    ds->putAndInsertString(DCM_WindowCenter, "40");
+    ds->putAndInsertString(DCM_WindowWidth, "400");
+    ds->putAndInsertString(DCM_PixelSpacing, "0.7\\0.7");
+    ds->putAndInsertString(DCM_ImageOrientationPatient, "1\\0\\0\\0\\1\\0");
+    std::vector<Uint16> px(size_t(kSide) * kSide);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            const int dx = x - kSide / 2, dy = y - kSide / 2;
+            const int v = dx * dx + dy * dy < 200 * 200 ? 1000 + (x * 7 + y * 3 + instance) % 400 : (x + y) % 50;
+            px[size_t(y) * kSide + size_t(x)] = Uint16(Sint16(v));
+        }
+    ds->putAndInsertUint16Array(DCM_PixelData, px.data(), unsigned(px.size()));
+    return file.saveFile(QFile::encodeName(path).constData(), EXS_LittleEndianExplicit).good();
+}
+
+double resident_mib()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1.0;
+    const QList<QByteArray> fields = f.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * double(::sysconf(_SC_PAGESIZE)) / 1048576.0 : -1.0;
+}
+
+// Counts the paints of the viewports.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    int wheels = 0;
+    qint64 last_wheel_ns = 0;
+    QElapsedTimer clock;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++paints;
+        else if (e->type() == QEvent::Wheel) {
+            ++wheels;
+            last_wheel_ns = clock.nsecsElapsed();
+        }
+        return QObject::eventFilter(o, e);
+    }
+};
+
+// Viewport v on image i of the series, loaded.
+void place(TForm1& f, int v, int i)
+{
+    const _Image_Record* image = Catalogue_Image(patient_records, f.current_patient, f.current_study, 0, i);
+    f.Load_Catalogue_File(f.viewport_image(v), f.viewport_cine(v), image->file_name);
+    f.image_forms.series_index[size_t(v)] = 0;
+    f.image_forms.image_index[size_t(v)] = i;
+}
+
+struct Run {
+    double total_ms = 0;
+    double median_ms = 0;  // a step
+    double median_load_ms = 0;   // of which the loads
+    double median_paint_ms = 0;  // and the paints
+    int images = 0;
+};
+
+// Steps `steps` times with `step`, each step followed by its paint.
+template <class Step>
+Run step_through(int steps, int images_a_step, PaintCounter& counter, Step step)
+{
+    std::vector<double> times, loads, paints_ms;
+    times.reserve(size_t(steps));
+    QElapsedTimer all;
+    all.start();
+    for (int k = 0; k < steps; ++k) {
+        QElapsedTimer t;
+        t.start();
+        const int paints = counter.paints;
+        step();
+        const qint64 loaded = t.nsecsElapsed();
+        QCoreApplication::processEvents();  // the repaint the load asked for
+        if (counter.paints == paints) {
+            std::fprintf(stderr, "step %d was not painted\n", k);
+            std::exit(1);
+        }
+        times.push_back(double(t.nsecsElapsed()) / 1e6);
+        loads.push_back(double(loaded) / 1e6);
+        paints_ms.push_back(double(t.nsecsElapsed() - loaded) / 1e6);
+    }
+    Run r;
+    r.total_ms = double(all.nsecsElapsed()) / 1e6;
+    r.median_ms = bench::median(times);
+    r.median_load_ms = bench::median(loads);
+    r.median_paint_ms = bench::median(paints_ms);
+    r.images = steps * images_a_step;
+    return r;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int slices = argc > 1 ? std::max(50, atoi(argv[1])) : 1000;
+    bench::Home home;
+    const QString folder = home.path() + "/series";
+    QDir().mkpath(folder);
+    QStringList files;
+    for (int i = 0; i < slices; ++i) {
+        const QString path = folder + QStringLiteral("/ct%1.dcm").arg(i, 4, 10, QLatin1Char('0'));
+        if (!write_slice(path, i + 1)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            return 1;
+        }
+        files << path;
+    }
+
+    TForm1 form;
+    bench::prepare_form(form, true);
+    PaintCounter counter;
+    counter.clock.start();
+    for (int v = 0; v < 4; ++v)
+        form.viewport_image(v)->installEventFilter(&counter);
+    for (int i = 0; i < slices; ++i) {
+        dicom_var dv;
+        dv.patient_name = QStringLiteral("Bench^Wheel");
+        dv.patient_id = QStringLiteral("W1");
+        dv.study_instance_uid = QStringLiteral("1.2.826.0.1.3680043.2.1143.98");
+        dv.series_instance_uid = QStringLiteral("1.2.826.0.1.3680043.2.1143.98.2");
+        dv.series_number = QStringLiteral("2");
+        dv.modality = QStringLiteral("CT");
+        dv.instance_number = i + 1;
+        form.Add_To_Catalogue(dv, files[i], QString());
+    }
+    form.Populate_Study_List();
+    form.browse_step = 1;
+    std::printf("%d slices of 512 x 512 16-bit CT; read-ahead budget %.0f MiB (%.0f MiB a viewport)\n", slices,
+                form.Read_Ahead().slot_budget() * 4 / 1048576.0, form.Read_Ahead().slot_budget() / 1048576.0);
+
+    // 3. DCMTK: load and render each file, the same files; a first pass
+    // untimed, so that both sides read from the page cache.
+    std::vector<double> dcmtk;
+    for (const QString& path : files) {
+        DicomImage image(QFile::encodeName(path).constData());
+        image.setWindow(40, 400);
+        if (!image.getOutputData(8))
+            return 1;
+    }
+    QElapsedTimer all;
+    all.start();
+    for (const QString& path : files) {
+        QElapsedTimer t;
+        t.start();
+        DicomImage image(QFile::encodeName(path).constData());
+        image.setWindow(40, 400);
+        if (!image.getOutputData(8))
+            return 1;
+        dcmtk.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    const double dcmtk_total = double(all.nsecsElapsed()) / 1e6;
+    const double dcmtk_median = bench::median(dcmtk);
+    std::printf("DCMTK DicomImage load + setWindow + getOutputData(8): median %.3f ms a file, %.0f files/s\n",
+                dcmtk_median, slices / (dcmtk_total / 1000.0));
+
+    const auto report = [&](const char* what, const Run& r) {
+        const int per_step = r.images / std::max(1, slices - 1);
+        const double per_image = r.total_ms / r.images;
+        std::printf("%s\n  median %.3f ms a step (load %.3f, paint %.3f), %.3f ms an image on average, %.0f images/s;\n"
+                    "  an image: %.2f x DCMTK's median a file, %.2f x DCMTK's mean a file\n",
+                    what, r.median_ms, r.median_load_ms, r.median_paint_ms, per_image,
+                    r.images / (r.total_ms / 1000.0), r.median_ms / per_step / dcmtk_median,
+                    per_image / (dcmtk_total / slices));
+    };
+
+    // 1. One viewport, reading ahead.
+    form.View_One_Image_Act->Execute();
+    place(form, 0, 0);
+    QCoreApplication::processEvents();
+    const Run one = step_through(slices - 1, 1, counter, [&] { form.Next_Image_Act->Execute(); });
+    if (form.image_forms.image_index[0] != slices - 1)
+        return 1;
+    report("one viewport, reading ahead:", one);
+    // Of a step, what the viewport's repaint alone costs (the picture scaled
+    // to the viewport and drawn, the overlays): the same image painted again.
+    std::vector<double> repaints;
+    for (int k = 0; k < 200; ++k) {
+        QElapsedTimer t;
+        t.start();
+        form.Image1->RepaintAll();
+        repaints.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    std::printf("  of which a repaint of the viewport (%d x %d) alone: median %.3f ms\n", form.Image1->width(),
+                form.Image1->height(), bench::median(repaints));
+
+    // The same by the wheel, one turn at a time, each caught up and painted.
+    place(form, 0, 0);
+    QCoreApplication::processEvents();
+    const QPointF turn_at(20, 20);
+    const Run wheel = step_through(slices - 1, 1, counter, [&] {
+        const int before = form.image_forms.image_index[0];
+        QWheelEvent turn(turn_at, form.Image1->mapToGlobal(turn_at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                         Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(form.Image1, &turn);
+        while (form.wheel_catch_up.behind(0) || form.image_forms.file_name[0] != files[before + 1])
+            QCoreApplication::processEvents();
+    });
+    report("one viewport, a wheel turn a step, reading ahead:", wheel);
+
+    // The same without reading ahead: every step reads its file.
+    form.Read_Ahead().set_enabled(false);
+    place(form, 0, 0);
+    const Run cold = step_through(slices - 1, 1, counter, [&] { form.Next_Image_Act->Execute(); });
+    report("one viewport, no reading ahead:", cold);
+    form.Read_Ahead().set_enabled(true);
+
+    // 2. Four viewports, all on the series, page steps.
+    form.View_Four_Images_Act->Execute();
+    for (int v = 0; v < 4; ++v)
+        place(form, v, 0);
+    QCoreApplication::processEvents();
+    const Run four = step_through(slices - 1, 4, counter, [&] { form.Next_Page_Act->Execute(); });
+    for (int v = 0; v < 4; ++v)
+        if (form.image_forms.image_index[size_t(v)] != slices - 1)
+            return 1;
+    report("four viewports, reading ahead (page steps):", four);
+
+    // 4. A burst of 1,000 wheel events posted at once, in one viewport.
+    form.View_One_Image_Act->Execute();
+    place(form, 0, 0);
+    QCoreApplication::processEvents();
+    const int turns = 1000;
+    const int target = std::min(turns, slices - 1);
+    const QString target_file = files[target];
+    const QPointF at(20, 20);
+    counter.wheels = 0;
+    const int64_t loads_before = form.wheel_catch_up.loads();
+    const uint64_t reads_before = zv::DicomDataSet::load_count();
+    const qint64 posted_ns = counter.clock.nsecsElapsed();
+    for (int k = 0; k < turns; ++k)
+        QCoreApplication::postEvent(form.Image1, new QWheelEvent(at, form.Image1->mapToGlobal(at), QPoint(),
+                                                                 QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                                                                 Qt::NoScrollPhase, false));
+    // Settled: every event delivered, the image the turns lead to loaded and painted.
+    while (true) {
+        QCoreApplication::processEvents();
+        if (counter.wheels == turns && !form.wheel_catch_up.behind(0) && form.image_forms.file_name[0] == target_file) {
+            form.Image1->repaint();  // painted now if the load's repaint has not come yet
+            break;
+        }
+        if (counter.clock.nsecsElapsed() - posted_ns > 20'000'000'000LL) {
+            std::fprintf(stderr, "the burst did not settle\n");
+            return 1;
+        }
+    }
+    const qint64 settled_ns = counter.clock.nsecsElapsed();
+    std::printf("burst of %d wheel events posted at once: delivered in %.1f ms; settled on image %d %.2f ms "
+                "after the last one (%lld load(s), %llu file read(s) by the viewport or the workers)\n",
+                turns, (counter.last_wheel_ns - posted_ns) / 1e6, form.image_forms.image_index[0],
+                (settled_ns - counter.last_wheel_ns) / 1e6,
+                static_cast<long long>(form.wheel_catch_up.loads() - loads_before),
+                static_cast<unsigned long long>(zv::DicomDataSet::load_count() - reads_before));
+
+    // 5. Resident memory: steps back and forth through the series.
+    place(form, 0, 0);
+    int direction = 1;
+    const auto step_once = [&] {
+        const int i = form.image_forms.image_index[0];
+        if ((direction > 0 && i >= slices - 1) || (direction < 0 && i <= 0))
+            direction = -direction;
+        if (direction > 0)
+            form.Next_Image_Act->Execute();
+        else
+            form.Previous_Image_Act->Execute();
+        QCoreApplication::processEvents();
+    };
+    for (int k = 0; k < 1000; ++k)
+        step_once();
+    form.Read_Ahead().wait_idle();
+    const double after_1000 = resident_mib();
+    for (int k = 0; k < 4000; ++k)
+        step_once();
+    form.Read_Ahead().wait_idle();
+    const double after_5000 = resident_mib();
+    std::printf("resident memory: %.1f MiB after 1,000 steps, %.1f MiB after 5,000 (%+.1f MiB); "
+                "read-ahead holds %.1f MiB\n",
+                after_1000, after_5000, after_5000 - after_1000, form.Read_Ahead().held_bytes() / 1048576.0);
+    if (qEnvironmentVariableIsSet("ZV_BENCH_LONG")) {
+        for (int round = 1; round <= 6; ++round) {
+            for (int k = 0; k < 5000; ++k)
+                step_once();
+            form.Read_Ahead().wait_idle();
+            std::printf("  after %d steps: %.1f MiB\n", 5000 + round * 5000, resident_mib());
+        }
+    }
+    form.close();
+    return 0;
+}
