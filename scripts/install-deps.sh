@@ -9,6 +9,7 @@ packages=(
   libopenjp2-7-dev libopenjp2-tools
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg
   python3-pydicom python3-pil python3-numpy
+  clang libclang-rt-14-dev llvm
   xvfb xauth locales
 )
 missing=()

@@ -1,0 +1,48 @@
+// The picture loader on hostile files: the pages of a picture file (any
+// format Qt's readers know, told apart by content) into an image document at
+// its own depth or converted to 8 or 24 bits, then shown and copied out as a
+// packed DIB.
+#include "fuzz/fuzz_support.h"
+#include "platform/image_document.h"
+
+#include <QImageReader>
+
+namespace {
+
+constexpr int kMaxPages = 4;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    zv::fuzz::init_once();
+    const QString path = zv::fuzz::write_input(zv::fuzz::scratch_folder(), QStringLiteral("picture"), data, size);
+    {
+        // Pictures larger than this only cost time (Qt refuses beyond its own
+        // allocation limit anyway).
+        QImageReader probe(path);
+        const QSize s = probe.size();
+        if (s.isValid() && uint64_t(s.width()) * uint64_t(s.height()) > zv::fuzz::kMaxPicturePixels)
+            return 0;
+    }
+    // The depth the viewer asks for: its own, 8-bit grey or 24-bit colour.
+    static constexpr int kBits[] = {0, 8, 24};
+    zv::ImageDocument doc;
+    if (doc.Load(path, kBits[size % 3], 0, kMaxPages) != 1)
+        return 0;
+    zv::fuzz::require(!doc.BitmapList().empty() && int(doc.BitmapList().size()) <= kMaxPages,
+                      "a load gave another number of pages than asked",
+                      QString::number(doc.BitmapList().size()));
+    for (const zv::BitmapPtr& b : doc.BitmapList()) {
+        zv::fuzz::require(b != nullptr, "a loaded page without a bitmap");
+        zv::fuzz::require_well_formed(*b, "loaded page");
+    }
+    for (int k = 0; k < int(doc.BitmapList().size()); ++k) {
+        doc.SetBitmapListIndex(k);
+        (void)doc.display_image();
+    }
+    int lo = 0, hi = 0;
+    doc.GetMinMaxVal(lo, hi);
+    (void)doc.GetDIB();
+    return 0;
+}
