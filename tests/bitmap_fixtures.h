@@ -6,6 +6,9 @@
 #include "platform/window_lut.h"
 
 #include <QImage>
+#include <cstdlib>
+#include <algorithm>
+#include <QVector>
 #include <QList>
 #include <QTest>
 #include <cstdint>
@@ -105,6 +108,27 @@ void apply_window(Image& c, int low_sample, int high_sample, int32_t low = 0, in
     c.SetLevelLUT((1 << c.ImageBitDepth()) - 1, 0);
     QCOMPARE(c.FillLevelRamp(low, high, low_sample + offset, high_sample + offset), 1);
     QCOMPARE(c.ApplyLevelLUT(), 1);
+}
+
+// The greys of a shown picture, row by row.
+inline QVector<int> greys_of(const QImage& shown)
+{
+    QVector<int> greys;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            greys << qGray(shown.pixel(x, y));
+    return greys;
+}
+
+// Largest difference between two grey pictures of the same size; -1 when the sizes differ.
+inline int largest_grey_difference(const QVector<int>& a, const QVector<int>& b)
+{
+    if (a.size() != b.size() || a.isEmpty())
+        return -1;
+    int worst = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        worst = std::max(worst, std::abs(a[i] - b[i]));
+    return worst;
 }
 
 }  // namespace zv_test

@@ -110,4 +110,15 @@ inline bool write_grey_tiff(const QString& path, int pages, int width = 16, int 
     return s.status() == QDataStream::Ok;
 }
 
+// Mean grey of the middle of a frame (the mean of R, G and B for colour).
+inline int middle_grey(const zv::Bitmap& b)
+{
+    long long sum = 0;
+    int n = 0;
+    for (int y = b.height / 4; y < 3 * b.height / 4; ++y)
+        for (int x = b.width / 4; x < 3 * b.width / 4; ++x, ++n)
+            sum += b.sample(x, y);
+    return n ? int((sum + n / 2) / n) : -1;
+}
+
 }  // namespace zv_test

@@ -27,6 +27,9 @@
 
 namespace {
 
+using zv_test::greys_of;
+using zv_test::largest_grey_difference;
+
 using Viewer = zv_test::ViewerForm;
 
 // A written cine of `frames` frames, 4 x 4, whose frame k holds the value
@@ -91,24 +94,6 @@ QVector<int> dcmtk_frame_greys(const QString& path, int k, int centre, int width
     return greys;
 }
 
-QVector<int> greys_of(const QImage& shown)
-{
-    QVector<int> greys;
-    for (int y = 0; y < shown.height(); ++y)
-        for (int x = 0; x < shown.width(); ++x)
-            greys << qGray(shown.pixel(x, y));
-    return greys;
-}
-
-int largest_grey_difference(const QVector<int>& a, const QVector<int>& b)
-{
-    if (a.size() != b.size() || a.isEmpty())
-        return -1;
-    int worst = 0;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        worst = std::max(worst, std::abs(a[i] - b[i]));
-    return worst;
-}
 
 // The seven controls that Enable_Cine_Controls switches.
 QList<QWidget*> cine_controls(TForm1& f)

@@ -19,6 +19,8 @@
 
 namespace {
 
+using zv_test::middle_grey;
+
 // Encoders as the clips on a disc come: intra only, with B pictures in open
 // groups, and the kinds whose showing order is learnt by decoding.
 struct ClipKind {
@@ -46,16 +48,6 @@ const std::vector<ClipKind>& clip_kinds()
     return kinds;
 }
 
-// Mean grey of the middle of a frame (the mean of R, G and B for colour).
-int middle_grey(const zv::Bitmap& b)
-{
-    long long sum = 0;
-    int n = 0;
-    for (int y = b.height / 4; y < 3 * b.height / 4; ++y)
-        for (int x = b.width / 4; x < 3 * b.width / 4; ++x, ++n)
-            sum += b.sample(x, y);
-    return n ? int((sum + n / 2) / n) : -1;
-}
 
 // Frames 8 grey levels apart: within 3 a frame is the one meant.
 constexpr int kGreyTolerance = 3;

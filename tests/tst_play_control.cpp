@@ -20,6 +20,8 @@
 
 namespace {
 
+using zv_test::middle_grey;
+
 QString write_frames(const QString& folder, int frames)
 {
     const QString path = folder + QStringLiteral("/cine%1.dcm").arg(frames);
@@ -46,16 +48,6 @@ QList<int> frames_from(int first, int last)
     return out;
 }
 
-// Mean grey of the middle of a frame (the mean of R, G and B for colour).
-int middle_grey(const zv::Bitmap& b)
-{
-    long long sum = 0;
-    int n = 0;
-    for (int y = b.height / 4; y < 3 * b.height / 4; ++y)
-        for (int x = b.width / 4; x < 3 * b.width / 4; ++x, ++n)
-            sum += b.sample(x, y);
-    return n ? int((sum + n / 2) / n) : -1;
-}
 
 // A hand-driven ticker put into the control; the control owns it.
 zv::ManualTicker* manual_ticker(zv::PlayControl& c)

@@ -31,6 +31,8 @@
 
 namespace {
 
+using zv_test::largest_grey_difference;
+
 using Viewer = zv_test::ViewerForm;
 
 QString test_file(const char* name)
@@ -69,23 +71,7 @@ QVector<int> dcmtk_frame_greys(const QString& path, int k, int centre, int width
 // The greys the viewport shows, in rows.
 QVector<int> shown_greys(zv::ImageControl* image)
 {
-    const QImage& shown = image->display_image();
-    QVector<int> greys;
-    for (int y = 0; y < shown.height(); ++y)
-        for (int x = 0; x < shown.width(); ++x)
-            greys << qGray(shown.pixel(x, y));
-    return greys;
-}
-
-// Largest difference between two grey pictures of the same size; -1 when the sizes differ.
-int largest_grey_difference(const QVector<int>& a, const QVector<int>& b)
-{
-    if (a.size() != b.size() || a.isEmpty())
-        return -1;
-    int worst = 0;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        worst = std::max(worst, std::abs(a[i] - b[i]));
-    return worst;
+    return zv_test::greys_of(image->display_image());
 }
 
 // A written cine of 30 frames, 4 x 4, 12 bits, without a window of its own.
