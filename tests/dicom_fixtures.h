@@ -5,6 +5,7 @@
 // damaged input.
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dctk.h>
+#include <dcmtk/dcmimgle/dcmimage.h>
 #include <dcmtk/dcmdata/dcpixseq.h>
 #include <dcmtk/dcmdata/dcpxitem.h>
 
@@ -16,6 +17,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QVector>
 
 #include <algorithm>
 #include <cstdint>
@@ -272,6 +274,23 @@ inline QByteArray explicit_element(quint16 group, quint16 element, const char* v
         put16(quint16(length));
     }
     return e + value;
+}
+
+// Frame k of a file as DCMTK renders it at the window (centre, width), 8-bit
+// grey in rows; empty when DCMTK cannot render it.
+inline QVector<int> dcmtk_frame_greys(const QString& path, int k, int centre, int width)
+{
+    DicomImage di(QFile::encodeName(path).constData(), 0, unsigned(k), 1);
+    if (di.getStatus() != EIS_Normal || !di.isMonochrome() || !di.setWindow(centre, width))
+        return {};
+    const auto* out = static_cast<const Uint8*>(di.getOutputData(8, 0));
+    if (!out)
+        return {};
+    const size_t count = size_t(di.getWidth()) * size_t(di.getHeight());
+    QVector<int> greys;
+    for (size_t i = 0; i < count; ++i)
+        greys << out[i];
+    return greys;
 }
 
 }  // namespace zv_test

@@ -9,6 +9,7 @@
 #include "platform/play_control.h"
 #include "tests/grey_dicom_fixture.h"
 #include "tests/test_support.h"
+#include "tests/dicom_fixtures.h"
 #include "tests/viewer_test_form.h"
 #include "viewer/operation_codes.h"
 
@@ -26,6 +27,7 @@
 #include <QtTest>
 
 namespace {
+using zv_test::dcmtk_frame_greys;
 
 using zv_test::greys_of;
 using zv_test::largest_grey_difference;
@@ -78,21 +80,6 @@ bool load_paused(Viewer& v, int n, const QString& path, int first)
     return pause_on(v, n, 0, first);
 }
 
-// Frame k of a file as DCMTK renders it at the window (centre, width), 8-bit
-// grey in rows; empty when DCMTK cannot render it.
-QVector<int> dcmtk_frame_greys(const QString& path, int k, int centre, int width)
-{
-    DicomImage di(QFile::encodeName(path).constData(), 0, unsigned(k), 1);
-    if (di.getStatus() != EIS_Normal || !di.isMonochrome() || !di.setWindow(centre, width))
-        return {};
-    const auto* out = static_cast<const Uint8*>(di.getOutputData(8, 0));
-    if (!out)
-        return {};
-    QVector<int> greys;
-    for (size_t i = 0; i < size_t(di.getWidth()) * size_t(di.getHeight()); ++i)
-        greys << out[i];
-    return greys;
-}
 
 
 // The seven controls that Enable_Cine_Controls switches.

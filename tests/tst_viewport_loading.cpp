@@ -9,6 +9,7 @@
 #include "platform/play_control.h"
 #include "tests/grey_dicom_fixture.h"
 #include "tests/test_support.h"
+#include "tests/dicom_fixtures.h"
 #include "tests/viewer_test_form.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
@@ -30,6 +31,7 @@
 #include <vector>
 
 namespace {
+using zv_test::dcmtk_frame_greys;
 
 using zv_test::largest_grey_difference;
 
@@ -51,22 +53,6 @@ int expected_grey(int value, int lo, int hi)
     return int(std::lround(255.0 * (value - lo) / double(hi - lo)));
 }
 
-// Frame k of a file as DCMTK renders it at the window (centre, width), 8-bit
-// grey in rows; empty when DCMTK cannot render it.
-QVector<int> dcmtk_frame_greys(const QString& path, int k, int centre, int width)
-{
-    DicomImage di(QFile::encodeName(path).constData(), 0, unsigned(k), 1);
-    if (di.getStatus() != EIS_Normal || !di.isMonochrome() || !di.setWindow(centre, width))
-        return {};
-    const auto* out = static_cast<const Uint8*>(di.getOutputData(8, 0));
-    if (!out)
-        return {};
-    const size_t count = size_t(di.getWidth()) * size_t(di.getHeight());
-    QVector<int> greys;
-    for (size_t i = 0; i < count; ++i)
-        greys << out[i];
-    return greys;
-}
 
 // The greys the viewport shows, in rows.
 QVector<int> shown_greys(zv::ImageControl* image)
