@@ -3,6 +3,7 @@
 // hidden working components, the two action lists and the state that the
 // subsystems share. Each handler is defined in the folder of the subsystem
 // that owns it; this header only declares the form.
+#include "app/global.h"
 #include "catalogue/thumbnail_map.h"
 #include "platform/action.h"
 #include "platform/image_control.h"
@@ -230,6 +231,8 @@ public:
     QList<zv::Action*> ActionManager1;
 
     // ---- Shared state -------------------------------------------------------
+    // Each viewport's drawing objects in order of creation (index = viewport number).
+    std::array<QVector<TDrawing_Objects>, 4> drawing_objects;
     int32_t tool_mode = 0;
     bool mouse_engaged = false;
     int32_t pan_delta_x = 0;
