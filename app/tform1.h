@@ -40,6 +40,7 @@ class ImageControl;
 class PlayControl;
 class ImageList;
 class DicomDataSet;
+struct DicomImageInfo;
 class DiscWatcher;
 class ViewTransform;
 class ThumbnailWriter;
@@ -269,6 +270,8 @@ public:
     QString dicomdir_folder;
     QString unavailable_picture;
     QString image_info_text;
+    // The last description of a Pixel Data element that Dicom1 gave.
+    std::shared_ptr<const zv::DicomImageInfo> last_image_description;
 
     Timage_forms image_forms;
 
@@ -335,6 +338,22 @@ public:
     void Clear_Orientation(int n);
     void Orientation_From_Dicom(const dicom_var& dv, std::array<double, 6>& cosines);
     void Orientation_Letters(const std::array<double, 6>& cosines, int n);
+    // The four edge texts of the cosines, as the painter and export read them
+    // from image_forms.orientation_label(n, edge).
+    void Orientation_Letters(const std::array<double, 6>& cosines, QString& right, QString& bottom, QString& left,
+                             QString& top);
+    // Turns the cosines in place with the image plane (angles in degrees); left
+    // as they were when the plane cannot be turned.
+    void Rotate_Image_Plane(const std::array<double, 3>& position, std::array<double, 6>& cosines, int width,
+                            int height, double alpha, double beta, double gamma);
+    // After the picture of image was mirrored (mode 0 left-right, 1 top-bottom)
+    // or turned clockwise by degrees: its cosines and letters follow whenever
+    // it has an orientation, with or without an image position.
+    void flip_orientation(zv::ImageControl* image, int32_t mode);
+    void turn_orientation(zv::ImageControl* image, int32_t degrees);
+    // The text stays as it was when the active viewport shows nothing.
+    void Get_Image_Information(QString& text);
+    // The same, starting from image_info_text.
     QString Get_Image_Information();
     void Clear_Drawing_Objects(zv::ImageControl* image);
     void Run_Cine();
@@ -409,6 +428,7 @@ public:
     void WW_WL_ListviewClick(QObject* Sender);
     void ImageInformation1Click(QObject* Sender);
     void HideOrientation1Click(QObject* Sender);
+    void file_name1DblClick(QObject* Sender);
     void Invert_ActExecute(QObject* Sender);
     void Flip_Horizontal_ActExecute(QObject* Sender);
     void Flip_Vertical_ActExecute(QObject* Sender);

@@ -39,4 +39,12 @@ struct Timage_forms {
     std::array<QString, 4> zoom_text;
     std::array<int32_t, 4> series_index{};
     std::array<int32_t, 4> image_index{};
+
+    // The edges of a viewport's orientation letters, in the order they are kept.
+    enum OrientationEdge : int { kEdgeRight = 0, kEdgeBottom = 1, kEdgeLeft = 2, kEdgeTop = 3 };
+    QString& orientation_label(int n, OrientationEdge edge) { return orientation_labels[size_t((n & 3) * 4 + edge)]; }
+    const QString& orientation_label(int n, OrientationEdge edge) const
+    {
+        return orientation_labels[size_t((n & 3) * 4 + edge)];
+    }
 };
