@@ -44,6 +44,7 @@ struct DicomImageInfo;
 class DiscWatcher;
 class ViewTransform;
 class ThumbnailWriter;
+class ReportPage;
 }  // namespace zv
 class QPainter;
 
@@ -545,6 +546,14 @@ public:
     void print_page_4Execute(QObject* Sender);
     void print_page_6Execute(QObject* Sender);
     void print_windowsExecute(QObject* Sender);
+    // The picture "Add Image to Printer" stores from viewport v, 24-bit: the
+    // play control's current frame when the viewport shows a cine, else the
+    // image control's bitmap with its brightness, contrast and gamma in the
+    // pixels. Null when the viewport has no picture; throws when it cannot
+    // be taken. Overlays are composited into the picture here.
+    QImage Print_Page_Picture(int v);
+    // The report page of the last print to the desktop printer.
+    std::shared_ptr<zv::ReportPage> report;
     void print_dicomExecute(QObject* Sender);
 
 protected:

@@ -21,15 +21,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const QByteArray dib(reinterpret_cast<const char*>(data), qsizetype(size));
     zv::ImageDocument doc;
-    if (doc.SetDIB(dib) != 1)
+    if (doc.SetDIB(zv::PackedDib(dib)) != 1)
         return 0;
     const zv::BitmapPtr b = doc.Bitmap();
     zv::fuzz::require(b != nullptr, "SetDIB succeeded without a bitmap");
     zv::fuzz::require_well_formed(*b, "packed DIB picture");
     (void)doc.display_image();
 
-    const QByteArray out = doc.GetDIB();
-    zv::fuzz::require(!out.isEmpty(), "a picture read from a packed DIB cannot be written as one");
+    const zv::PackedDib out = doc.GetDIB();
+    zv::fuzz::require(!out.empty(), "a picture read from a packed DIB cannot be written as one");
     zv::ImageDocument again;
     zv::fuzz::require(again.SetDIB(out) == 1, "a packed DIB the document wrote does not read back");
     zv::fuzz::require(again.ImageWidth() == doc.ImageWidth() && again.ImageHeight() == doc.ImageHeight(),

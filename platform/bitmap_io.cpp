@@ -2,11 +2,10 @@
 
 #include "platform/image_error.h"
 
-#include <QBuffer>
+#include <QSaveFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QtEndian>
 #include <algorithm>
 #include <cstring>
 
@@ -116,52 +115,42 @@ int save_picture_file(const QImage& img, const QString& path, int format, int qu
 {
     if (img.isNull())
         return kErrorNoBitmap;
-    QByteArray kind;
-    if (format == 6)
-        kind = "BMP";
-    else if (format == 21)
-        kind = "JPEG";
-    else
+    if (format == 6) {
+        QString why;
+        if (write_bmp_file(path, img, &why))
+            return kSuccess;
+        qWarning("bitmap_io: %s: %s", qPrintable(path), qPrintable(why));
+        return kErrorFileWrite;
+    }
+    if (format != 21)
         return kErrorInvalidParameter;
-    QImageWriter writer(path, kind);
-    if (kind == "JPEG")
-        writer.setQuality(100 - (std::clamp(quality, 2, 255) - 2) * 99 / 253);
-    return writer.write(img) ? kSuccess : kErrorFileWrite;
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return kErrorFileWrite;
+    QImageWriter writer(&out, "JPEG");
+    writer.setQuality(100 - (std::clamp(quality, 2, 255) - 2) * 99 / 253);
+    if (!writer.write(img) || !out.commit()) {
+        qWarning("bitmap_io: %s: %s", qPrintable(path), qPrintable(writer.errorString()));
+        return kErrorFileWrite;
+    }
+    return kSuccess;
 }
 
-QByteArray packed_dib_from_qimage(const QImage& img)
+PackedDib packed_dib_from_qimage(const QImage& img)
 {
     if (img.isNull())
         return {};
-    QByteArray file;
-    QBuffer buf(&file);
-    buf.open(QIODevice::WriteOnly);
-    if (!img.save(&buf, "BMP") || file.size() <= 14)
+    try {
+        return Graphic_To_DIB(img);
+    } catch (const DibError& e) {
+        qWarning("bitmap_io: packed DIB of a %d x %d picture: %s", img.width(), img.height(), e.what());
         return {};
-    return file.mid(14);
+    }
 }
 
-QImage qimage_from_packed_dib(const QByteArray& dib)
+QImage qimage_from_packed_dib(const PackedDib& dib)
 {
-    if (dib.size() < 40)
-        return {};
-    const auto* p = reinterpret_cast<const uchar*>(dib.constData());
-    const quint16 bit_count = qFromLittleEndian<quint16>(p + 14);
-    const quint32 clr_used = qFromLittleEndian<quint32>(p + 32);
-    const quint32 colours = clr_used != 0 ? clr_used : (bit_count <= 8 ? (1u << bit_count) : 0u);
-    if (colours > 256)
-        return {};
-    const quint32 offset = 54 + 4 * colours;
-    QByteArray file(14, '\0');
-    auto* h = reinterpret_cast<uchar*>(file.data());
-    h[0] = 'B';
-    h[1] = 'M';
-    qToLittleEndian<quint32>(quint32(dib.size()) + 14, h + 2);
-    qToLittleEndian<quint32>(offset, h + 10);
-    file += dib;
-    QImage img;
-    img.loadFromData(file, "BMP");
-    return img;
+    return read_packed_dib(dib);
 }
 
 }  // namespace zv

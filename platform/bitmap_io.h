@@ -1,8 +1,9 @@
 #pragma once
 // Pictures between zv::Bitmap and QImage: picture files (all pages, at their
 // own depth), BMP and JPEG writing, and packed DIBs (a Windows bitmap file
-// without its 14-byte file header).
+// without its 14-byte file header, see packed_dib.h).
 #include "platform/bitmap.h"
+#include "platform/packed_dib.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -27,13 +28,17 @@ QImage writable_rgb24_view(Bitmap& b);
 // kErrorFileOpen / kErrorFileFormat with out left empty.
 int load_picture_file(const QString& path, int first_page, int pages, BitmapList& out);
 
-// Writes a picture file: format 6 BMP, 21 JPEG (JFIF). quality is the
-// compression factor 2 (best) .. 255 (smallest); 0 and 1 count as 2.
+// Writes a picture file: format 6 BMP (the project's own writer, at the
+// picture's depth), 21 JPEG (JFIF). quality is the compression factor
+// 2 (best) .. 255 (smallest); 0 and 1 count as 2. The file is written under
+// a temporary name and renamed at the end: a failure leaves no partial file
+// and an existing file as it was.
 int save_picture_file(const QImage& img, const QString& path, int format, int quality);
 
-// Packed DIB of a picture, and the picture of a packed DIB (null image when
-// the block is too short or not readable).
-QByteArray packed_dib_from_qimage(const QImage& img);
-QImage qimage_from_packed_dib(const QByteArray& dib);
+// Packed DIB of a picture (empty for a null picture or when memory runs
+// out), and the picture of a packed DIB (null image when the block is
+// malformed or shorter than its header says).
+PackedDib packed_dib_from_qimage(const QImage& img);
+QImage qimage_from_packed_dib(const PackedDib& dib);
 
 }  // namespace zv

@@ -91,8 +91,8 @@ public:
         return document_->Save(path, format, bits, quality, flags);
     }
     int Copy(int flags = 0) { return document_->Copy(flags); }
-    QByteArray GetDIB() const { return document_->GetDIB(); }
-    int SetDIB(const QByteArray& dib) { return document_->SetDIB(dib); }
+    PackedDib GetDIB() const { return document_->GetDIB(); }
+    int SetDIB(const PackedDib& dib) { return document_->SetDIB(dib); }
 
     // --- description of the current bitmap (see image_document.h)
     int ImageWidth() const { return document_->ImageWidth(); }

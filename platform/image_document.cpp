@@ -243,7 +243,7 @@ int ImageDocument::Copy(int /*flags*/)
     return result(kSuccess);
 }
 
-QByteArray ImageDocument::GetDIB() const
+PackedDib ImageDocument::GetDIB() const
 {
     const zv::Bitmap* b = current();
     if (!b)
@@ -251,7 +251,7 @@ QByteArray ImageDocument::GetDIB() const
     return packed_dib_from_qimage(picture_as_shown(*b, level_lookup(), level_range(), 0));
 }
 
-int ImageDocument::SetDIB(const QByteArray& dib)
+int ImageDocument::SetDIB(const PackedDib& dib)
 {
     const QImage img = qimage_from_packed_dib(dib);
     if (img.isNull())

@@ -21,6 +21,7 @@
 // a display setting or the pixels change.
 #include "platform/bitmap.h"
 #include "platform/display_render.h"
+#include "platform/packed_dib.h"
 #include "platform/window_lut.h"
 
 #include <QByteArray>
@@ -81,9 +82,9 @@ public:
     // QGuiApplication).
     int Copy(int flags = 0);
     // The current bitmap as a packed DIB (24-bit colour or 8-bit grey); empty without one.
-    QByteArray GetDIB() const;
-    // The bitmap becomes the picture of a packed DIB.
-    int SetDIB(const QByteArray& dib);
+    PackedDib GetDIB() const;
+    // The bitmap becomes the picture of a packed DIB (the caller keeps the block).
+    int SetDIB(const PackedDib& dib);
 
     // --- description of the current bitmap
     int ImageWidth() const;

@@ -11,6 +11,7 @@ packages=(
   python3-pydicom python3-pil python3-numpy
   clang libclang-rt-14-dev llvm
   xvfb xauth locales
+  fonts-liberation poppler-utils
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -588,7 +588,7 @@ void TestImageDocument::error_modes()
         {"CombineExt", [&](ImageDocument& c) { return c.CombineExt(0, 0, 1, 1, other, 0, 0, 0); }},
         {"SetBitmapListIndex", [](ImageDocument& c) { return c.SetBitmapListIndex(0); }},
         {"Load", [&](ImageDocument& c) { return c.Load(tmp_.path() + "/missing.bmp", 0, 0, -1); }},
-        {"SetDIB", [](ImageDocument& c) { return c.SetDIB(QByteArray(60, 'x')); }},
+        {"SetDIB", [](ImageDocument& c) { return c.SetDIB(zv::PackedDib(QByteArray(60, 'x'))); }},
     };
     const auto& run = ops.at(op);
 
@@ -771,14 +771,14 @@ void TestImageDocument::files_and_dib()
     QVERIFY(!QImage(dir + "/win.jpg").isNull());
 
     // Packed DIB: a BMP file without its 14-byte header, and back.
-    const QByteArray dib = c.GetDIB();
+    const zv::PackedDib dib = c.GetDIB();
     QVERIFY(dib.size() >= 40 + 2 * 12);
-    QCOMPARE(qFromLittleEndian<quint32>(dib.constData()), 40u);  // info header size
+    QCOMPARE(qFromLittleEndian<quint32>(dib.data()), 40u);  // info header size
     ImageDocument e;
     QCOMPARE(e.SetDIB(dib), 1);
     QCOMPARE(e.ImageWidth(), 3);
     QCOMPARE(rgb_at(*e.Bitmap(), 2, 0), qRgb(70, 80, 90));
-    QVERIFY(e.SetDIB(QByteArray(10, '\0')) < 0);
+    QVERIFY(e.SetDIB(zv::PackedDib(QByteArray(10, '\0'))) < 0);
 }
 
 void TestImageDocument::copy_needs_a_gui_application()
@@ -819,7 +819,7 @@ void TestImageDocument::tells_its_view_of_changes()
     ImageDocument other;
     other.SetBitmap(gray16(4, 2, 12, false, {100, 3000}));
     QCOMPARE(other.Save(file, 6, 24, 2), 1);
-    const QByteArray dib = other.GetDIB();
+    const zv::PackedDib dib = other.GetDIB();
 
     ImageDocument d;
     d.SetBitmapList({gray16(4, 2, 12, false, {100, 3000}), gray16(4, 2, 12, false, {200, 2000})});
