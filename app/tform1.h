@@ -45,6 +45,7 @@ class DiscWatcher;
 class ViewTransform;
 class ThumbnailWriter;
 class ReportPage;
+class FilmPrintSession;
 }  // namespace zv
 class QPainter;
 
@@ -555,6 +556,16 @@ public:
     // The report page of the last print to the desktop printer.
     std::shared_ptr<zv::ReportPage> report;
     void print_dicomExecute(QObject* Sender);
+    // DICOM film printing: the two roads and the pages handed on from Image00.
+    void Print_Film_With_Composer();
+    void Print_Film_Direct();
+    void Add_Page_To_Film_Composer(QLabel* picture);
+    void Add_Page_To_Print_Job(QLabel* picture);
+    // The direct print under way off the user-interface thread (null when
+    // none), and its progress bar on the Print page.
+    zv::FilmPrintSession* film_print_session = nullptr;
+    QProgressBar* film_print_progress = nullptr;
+    QAction* film_print_progress_item = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -1,4 +1,189 @@
-// Film printing on a DICOM printer (filled in with film printing).
+// Film printing on a DICOM printer: the action's refusals, the direct road
+// (a print job run off the user-interface thread, reported when it ends) and
+// the Film Composer road.
+#include "app/global.h"
 #include "app/tform1.h"
+#include "output/film_composer.h"
+#include "output/film_print_job.h"
+#include "output/print_profile.h"
+#include "output/print_queue.h"
+#include "platform/dialog_seam.h"
+#include "platform/exception_log.h"
 
-void TForm1::print_dicomExecute(QObject* /*Sender*/) {}
+#include <QApplication>
+#include <QLabel>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QToolBar>
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+
+const char* const kProfileName = "etprn32.pro";
+
+QString profile_path()
+{
+    return app_folder + QLatin1Char('/') + QLatin1String(kProfileName);
+}
+
+zv::PrintQueue queue()
+{
+    return zv::PrintQueue(stored_images_count, max_format, temp_folder);
+}
+
+void show_message(TForm1* form, bool error, const QString& text)
+{
+    zv::DialogSeam::message_box(form, error ? QMessageBox::Critical : QMessageBox::Information,
+                                QCoreApplication::applicationName(), text);
+}
+
+// Page file k into the picture control; throws when it cannot be read.
+void load_page(QLabel* picture, int k)
+{
+    const QString path = zv::PrintQueue::page_file(temp_folder, k);
+    QImage page;
+    if (!page.load(path))
+        throw std::runtime_error(("page file not readable: " + path).toLocal8Bit().toStdString());
+    picture->setPixmap(QPixmap::fromImage(page));
+}
+
+// The control's picture, framed on the picture itself when the setting asks.
+QImage take_page(QLabel* picture)
+{
+    QImage page = picture->pixmap().toImage().convertToFormat(QImage::Format_RGB888);
+    if (page.isNull())
+        throw std::runtime_error("no page picture to print");
+    if (white_frame) {
+        zv::draw_white_frame(page);
+        picture->setPixmap(QPixmap::fromImage(page));
+    }
+    return page;
+}
+
+int pages_to_send()
+{
+    return std::clamp(max_format, 0, zv::kMaxPagePictures);
+}
+
+void reset_queue(TForm1& form)
+{
+    queue().printed();
+    form.p_index->setText(QStringLiteral("0"));
+    form.p_index->repaint();
+}
+
+QProgressBar* progress_bar(TForm1& form)
+{
+    if (!form.film_print_progress) {
+        auto* bar = new QProgressBar(form.AdvToolBar8);
+        bar->setObjectName(QStringLiteral("film_print_progress"));
+        bar->setTextVisible(false);
+        bar->setMaximumWidth(120);
+        bar->setToolTip(QStringLiteral("Printing film"));
+        form.film_print_progress = bar;
+        form.film_print_progress_item = form.AdvToolBar8->addWidget(bar);
+        form.film_print_progress_item->setVisible(false);
+    }
+    return form.film_print_progress;
+}
+
+}  // namespace
+
+void TForm1::print_dicomExecute(QObject* /*Sender*/)
+{
+    if (cine_playing) {
+        show_message(this, true, QStringLiteral("Please Stop Cine Playing First"));
+        return;
+    }
+    if (!queue().ready_to_print()) {
+        show_message(this, true, QStringLiteral("Not all images are stored , please store more images"));
+        return;
+    }
+    // One film at a time: the action stays disabled until the print under way ends.
+    if (film_print_session) {
+        QApplication::beep();
+        return;
+    }
+    try {
+        if (print_preview)
+            Print_Film_With_Composer();
+        else
+            Print_Film_Direct();
+        reset_queue(*this);
+    } catch (...) {
+        zv::log_caught("print_dicomExecute");
+        reset_queue(*this);
+        show_message(this, true,
+                     QStringLiteral("an Error occured while creating film, please try again or exit and run it again !!!"));
+    }
+}
+
+void TForm1::Print_Film_With_Composer()
+{
+    zv::set_film_layout(global_dicom_var, max_format);
+    const QString profile = profile_path();
+    Write_Print_Profile(profile);
+    zv::FilmComposer::attach(this);
+    Configure_Film_Composer();
+    Load_Film_Composer_Profile(profile);
+    for (int k = 1; k <= pages_to_send(); ++k) {
+        load_page(Image00, k);
+        Add_Page_To_Film_Composer(Image00);
+    }
+    Show_Film_Composer();
+    QApplication::beep();
+}
+
+void TForm1::Print_Film_Direct()
+{
+    zv::set_film_layout(global_dicom_var, max_format);
+    const QString profile = profile_path();
+    Write_Print_Profile(profile);
+    Create_Print_Job(profile);
+    try {
+        for (int k = 1; k <= pages_to_send(); ++k) {
+            load_page(Image00, k);
+            Add_Page_To_Print_Job(Image00);
+        }
+    } catch (...) {
+        Delete_Print_Job();
+        Free_Print_Job_Pictures();
+        throw;
+    }
+
+    // The session runs on a worker thread; the viewer stays usable and the
+    // result is reported when the printer is done.
+    auto* session = new zv::FilmPrintSession([](zv::EtPrintProgress p, void* u) { return Print_Job(p, u); }, this);
+    film_print_session = session;
+    QProgressBar* bar = progress_bar(*this);
+    bar->setRange(0, 0);
+    film_print_progress_item->setVisible(true);
+    print_dicom->setEnabled(false);
+    connect(session, &zv::FilmPrintSession::progress, this, [bar](int done, int total) {
+        bar->setRange(0, total);
+        bar->setValue(done);
+    });
+    connect(session, &zv::FilmPrintSession::finished, this, [this, session](int result) {
+        film_print_progress_item->setVisible(false);
+        const zv::FilmPrintMessage m = zv::film_print_message(result);
+        show_message(this, m.error, m.text);
+        Delete_Print_Job();
+        Free_Print_Job_Pictures();
+        QApplication::beep();
+        session->deleteLater();
+        film_print_session = nullptr;
+        print_dicom->setEnabled(true);
+    });
+    session->start();
+}
+
+void TForm1::Add_Page_To_Film_Composer(QLabel* picture)
+{
+    Add_Bitmap_To_Film_Composer(take_page(picture));
+}
+
+void TForm1::Add_Page_To_Print_Job(QLabel* picture)
+{
+    Add_Bitmap_To_Print_Job(take_page(picture));
+}

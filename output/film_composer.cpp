@@ -1,0 +1,199 @@
+#include "output/film_composer.h"
+
+#include "output/film_print_job.h"
+#include "output/print_library.h"
+#include "platform/packed_dib.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace zv {
+
+namespace {
+
+QPointer<FilmComposer> g_window;
+
+// One cell of the preview, in the proportions of a portrait 14 x 17 inch film.
+constexpr int kCellWidth = 140;
+constexpr int kCellHeight = 170;
+
+}  // namespace
+
+FilmComposer* FilmComposer::attach(QWidget* parent)
+{
+    if (!g_window)
+        g_window = new FilmComposer(parent);
+    return g_window;
+}
+
+FilmComposer* FilmComposer::instance()
+{
+    return g_window;
+}
+
+FilmComposer::FilmComposer(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FilmComposer"));
+    setWindowTitle(QStringLiteral("Film Composer"));
+    setModal(false);
+
+    auto* top = new QVBoxLayout(this);
+    film_ = new QWidget(this);
+    film_->setObjectName(QStringLiteral("film"));
+    film_->setAutoFillBackground(true);
+    QPalette pal = film_->palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    film_->setPalette(pal);
+    grid_ = new QGridLayout(film_);
+    grid_->setSpacing(4);
+    top->addWidget(film_, 1);
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("Printer"), this));
+    printer_box = new QComboBox(this);
+    printer_box->setObjectName(QStringLiteral("printer_box"));
+    row->addWidget(printer_box, 1);
+    print_button = new QPushButton(QStringLiteral("Print"), this);
+    print_button->setObjectName(QStringLiteral("print_button"));
+    row->addWidget(print_button);
+    close_button = new QPushButton(QStringLiteral("Close"), this);
+    row->addWidget(close_button);
+    top->addLayout(row);
+
+    progress_ = new QProgressBar(this);
+    progress_->setTextVisible(false);
+    progress_->hide();
+    top->addWidget(progress_);
+    status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("status"));
+    top->addWidget(status_);
+
+    connect(print_button, &QPushButton::clicked, this, &FilmComposer::print_film);
+    connect(close_button, &QPushButton::clicked, this, &QDialog::hide);
+
+    set_film_composer_window([this](int32_t show) { show_composer(show); }, [this] { refresh(); });
+    refresh();
+}
+
+FilmComposer::~FilmComposer()
+{
+    set_film_composer_window({}, {});
+}
+
+void FilmComposer::show_composer(int32_t show)
+{
+    refresh();
+    if (show == 0)
+        return;
+    this->show();
+    raise();
+    activateWindow();
+}
+
+void FilmComposer::refresh()
+{
+    const FilmComposerState& s = film_composer_state();
+    rows_ = std::max(1, s.profile.rows);
+    cols_ = std::max(1, s.profile.cols);
+    pictures_.clear();
+    for (const auto& dib : s.pictures)
+        pictures_.push_back(dib ? read_packed_dib(*dib) : QImage());
+
+    for (QLabel* c : cells_)
+        delete c;
+    cells_.clear();
+    // More pictures than cells: the extra ones are shown in further rows, so
+    // the user sees the print will refuse them.
+    const int cells = std::max(rows_ * cols_, int(pictures_.size()));
+    for (int i = 0; i < cells; ++i) {
+        auto* cell = new QLabel(film_);
+        cell->setFixedSize(kCellWidth, kCellHeight);
+        cell->setAlignment(Qt::AlignCenter);
+        cell->setStyleSheet(QStringLiteral("background: #202020; border: 1px solid #505050;"));
+        if (i < pictures_.size() && !pictures_[i].isNull())
+            cell->setPixmap(QPixmap::fromImage(
+                pictures_[i].scaled(kCellWidth - 2, kCellHeight - 2, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        grid_->addWidget(cell, i / cols_, i % cols_);
+        cells_.push_back(cell);
+    }
+
+    const QString current = printer_box->currentText();
+    printer_box->clear();
+    for (const QString& item : s.printers) {
+        ComposerPrinter p;
+        if (parse_composer_printer(item, p))
+            printer_box->addItem(QStringLiteral("%1 (%2 at %3:%4)").arg(p.name, p.called_aet, p.host).arg(p.port));
+    }
+    const int again = printer_box->findText(current);
+    if (again >= 0)
+        printer_box->setCurrentIndex(again);
+    set_busy(printing());
+}
+
+void FilmComposer::set_busy(bool busy)
+{
+    print_button->setEnabled(!busy && !pictures_.isEmpty() && printer_box->count() > 0);
+    progress_->setVisible(busy);
+}
+
+QImage FilmComposer::cell_picture(int row, int col) const
+{
+    const int i = row * cols_ + col;
+    return i >= 0 && i < pictures_.size() ? pictures_[i] : QImage();
+}
+
+int FilmComposer::picture_count() const
+{
+    return int(pictures_.size());
+}
+
+QString FilmComposer::status_text() const
+{
+    return status_->text();
+}
+
+bool FilmComposer::printing() const
+{
+    return session_ && session_->running();
+}
+
+void FilmComposer::print_film()
+{
+    if (printing() || pictures_.isEmpty())
+        return;
+    const int32_t job = film_composer_create_job(printer_box->currentIndex());
+    if (job == 0) {
+        status_->setText(film_print_message(print_result_association_error).text);
+        return;
+    }
+    const uint64_t generation = film_composer_state().generation;
+    auto* session = new FilmPrintSession([job](EtPrintProgress p, void* u) { return etDcmPrjPrint(job, p, u); }, this);
+    session_ = session;
+    connect(session, &FilmPrintSession::progress, this, [this](int done, int total) {
+        progress_->setRange(0, total);
+        progress_->setValue(done);
+    });
+    connect(session, &FilmPrintSession::finished, this, [this, session, job, generation](int result) {
+        etDcmPrjDelete(job);
+        status_->setText(film_print_message(result).text);
+        session->deleteLater();
+        if (result == print_result_ok && (film_composer_state().flags & composer_flag_clear_after_print))
+            film_composer_clear_if_unchanged(generation);
+        set_busy(false);
+        QApplication::beep();
+        emit printed(result);
+    });
+    status_->setText(QStringLiteral("Printing ..."));
+    progress_->setRange(0, 0);
+    session->start();
+    set_busy(true);
+}
+
+}  // namespace zv

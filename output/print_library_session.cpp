@@ -1,0 +1,600 @@
+#include "output/print_library_session.h"
+
+#include "dcmtk/config/osconfig.h"
+#include "dcmtk/dcmdata/dcdatset.h"
+#include "dcmtk/dcmdata/dcdeftag.h"
+#include "dcmtk/dcmdata/dcdict.h"
+#include "dcmtk/dcmdata/dcitem.h"
+#include "dcmtk/dcmdata/dcuid.h"
+#include "dcmtk/dcmdata/dcvrpobw.h"
+#include "dcmtk/dcmnet/assoc.h"
+#include "dcmtk/dcmnet/dimse.h"
+#include "dcmtk/dcmnet/dul.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <cstring>
+#include <memory>
+
+namespace zv {
+
+// ---- Trace ----------------------------------------------------------------------
+
+struct PrintTrace::File {
+    QFile file;
+};
+
+PrintTrace::PrintTrace(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    file_ = new File;
+    file_->file.setFileName(path);
+    if (!file_->file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        qWarning("print trace %s not written: %s", qPrintable(path), qPrintable(file_->file.errorString()));
+        delete file_;
+        file_ = nullptr;
+    }
+}
+
+PrintTrace::~PrintTrace()
+{
+    delete file_;
+}
+
+void PrintTrace::line(const QString& text)
+{
+    if (!file_)
+        return;
+    const QByteArray l = (QDateTime::currentDateTime().toString(QStringLiteral("hh:mm:ss.zzz ")) + text).toUtf8() + '\n';
+    // A full disc or a vanished folder only ends the trace, never the print.
+    if (file_->file.write(l) != l.size() || !file_->file.flush()) {
+        qWarning("print trace stopped: %s", qPrintable(file_->file.errorString()));
+        delete file_;
+        file_ = nullptr;
+    }
+}
+
+// ---- Helpers --------------------------------------------------------------------
+
+QString image_display_format(int32_t rows, int32_t cols)
+{
+    return QStringLiteral("STANDARD\\%1,%2").arg(cols).arg(rows);
+}
+
+uint8_t grey_of(QRgb c)
+{
+    const int r = qRed(c), g = qGreen(c), b = qBlue(c);
+    if (r == g && g == b)
+        return uint8_t(r);
+    return uint8_t((299 * r + 587 * g + 114 * b + 500) / 1000);
+}
+
+namespace {
+
+// Print action type "print" of the film box.
+constexpr DIC_US kActionPrint = 1;
+// Presentation context ids of the two meta classes.
+constexpr T_ASC_PresentationContextID kGreyContext = 1;
+constexpr T_ASC_PresentationContextID kColorContext = 3;
+
+// Why a session step ended.
+enum class Failure { none, network, refused, aborted };
+
+bool status_ok(DIC_US s)
+{
+    // Success, and the warnings a printer may give while doing what was asked.
+    return s == 0x0000 || s == 0x0001 || s == 0x0107 || s == 0x0116 || (s & 0xF000) == 0xB000;
+}
+
+QString hex(DIC_US s)
+{
+    return QStringLiteral("0x%1").arg(s, 4, 16, QLatin1Char('0'));
+}
+
+T_DIMSE_DataSetType response_data_set_type(const T_DIMSE_Message& m)
+{
+    switch (m.CommandField) {
+    case DIMSE_N_CREATE_RSP: return m.msg.NCreateRSP.DataSetType;
+    case DIMSE_N_SET_RSP: return m.msg.NSetRSP.DataSetType;
+    case DIMSE_N_ACTION_RSP: return m.msg.NActionRSP.DataSetType;
+    case DIMSE_N_DELETE_RSP: return m.msg.NDeleteRSP.DataSetType;
+    default: return DIMSE_DATASET_NULL;
+    }
+}
+
+DIC_US response_status(const T_DIMSE_Message& m)
+{
+    switch (m.CommandField) {
+    case DIMSE_N_CREATE_RSP: return m.msg.NCreateRSP.DimseStatus;
+    case DIMSE_N_SET_RSP: return m.msg.NSetRSP.DimseStatus;
+    case DIMSE_N_ACTION_RSP: return m.msg.NActionRSP.DimseStatus;
+    case DIMSE_N_DELETE_RSP: return m.msg.NDeleteRSP.DimseStatus;
+    default: return 0xFFFF;
+    }
+}
+
+DIC_US response_message_id(const T_DIMSE_Message& m)
+{
+    switch (m.CommandField) {
+    case DIMSE_N_CREATE_RSP: return m.msg.NCreateRSP.MessageIDBeingRespondedTo;
+    case DIMSE_N_SET_RSP: return m.msg.NSetRSP.MessageIDBeingRespondedTo;
+    case DIMSE_N_ACTION_RSP: return m.msg.NActionRSP.MessageIDBeingRespondedTo;
+    case DIMSE_N_DELETE_RSP: return m.msg.NDeleteRSP.MessageIDBeingRespondedTo;
+    default: return 0;
+    }
+}
+
+void copy_uid(DIC_UI& to, const char* from)
+{
+    OFStandard::strlcpy(to, from, sizeof(DIC_UI));
+}
+
+void put_text(DcmItem& item, const DcmTagKey& tag, const QString& value)
+{
+    if (!value.isEmpty())
+        item.putAndInsertString(tag, value.toLatin1().constData());
+}
+
+// The association and the requests on it.
+class Session {
+public:
+    Session(const PrintSessionRequest& r, EtPrintProgress progress, void* user, PrintTrace& trace)
+        : r_(r), progress_(progress), user_(user), trace_(trace)
+    {
+        total_steps_ = int32_t(r.pictures.size()) + 4;
+    }
+    ~Session() { close(); }
+
+    int32_t run();
+
+private:
+    int32_t connect();
+    bool step();
+    // Sends a request and waits for its response; false when the network failed.
+    bool request(T_DIMSE_Message& rq, DcmDataset* data, T_DIMSE_Command expected, T_DIMSE_Message& rsp,
+                 std::unique_ptr<DcmDataset>& rsp_data);
+    bool answer_event_report(const T_DIMSE_Message& rq, T_ASC_PresentationContextID pcid);
+    bool ok_or_trace(DIC_US status, const char* what);
+    void close();
+    void abort();
+    void release();
+    DIC_US next_id() { return ++message_id_; }
+    void trace(const QString& text) { trace_.line(text); }
+    void trace_condition(const char* what, const OFCondition& c)
+    {
+        trace(QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLatin1(c.text())));
+    }
+    int32_t network_failure(const char* what)
+    {
+        trace(QStringLiteral("%1: no answer from the printer").arg(QLatin1String(what)));
+        abort();
+        return print_result_association_error;
+    }
+
+    bool encode_picture(const PackedDib& dib, DcmItem& item, QString& why) const;
+
+    const PrintSessionRequest& r_;
+    EtPrintProgress progress_;
+    void* user_;
+    PrintTrace& trace_;
+    T_ASC_Network* net_ = nullptr;
+    T_ASC_Association* assoc_ = nullptr;
+    T_ASC_PresentationContextID pcid_ = 0;
+    bool color_ = false;
+    DIC_US message_id_ = 0;
+    int32_t done_steps_ = 0;
+    int32_t total_steps_ = 0;
+};
+
+bool Session::step()
+{
+    ++done_steps_;
+    if (progress_ && progress_(done_steps_, total_steps_, user_) != 0) {
+        trace(QStringLiteral("stopped by the progress function"));
+        return false;
+    }
+    return true;
+}
+
+void Session::abort()
+{
+    if (assoc_) {
+        ASC_abortAssociation(assoc_);
+        ASC_destroyAssociation(&assoc_);
+        assoc_ = nullptr;
+    }
+}
+
+void Session::release()
+{
+    if (assoc_) {
+        const OFCondition c = ASC_releaseAssociation(assoc_);
+        if (c.bad()) {
+            trace_condition("release", c);
+            ASC_abortAssociation(assoc_);
+        } else {
+            trace(QStringLiteral("association released"));
+        }
+        ASC_destroyAssociation(&assoc_);
+        assoc_ = nullptr;
+    }
+}
+
+void Session::close()
+{
+    abort();
+    if (net_)
+        ASC_dropNetwork(&net_);
+    net_ = nullptr;
+}
+
+int32_t Session::connect()
+{
+    const PrintTimeouts& t = r_.timeouts;
+    OFCondition c = ASC_initializeNetwork(NET_REQUESTOR, 0, t.acse, &net_);
+    if (c.bad()) {
+        trace_condition("network", c);
+        return print_result_association_error;
+    }
+    T_ASC_Parameters* params = nullptr;
+    c = ASC_createAssociationParameters(&params, ASC_DEFAULTMAXPDU);
+    if (c.bad()) {
+        trace_condition("association parameters", c);
+        return print_result_association_error;
+    }
+    ASC_setAPTitles(params, r_.calling_aet.c_str(), r_.called_aet.c_str(), nullptr);
+    const std::string peer = r_.host + ":" + std::to_string(r_.port);
+    ASC_setPresentationAddresses(params, OFStandard::getHostName().c_str(), peer.c_str());
+    const char* syntaxes[] = {UID_LittleEndianExplicitTransferSyntax, UID_LittleEndianImplicitTransferSyntax};
+    if (r_.flags & print_flag_grayscale)
+        ASC_addPresentationContext(params, kGreyContext, UID_BasicGrayscalePrintManagementMetaSOPClass, syntaxes, 2);
+    if (r_.flags & print_flag_color)
+        ASC_addPresentationContext(params, kColorContext, UID_BasicColorPrintManagementMetaSOPClass, syntaxes, 2);
+    trace(QStringLiteral("association %1 -> %2 at %3, flags %4")
+              .arg(QString::fromLatin1(r_.calling_aet.c_str()), QString::fromLatin1(r_.called_aet.c_str()),
+                   QString::fromStdString(peer))
+              .arg(r_.flags));
+
+    dcmConnectionTimeout.set(t.connect);
+    c = ASC_requestAssociation(net_, params, &assoc_);
+    if (c.bad()) {
+        trace_condition("association request", c);
+        if (assoc_) {
+            ASC_destroyAssociation(&assoc_);  // frees the parameters with it
+            assoc_ = nullptr;
+        } else {
+            ASC_destroyAssociationParameters(&params);
+        }
+        return print_result_association_error;
+    }
+    // A greyscale film when the printer takes it; colour otherwise.
+    if (r_.flags & print_flag_grayscale)
+        pcid_ = ASC_findAcceptedPresentationContextID(assoc_, UID_BasicGrayscalePrintManagementMetaSOPClass);
+    if (pcid_ == 0 && (r_.flags & print_flag_color)) {
+        pcid_ = ASC_findAcceptedPresentationContextID(assoc_, UID_BasicColorPrintManagementMetaSOPClass);
+        color_ = pcid_ != 0;
+    }
+    if (pcid_ == 0) {
+        trace(QStringLiteral("the printer accepted no print class that was proposed"));
+        release();
+        return print_result_association_error;
+    }
+    trace(QStringLiteral("association accepted, %1 print").arg(color_ ? "colour" : "greyscale"));
+    return print_result_ok;
+}
+
+bool Session::answer_event_report(const T_DIMSE_Message& rq, T_ASC_PresentationContextID pcid)
+{
+    const T_DIMSE_N_EventReportRQ& e = rq.msg.NEventReportRQ;
+    if (e.DataSetType != DIMSE_DATASET_NULL) {
+        DcmDataset* info = nullptr;
+        const OFCondition c =
+            DIMSE_receiveDataSetInMemory(assoc_, DIMSE_NONBLOCKING, r_.timeouts.dimse, &pcid, &info, nullptr, nullptr);
+        delete info;
+        if (c.bad())
+            return false;
+    }
+    trace(QStringLiteral("event report %1 of %2").arg(e.EventTypeID).arg(QLatin1String(e.AffectedSOPClassUID)));
+    T_DIMSE_Message rsp;
+    std::memset(&rsp, 0, sizeof(rsp));
+    rsp.CommandField = DIMSE_N_EVENT_REPORT_RSP;
+    T_DIMSE_N_EventReportRSP& a = rsp.msg.NEventReportRSP;
+    a.MessageIDBeingRespondedTo = e.MessageID;
+    copy_uid(a.AffectedSOPClassUID, e.AffectedSOPClassUID);
+    copy_uid(a.AffectedSOPInstanceUID, e.AffectedSOPInstanceUID);
+    a.DimseStatus = 0;
+    a.DataSetType = DIMSE_DATASET_NULL;
+    a.EventTypeID = e.EventTypeID;
+    a.opts = O_NEVENTREPORT_AFFECTEDSOPCLASSUID | O_NEVENTREPORT_AFFECTEDSOPINSTANCEUID | O_NEVENTREPORT_EVENTTYPEID;
+    return DIMSE_sendMessageUsingMemoryData(assoc_, pcid, &rsp, nullptr, nullptr, nullptr, nullptr).good();
+}
+
+bool Session::request(T_DIMSE_Message& rq, DcmDataset* data, T_DIMSE_Command expected, T_DIMSE_Message& rsp,
+                      std::unique_ptr<DcmDataset>& rsp_data)
+{
+    DIC_US id = 0;
+    switch (rq.CommandField) {
+    case DIMSE_N_CREATE_RQ: id = rq.msg.NCreateRQ.MessageID; break;
+    case DIMSE_N_SET_RQ: id = rq.msg.NSetRQ.MessageID; break;
+    case DIMSE_N_ACTION_RQ: id = rq.msg.NActionRQ.MessageID; break;
+    case DIMSE_N_DELETE_RQ: id = rq.msg.NDeleteRQ.MessageID; break;
+    default: break;
+    }
+    OFCondition c = DIMSE_sendMessageUsingMemoryData(assoc_, pcid_, &rq, nullptr, data, nullptr, nullptr);
+    if (c.bad()) {
+        trace_condition("send", c);
+        return false;
+    }
+    for (;;) {
+        T_ASC_PresentationContextID pcid = 0;
+        DcmDataset* detail = nullptr;
+        std::memset(&rsp, 0, sizeof(rsp));
+        c = DIMSE_receiveCommand(assoc_, DIMSE_NONBLOCKING, r_.timeouts.dimse, &pcid, &rsp, &detail);
+        delete detail;
+        if (c.bad()) {
+            trace_condition("receive", c);
+            return false;
+        }
+        if (rsp.CommandField == DIMSE_N_EVENT_REPORT_RQ) {
+            if (!answer_event_report(rsp, pcid))
+                return false;
+            continue;
+        }
+        if (rsp.CommandField != expected || response_message_id(rsp) != id) {
+            trace(QStringLiteral("unexpected message 0x%1 from the printer").arg(unsigned(rsp.CommandField), 0, 16));
+            return false;
+        }
+        if (response_data_set_type(rsp) != DIMSE_DATASET_NULL) {
+            DcmDataset* d = nullptr;
+            c = DIMSE_receiveDataSetInMemory(assoc_, DIMSE_NONBLOCKING, r_.timeouts.dimse, &pcid, &d, nullptr, nullptr);
+            rsp_data.reset(d);
+            if (c.bad()) {
+                trace_condition("receive data set", c);
+                return false;
+            }
+        }
+        return true;
+    }
+}
+
+bool Session::ok_or_trace(DIC_US status, const char* what)
+{
+    trace(QStringLiteral("%1: status %2").arg(QLatin1String(what), hex(status)));
+    return status_ok(status);
+}
+
+bool Session::encode_picture(const PackedDib& dib, DcmItem& item, QString& why) const
+{
+    const QImage read = read_packed_dib(dib, &why);
+    if (read.isNull())
+        return false;
+    const QImage img = read.convertToFormat(QImage::Format_RGB32);
+    const int w = img.width(), h = img.height();
+    const size_t n = size_t(w) * size_t(h);
+    std::vector<Uint8> px;
+    if (color_) {
+        // Colour by plane: all red samples, then green, then blue.
+        px.resize(3 * n);
+        for (int y = 0; y < h; ++y) {
+            const QRgb* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+            for (int x = 0; x < w; ++x) {
+                const size_t i = size_t(y) * size_t(w) + size_t(x);
+                px[i] = Uint8(qRed(row[x]));
+                px[n + i] = Uint8(qGreen(row[x]));
+                px[2 * n + i] = Uint8(qBlue(row[x]));
+            }
+        }
+    } else {
+        px.resize(n);
+        for (int y = 0; y < h; ++y) {
+            const QRgb* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+            for (int x = 0; x < w; ++x)
+                px[size_t(y) * size_t(w) + size_t(x)] = grey_of(row[x]);
+        }
+    }
+    item.putAndInsertUint16(DCM_SamplesPerPixel, color_ ? 3 : 1);
+    item.putAndInsertString(DCM_PhotometricInterpretation, color_ ? "RGB" : "MONOCHROME2");
+    if (color_)
+        item.putAndInsertUint16(DCM_PlanarConfiguration, 1);
+    item.putAndInsertUint16(DCM_Rows, Uint16(h));
+    item.putAndInsertUint16(DCM_Columns, Uint16(w));
+    item.putAndInsertString(DCM_PixelAspectRatio, "1\\1");
+    item.putAndInsertUint16(DCM_BitsAllocated, 8);
+    item.putAndInsertUint16(DCM_BitsStored, 8);
+    item.putAndInsertUint16(DCM_HighBit, 7);
+    item.putAndInsertUint16(DCM_PixelRepresentation, 0);
+    const DcmEVR vr = (!color_ && r_.profile.use_ow_grayscale == 1) ? EVR_OW : EVR_OB;
+    auto* pixels = new DcmPolymorphOBOW(DcmTag(DCM_PixelData, vr));
+    pixels->putUint8Array(px.data(), Uint32(px.size()));
+    item.insert(pixels, true);
+    return true;
+}
+
+int32_t Session::run()
+{
+    const PrintProfile& p = r_.profile;
+    if (p.rows < 1 || p.cols < 1 || int64_t(r_.pictures.size()) > int64_t(p.rows) * p.cols) {
+        trace(QStringLiteral("%1 pictures do not fit a film of %2 rows and %3 columns")
+                  .arg(r_.pictures.size())
+                  .arg(p.rows)
+                  .arg(p.cols));
+        return print_result_parameter_error;
+    }
+    for (const PackedDib* dib : r_.pictures) {
+        QString why;
+        if (!dib || !dib_layout(*dib, &why)) {
+            trace(QStringLiteral("a picture is no readable DIB: %1").arg(why));
+            return print_result_fatal;
+        }
+    }
+
+    if (const int32_t c = connect(); c != print_result_ok)
+        return c;
+    if (!step())
+        return abort(), print_result_aborted;
+
+    // Film session.
+    T_DIMSE_Message rq, rsp;
+    std::unique_ptr<DcmDataset> rsp_data;
+    std::memset(&rq, 0, sizeof(rq));
+    rq.CommandField = DIMSE_N_CREATE_RQ;
+    rq.msg.NCreateRQ.MessageID = next_id();
+    copy_uid(rq.msg.NCreateRQ.AffectedSOPClassUID, UID_BasicFilmSessionSOPClass);
+    rq.msg.NCreateRQ.DataSetType = DIMSE_DATASET_PRESENT;
+    DcmDataset session;
+    if (p.copies > 0)
+        session.putAndInsertString(DCM_NumberOfCopies, QByteArray::number(p.copies).constData());
+    put_text(session, DCM_PrintPriority, p.priority);
+    put_text(session, DCM_MediumType, p.medium_type);
+    put_text(session, DCM_FilmDestination, p.destination);
+    put_text(session, DCM_FilmSessionLabel, p.session_label);
+    if (!request(rq, &session, DIMSE_N_CREATE_RSP, rsp, rsp_data))
+        return network_failure("film session");
+    if (!ok_or_trace(response_status(rsp), "film session N-CREATE") ||
+        !(rsp.msg.NCreateRSP.opts & O_NCREATE_AFFECTEDSOPINSTANCEUID)) {
+        release();
+        return print_result_association_error;
+    }
+    const std::string session_uid = rsp.msg.NCreateRSP.AffectedSOPInstanceUID;
+    if (!step())
+        return abort(), print_result_aborted;
+
+    // Film box.
+    std::memset(&rq, 0, sizeof(rq));
+    rq.CommandField = DIMSE_N_CREATE_RQ;
+    rq.msg.NCreateRQ.MessageID = next_id();
+    copy_uid(rq.msg.NCreateRQ.AffectedSOPClassUID, UID_BasicFilmBoxSOPClass);
+    rq.msg.NCreateRQ.DataSetType = DIMSE_DATASET_PRESENT;
+    DcmDataset box;
+    const QString format = image_display_format(p.rows, p.cols);
+    box.putAndInsertString(DCM_ImageDisplayFormat, format.toLatin1().constData());
+    put_text(box, DCM_FilmOrientation, p.orientation);
+    put_text(box, DCM_FilmSizeID, p.film_size_id);
+    put_text(box, DCM_MagnificationType, p.magnification_type);
+    put_text(box, DCM_SmoothingType, p.smoothing_type);
+    put_text(box, DCM_BorderDensity, p.border_density);
+    put_text(box, DCM_EmptyImageDensity, p.empty_image_density);
+    if (p.min_density >= 0)
+        box.putAndInsertUint16(DCM_MinDensity, Uint16(p.min_density));
+    if (p.max_density >= 0)
+        box.putAndInsertUint16(DCM_MaxDensity, Uint16(p.max_density));
+    if (p.trim == 0 || p.trim == 1)
+        box.putAndInsertString(DCM_Trim, p.trim == 1 ? "YES" : "NO");
+    DcmItem* ref = nullptr;
+    box.findOrCreateSequenceItem(DCM_ReferencedFilmSessionSequence, ref, -2);
+    ref->putAndInsertString(DCM_ReferencedSOPClassUID, UID_BasicFilmSessionSOPClass);
+    ref->putAndInsertString(DCM_ReferencedSOPInstanceUID, session_uid.c_str());
+    trace(QStringLiteral("film box %1").arg(format));
+    rsp_data.reset();
+    if (!request(rq, &box, DIMSE_N_CREATE_RSP, rsp, rsp_data))
+        return network_failure("film box");
+    if (!ok_or_trace(response_status(rsp), "film box N-CREATE") ||
+        !(rsp.msg.NCreateRSP.opts & O_NCREATE_AFFECTEDSOPINSTANCEUID)) {
+        release();
+        return print_result_parameter_error;
+    }
+    const std::string box_uid = rsp.msg.NCreateRSP.AffectedSOPInstanceUID;
+    struct ImageBoxRef {
+        std::string sop_class, instance;
+    };
+    std::vector<ImageBoxRef> boxes;
+    for (unsigned long i = 0; rsp_data; ++i) {
+        DcmItem* item = nullptr;
+        if (rsp_data->findAndGetSequenceItem(DCM_ReferencedImageBoxSequence, item, long(i)).bad() || !item)
+            break;
+        OFString cls, inst;
+        item->findAndGetOFString(DCM_ReferencedSOPClassUID, cls);
+        item->findAndGetOFString(DCM_ReferencedSOPInstanceUID, inst);
+        boxes.push_back({cls.c_str(), inst.c_str()});
+    }
+    if (boxes.size() < r_.pictures.size()) {
+        trace(QStringLiteral("the film box has %1 image boxes for %2 pictures").arg(boxes.size()).arg(r_.pictures.size()));
+        release();
+        return print_result_parameter_error;
+    }
+    if (!step())
+        return abort(), print_result_aborted;
+
+    // Image boxes, one per picture, in the order the pictures were added.
+    for (size_t k = 0; k < r_.pictures.size(); ++k) {
+        DcmDataset image;
+        image.putAndInsertUint16(DCM_ImageBoxPosition, Uint16(k + 1));
+        DcmItem* seq_item = nullptr;
+        image.findOrCreateSequenceItem(color_ ? DCM_BasicColorImageSequence : DCM_BasicGrayscaleImageSequence,
+                                       seq_item, -2);
+        QString why;
+        if (!encode_picture(*r_.pictures[k], *seq_item, why)) {
+            trace(QStringLiteral("picture %1 not readable: %2").arg(k + 1).arg(why));
+            abort();
+            return print_result_fatal;
+        }
+        std::memset(&rq, 0, sizeof(rq));
+        rq.CommandField = DIMSE_N_SET_RQ;
+        rq.msg.NSetRQ.MessageID = next_id();
+        copy_uid(rq.msg.NSetRQ.RequestedSOPClassUID, boxes[k].sop_class.c_str());
+        copy_uid(rq.msg.NSetRQ.RequestedSOPInstanceUID, boxes[k].instance.c_str());
+        rq.msg.NSetRQ.DataSetType = DIMSE_DATASET_PRESENT;
+        rsp_data.reset();
+        if (!request(rq, &image, DIMSE_N_SET_RSP, rsp, rsp_data))
+            return network_failure("image box");
+        if (!ok_or_trace(response_status(rsp), "image box N-SET")) {
+            release();
+            return print_result_print_error;
+        }
+        if (!step())
+            return abort(), print_result_aborted;
+    }
+
+    // Print.
+    std::memset(&rq, 0, sizeof(rq));
+    rq.CommandField = DIMSE_N_ACTION_RQ;
+    rq.msg.NActionRQ.MessageID = next_id();
+    copy_uid(rq.msg.NActionRQ.RequestedSOPClassUID, UID_BasicFilmBoxSOPClass);
+    copy_uid(rq.msg.NActionRQ.RequestedSOPInstanceUID, box_uid.c_str());
+    rq.msg.NActionRQ.ActionTypeID = kActionPrint;
+    rq.msg.NActionRQ.DataSetType = DIMSE_DATASET_NULL;
+    rsp_data.reset();
+    if (!request(rq, nullptr, DIMSE_N_ACTION_RSP, rsp, rsp_data))
+        return network_failure("print");
+    if (!ok_or_trace(response_status(rsp), "film box N-ACTION print")) {
+        release();
+        return print_result_print_error;
+    }
+    step();  // the film is printed: a stop request now changes nothing
+
+    // The film session goes, and its film box with it. The film is printed
+    // already, so a failure here is only traced.
+    std::memset(&rq, 0, sizeof(rq));
+    rq.CommandField = DIMSE_N_DELETE_RQ;
+    rq.msg.NDeleteRQ.MessageID = next_id();
+    copy_uid(rq.msg.NDeleteRQ.RequestedSOPClassUID, UID_BasicFilmSessionSOPClass);
+    copy_uid(rq.msg.NDeleteRQ.RequestedSOPInstanceUID, session_uid.c_str());
+    rq.msg.NDeleteRQ.DataSetType = DIMSE_DATASET_NULL;
+    rsp_data.reset();
+    if (!request(rq, nullptr, DIMSE_N_DELETE_RSP, rsp, rsp_data)) {
+        trace(QStringLiteral("film session N-DELETE not answered"));
+        abort();
+        return print_result_ok;
+    }
+    ok_or_trace(response_status(rsp), "film session N-DELETE");
+    release();
+    return print_result_ok;
+}
+
+}  // namespace
+
+int32_t run_print_session(const PrintSessionRequest& request, EtPrintProgress progress, void* user,
+                          PrintTrace& trace)
+{
+    if (!dcmDataDict.isDictionaryLoaded()) {
+        trace.line(QStringLiteral("no DICOM data dictionary is loaded"));
+        return print_result_configuration_error;
+    }
+    Session s(request, progress, user, trace);
+    const int32_t result = s.run();
+    trace.line(QStringLiteral("result %1").arg(result));
+    return result;
+}
+
+}  // namespace zv

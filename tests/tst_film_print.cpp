@@ -1,0 +1,679 @@
+// DICOM film printing from the main window: the direct road against DCMTK's
+// dcmprscp and a print SCP of the test's own, the Film Composer, every
+// message, and printers that misbehave. What reached the printer is read back
+// with DCMTK and compared with the page files.
+#include "output/film_composer.h"
+#include "output/film_print_job.h"
+#include "output/print_library.h"
+#include "output/print_library_session.h"
+#include "tests/print_peers.h"
+#include "tests/viewer_test_form.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+
+using namespace zv_test;
+
+namespace {
+
+// Short timeouts, so the printers that never answer end the test quickly.
+constexpr int kConnectTimeout = 3;
+constexpr int kAcseTimeout = 3;
+constexpr int kDimseTimeout = 4;
+// Longest a print may take in these tests.
+constexpr int kPrintWaitMs = 20000;
+
+const QString kErrorOccured =
+    QStringLiteral("an Error occured while creating film, please try again or exit and run it again !!!");
+
+int grey_at(int page, int x, int y)
+{
+    return (x * 5 + y * 3 + page * 37) % 256;
+}
+
+QSize page_size(int page)
+{
+    return QSize(61 + 2 * page, 47 + page);  // odd widths: DIB rows are padded
+}
+
+// A grey page picture (red = green = blue), as "Add Image to Printer" stores them.
+QImage grey_page(int page)
+{
+    const QSize s = page_size(page);
+    QImage img(s, QImage::Format_RGB888);
+    for (int y = 0; y < s.height(); ++y)
+        for (int x = 0; x < s.width(); ++x) {
+            const int g = grey_at(page, x, y);
+            img.setPixel(x, y, qRgb(g, g, g));
+        }
+    return img;
+}
+
+// A colourful page: every channel different.
+QImage colour_page(int page)
+{
+    const QSize s = page_size(page);
+    QImage img(s, QImage::Format_RGB888);
+    for (int y = 0; y < s.height(); ++y)
+        for (int x = 0; x < s.width(); ++x)
+            img.setPixel(x, y, qRgb((x * 9 + page * 50) % 256, (y * 11 + 30) % 256, (x * y + page) % 256));
+    return img;
+}
+
+QString page_file(int k)
+{
+    return temp_folder + QStringLiteral("ztv_img%1.bmp").arg(k);
+}
+
+// The page as the printer should get it: framed when the setting says so.
+QImage expected_page(QImage img, bool framed)
+{
+    img = img.convertToFormat(QImage::Format_RGB888);
+    if (framed)
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (x == 0 || y == 0 || x == img.width() - 1 || y == img.height() - 1)
+                    img.setPixel(x, y, qRgb(255, 255, 255));
+    return img;
+}
+
+// First differing pixel between a stored grey image and the expected page,
+// or an empty text.
+QString grey_difference(const QImage& stored, const QImage& page)
+{
+    if (stored.size() != page.size())
+        return QStringLiteral("size %1x%2, expected %3x%4")
+            .arg(stored.width())
+            .arg(stored.height())
+            .arg(page.width())
+            .arg(page.height());
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const int got = qGray(stored.pixel(x, y));
+            const int want = qRed(page.pixel(x, y));
+            if (got != want)
+                return QStringLiteral("(%1,%2): %3, expected %4").arg(x).arg(y).arg(got).arg(want);
+        }
+    return {};
+}
+
+QString colour_difference(const QImage& stored, const QImage& page)
+{
+    if (stored.size() != page.size())
+        return QStringLiteral("size differs");
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (stored.pixel(x, y) != page.pixel(x, y))
+                return QStringLiteral("(%1,%2): %3, expected %4")
+                    .arg(x)
+                    .arg(y)
+                    .arg(stored.pixel(x, y), 8, 16)
+                    .arg(page.pixel(x, y), 8, 16);
+    return {};
+}
+
+}  // namespace
+
+class TestFilmPrint : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ViewerForm> vf;
+
+    // A main window with n pages queued, "Max Format" n, the printer at port.
+    void prepare(int n, uint16_t port, int printer_colored = 1, bool colour = false)
+    {
+        vf = std::make_unique<ViewerForm>();
+        max_format = n;
+        for (int k = 1; k <= n; ++k)
+            QVERIFY(zv::write_bmp_file(page_file(k), colour ? colour_page(k) : grey_page(k)));
+        stored_images_count = uint8_t(n);
+        vf->f().p_index->setText(QString::number(n));
+        dicom_var& dv = global_dicom_var;
+        dv.local_aet = "ZENTAVUE";
+        dv.remote_aet = "FILMPRINTER";
+        dv.remote_host_name = "film printer";
+        dv.remote_ip = "127.0.0.1";
+        dv.remote_port = port;
+        dv.printer_colored = printer_colored;
+        print_preview = false;
+        white_frame = false;
+    }
+
+    // Starts the print and waits for its message; true when the print ended.
+    bool print_and_wait(qint64* handler_ms = nullptr)
+    {
+        QElapsedTimer t;
+        t.start();
+        vf->f().print_dicomExecute(nullptr);
+        if (handler_ms)
+            *handler_ms = t.elapsed();
+        QDeadlineTimer deadline(kPrintWaitMs);
+        while (vf->f().film_print_session && !deadline.hasExpired())
+            QTest::qWait(20);
+        return vf->f().film_print_session == nullptr;
+    }
+
+    void check_queue_emptied()
+    {
+        QCOMPARE(int(stored_images_count), 0);
+        QCOMPARE(vf->f().p_index->text(), QString("0"));
+    }
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void layout_table_data();
+    void layout_table();
+    void result_messages_data();
+    void result_messages();
+    void white_frame_on_the_outermost_pixels();
+    void printer_item_and_display_format();
+
+    void direct_print_on_dcmprscp_data();
+    void direct_print_on_dcmprscp();
+    void layout_the_printer_does_not_take();
+    void colour_only_on_a_grey_printer();
+    void closed_port_within_the_timeout();
+    void colour_print_arrives_unchanged_data();
+    void colour_print_arrives_unchanged();
+    void misbehaving_printers_data();
+    void misbehaving_printers();
+    void silent_printer_leaves_the_viewer_responsive();
+    void refusals_keep_the_queue_data();
+    void refusals_keep_the_queue();
+    void deleted_page_file();
+    void profile_not_writable();
+    void trace_file_failure_does_not_fail_the_print();
+    void film_composer_shows_and_prints();
+    void library_reports_progress_and_stops_data();
+    void library_reports_progress_and_stops();
+};
+
+void TestFilmPrint::initTestCase()
+{
+    zv::set_print_timeouts({kConnectTimeout, kAcseTimeout, kDimseTimeout});
+}
+
+void TestFilmPrint::cleanup()
+{
+    vf.reset();
+}
+
+void TestFilmPrint::layout_table_data()
+{
+    QTest::addColumn<int>("max_format");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("cols");
+    QTest::newRow("1") << 1 << 1 << 1;
+    QTest::newRow("2") << 2 << 2 << 1;
+    QTest::newRow("4") << 4 << 2 << 2;
+    QTest::newRow("6") << 6 << 3 << 2;
+    QTest::newRow("3: other") << 3 << 1 << 1;
+    QTest::newRow("0: other") << 0 << 1 << 1;
+}
+
+void TestFilmPrint::layout_table()
+{
+    QFETCH(int, max_format);
+    QFETCH(int, rows);
+    QFETCH(int, cols);
+    dicom_var dv;
+    dv.film_copies = 7;
+    zv::set_film_layout(dv, max_format);
+    QCOMPARE(dv.film_rows, rows);
+    QCOMPARE(dv.film_cols, cols);
+    QCOMPARE(dv.film_copies, 1);
+}
+
+void TestFilmPrint::result_messages_data()
+{
+    QTest::addColumn<int>("result");
+    QTest::addColumn<bool>("error");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("0") << 0 << false << "Film Printed Ok";
+    QTest::newRow("1") << 1 << true << "Film Configuration error";
+    QTest::newRow("2") << 2 << true << "Film Print Aborted";
+    QTest::newRow("3") << 3 << true << "Film Association Error";
+    QTest::newRow("4") << 4 << true << "Film Print Job Parameter Error";
+    QTest::newRow("5") << 5 << true << "Film Print Error";
+    QTest::newRow("6") << 6 << true << "Film Print Fatal Error";
+    QTest::newRow("-1") << -1 << true << "Film Print Fatal Error";
+}
+
+void TestFilmPrint::result_messages()
+{
+    QFETCH(int, result);
+    QFETCH(bool, error);
+    QFETCH(QString, text);
+    const zv::FilmPrintMessage m = zv::film_print_message(result);
+    QCOMPARE(m.error, error);
+    QCOMPARE(m.text, text);
+}
+
+void TestFilmPrint::white_frame_on_the_outermost_pixels()
+{
+    QImage img = grey_page(3);
+    const QImage before = img;
+    zv::draw_white_frame(img);
+    QCOMPARE(img, expected_page(before, true));
+    // The inside is untouched.
+    QCOMPARE(img.pixel(1, 1), before.pixel(1, 1));
+    QCOMPARE(img.pixel(img.width() - 2, img.height() - 2), before.pixel(img.width() - 2, img.height() - 2));
+}
+
+void TestFilmPrint::printer_item_and_display_format()
+{
+    dicom_var dv;
+    dv.remote_host_name = "Drystar3000";
+    dv.remote_ip = "10.1.2.3";
+    dv.remote_port = 104;
+    dv.remote_aet = "DRY";
+    QCOMPARE(zv::film_composer_printer_item(dv), QString("Drystar3000*10.1.2.3*104*DRY"));
+    zv::ComposerPrinter p;
+    QVERIFY(zv::parse_composer_printer(zv::film_composer_printer_item(dv), p));
+    QCOMPARE(p.port, uint16_t(104));
+    QCOMPARE(p.called_aet, QString("DRY"));
+    QVERIFY(!zv::parse_composer_printer("a*b*0*c", p));
+    QVERIFY(!zv::parse_composer_printer("a*b*104", p));
+    // Columns first.
+    QCOMPARE(zv::image_display_format(3, 2), QString("STANDARD\\2,3"));
+    QCOMPARE(zv::image_display_format(2, 1), QString("STANDARD\\1,2"));
+}
+
+void TestFilmPrint::direct_print_on_dcmprscp_data()
+{
+    QTest::addColumn<int>("n");
+    QTest::addColumn<bool>("framed");
+    QTest::addColumn<QString>("format");
+    QTest::newRow("1 image") << 1 << false << "STANDARD\\1,1";
+    QTest::newRow("2 images, framed") << 2 << true << "STANDARD\\1,2";
+    QTest::newRow("4 images") << 4 << false << "STANDARD\\2,2";
+    QTest::newRow("6 images, framed") << 6 << true << "STANDARD\\2,3";
+}
+
+void TestFilmPrint::direct_print_on_dcmprscp()
+{
+    QFETCH(int, n);
+    QFETCH(bool, framed);
+    QFETCH(QString, format);
+    Dcmprscp printer;
+    QVERIFY2(printer.started(), qPrintable(printer.log()));
+    prepare(n, printer.port());
+    white_frame = framed;
+
+    qint64 handler_ms = 0;
+    QVERIFY(print_and_wait(&handler_ms));
+    QCOMPARE(vf->messages, QStringList{"Film Printed Ok"});
+    check_queue_emptied();
+    QVERIFY(vf->f().print_dicom->isEnabled());
+    QCOMPARE(Current_Print_Job, 0);
+
+    // The profile the job read, and the trace of the session.
+    const QByteArray profile = read_bytes(app_folder + "/etprn32.pro");
+    const zv::FilmLayout l = zv::film_layout(n);
+    QVERIFY(profile.contains(QStringLiteral("Rows=%1\r\nCols=%2\r\n").arg(l.rows).arg(l.cols).toLatin1()));
+    QVERIFY(profile.contains("Flags=1\r\n"));
+    QVERIFY(profile.contains("Copies=1\r\n"));
+    QVERIFY(!read_bytes(temp_folder + "tcpprt.log").isEmpty());
+
+    const std::vector<PrintedFilm> films = printer.films();
+    QCOMPARE(int(films.size()), 1);
+    const PrintedFilm& film = films.front();
+    QCOMPARE(film.display_format, format);
+    QCOMPARE(film.film_size_id, QString("14INX17IN"));
+    QCOMPARE(film.orientation, QString("PORTRAIT"));
+    QCOMPARE(film.magnification, QString("CUBIC"));
+    QCOMPARE(film.border_density, QString("BLACK"));
+    QCOMPARE(int(film.images.size()), n);
+    for (int k = 1; k <= n; ++k) {
+        const PrintedImage& img = film.images[size_t(k - 1)];
+        QCOMPARE(img.position, k);
+        QCOMPARE(QSize(img.columns, img.rows), page_size(k));
+        const QString diff = grey_difference(img.picture, expected_page(grey_page(k), framed));
+        QVERIFY2(diff.isEmpty(), qPrintable(QStringLiteral("page %1 %2").arg(k).arg(diff)));
+    }
+    // The page files stay as they were: the frame is drawn on the copy sent.
+    QCOMPARE(QImage(page_file(1)).convertToFormat(QImage::Format_RGB888), grey_page(1));
+}
+
+void TestFilmPrint::layout_the_printer_does_not_take()
+{
+    Dcmprscp printer({"1,1", "1,2", "2,2"});
+    QVERIFY2(printer.started(), qPrintable(printer.log()));
+    prepare(6, printer.port());
+    QVERIFY(print_and_wait());
+    QCOMPARE(vf->messages, QStringList{"Film Print Job Parameter Error"});
+    check_queue_emptied();
+    QVERIFY(printer.films().empty());
+}
+
+void TestFilmPrint::colour_only_on_a_grey_printer()
+{
+    Dcmprscp printer;
+    QVERIFY2(printer.started(), qPrintable(printer.log()));
+    prepare(1, printer.port(), 2);
+    QVERIFY(print_and_wait());
+    QCOMPARE(vf->messages, QStringList{"Film Association Error"});
+    check_queue_emptied();
+    QVERIFY(printer.films().empty());
+}
+
+void TestFilmPrint::closed_port_within_the_timeout()
+{
+    prepare(2, free_port());
+    QElapsedTimer t;
+    t.start();
+    QVERIFY(print_and_wait());
+    QVERIFY2(t.elapsed() < (kConnectTimeout + kAcseTimeout) * 1000 + 2000, qPrintable(QString::number(t.elapsed())));
+    QCOMPARE(vf->messages, QStringList{"Film Association Error"});
+    check_queue_emptied();
+}
+
+void TestFilmPrint::colour_print_arrives_unchanged_data()
+{
+    QTest::addColumn<int>("printer_colored");
+    QTest::addColumn<bool>("printer_takes_grey");
+    QTest::addColumn<QString>("photometric");
+    QTest::newRow("colour printer") << 2 << false << "RGB";
+    QTest::newRow("unset, colour-only printer: colour") << 0 << false << "RGB";
+    QTest::newRow("unset, printer takes both: grey") << 0 << true << "MONOCHROME2";
+}
+
+void TestFilmPrint::colour_print_arrives_unchanged()
+{
+    QFETCH(int, printer_colored);
+    QFETCH(bool, printer_takes_grey);
+    QFETCH(QString, photometric);
+    FakePrintScp printer(FakePrintScp::Mode::normal, printer_takes_grey);
+    QVERIFY(printer.listening());
+    prepare(4, printer.port(), printer_colored, true);
+    QVERIFY(print_and_wait());
+    QCOMPARE(vf->messages, QStringList{"Film Printed Ok"});
+    QVERIFY(printer.printed());
+    QCOMPARE(printer.display_format(), QString("STANDARD\\2,2"));
+    const std::vector<PrintedImage> images = printer.images();
+    QCOMPARE(int(images.size()), 4);
+    for (int k = 1; k <= 4; ++k) {
+        const PrintedImage& img = images[size_t(k - 1)];
+        QCOMPARE(img.position, k);
+        QCOMPARE(img.photometric, photometric);
+        if (photometric == "RGB") {
+            QCOMPARE(img.samples, 3);
+            const QString diff = colour_difference(img.picture, colour_page(k));
+            QVERIFY2(diff.isEmpty(), qPrintable(diff));
+        } else {
+            QCOMPARE(img.samples, 1);
+            // Grey from the colour by the luma rule, pixel for pixel.
+            const QImage page = colour_page(k);
+            for (int y = 0; y < page.height(); y += 7)
+                for (int x = 0; x < page.width(); x += 5) {
+                    const QRgb c = page.pixel(x, y);
+                    const int luma = (299 * qRed(c) + 587 * qGreen(c) + 114 * qBlue(c) + 500) / 1000;
+                    QCOMPARE(qGray(img.picture.pixel(x, y)), luma);
+                }
+        }
+    }
+}
+
+void TestFilmPrint::misbehaving_printers_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("message");
+    using M = FakePrintScp::Mode;
+    QTest::newRow("accepts, then aborts") << int(M::abort_after_association) << "Film Association Error";
+    QTest::newRow("refuses the film box") << int(M::refuse_film_box) << "Film Print Job Parameter Error";
+    QTest::newRow("refuses an image box") << int(M::refuse_image_box) << "Film Print Error";
+    QTest::newRow("refuses to print") << int(M::refuse_print) << "Film Print Error";
+}
+
+void TestFilmPrint::misbehaving_printers()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, message);
+    FakePrintScp printer{FakePrintScp::Mode(mode)};
+    QVERIFY(printer.listening());
+    prepare(2, printer.port(), 2, true);
+    qint64 handler_ms = 0;
+    QVERIFY(print_and_wait(&handler_ms));
+    QVERIFY2(handler_ms < 1000, qPrintable(QString::number(handler_ms)));
+    QCOMPARE(vf->messages, QStringList{message});
+    check_queue_emptied();
+    QCOMPARE(printer.associations(), 1);
+    QVERIFY(!printer.printed());
+    QCOMPARE(Current_Print_Job, 0);
+    QVERIFY(vf->f().print_dicom->isEnabled());
+}
+
+void TestFilmPrint::silent_printer_leaves_the_viewer_responsive()
+{
+    SilentListener printer;
+    QVERIFY(printer.listening());
+    prepare(2, printer.port());
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(50);
+
+    QElapsedTimer t;
+    t.start();
+    vf->f().print_dicomExecute(nullptr);
+    QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+    // While the printer keeps silent: the queue is already emptied, the bar
+    // shows, the action waits, a second start is refused quietly.
+    check_queue_emptied();
+    QVERIFY(vf->f().film_print_session);
+    QVERIFY(vf->f().film_print_progress_item->isVisible());
+    QVERIFY(!vf->f().print_dicom->isEnabled());
+    QTest::qWait(500);
+    QVERIFY(vf->messages.isEmpty());
+
+    QDeadlineTimer deadline(kPrintWaitMs);
+    while (vf->f().film_print_session && !deadline.hasExpired())
+        QTest::qWait(20);
+    QVERIFY(!vf->f().film_print_session);
+    QCOMPARE(vf->messages, QStringList{"Film Association Error"});
+    // The event loop ran all along: about one tick per 50 ms.
+    QVERIFY2(ticks >= int(t.elapsed() / 50 / 2), qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(ticks).arg(t.elapsed())));
+    QVERIFY(t.elapsed() < (kAcseTimeout + kDimseTimeout) * 1000 + 2000);
+    QVERIFY(!vf->f().film_print_progress_item->isVisible());
+    QVERIFY(vf->f().print_dicom->isEnabled());
+}
+
+void TestFilmPrint::refusals_keep_the_queue_data()
+{
+    QTest::addColumn<bool>("cine");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("cine playing") << true << 2 << "Please Stop Cine Playing First";
+    QTest::newRow("fewer pages than Max Format") << false << 1
+                                                 << "Not all images are stored , please store more images";
+}
+
+void TestFilmPrint::refusals_keep_the_queue()
+{
+    QFETCH(bool, cine);
+    QFETCH(int, stored);
+    QFETCH(QString, message);
+    FakePrintScp printer;
+    prepare(2, printer.port());
+    stored_images_count = uint8_t(stored);
+    vf->f().p_index->setText(QString::number(stored));
+    vf->f().cine_playing = cine;
+    vf->f().print_dicomExecute(nullptr);
+    QCOMPARE(vf->messages, QStringList{message});
+    QCOMPARE(int(stored_images_count), stored);
+    QCOMPARE(vf->f().p_index->text(), QString::number(stored));
+    QVERIFY(!vf->f().film_print_session);
+    QTest::qWait(100);
+    QCOMPARE(printer.associations(), 0);
+    vf->f().cine_playing = false;
+}
+
+void TestFilmPrint::deleted_page_file()
+{
+    FakePrintScp printer;
+    prepare(4, printer.port(), 2);
+    QVERIFY(QFile::remove(page_file(3)));
+    vf->f().print_dicomExecute(nullptr);
+    QCOMPARE(vf->messages, QStringList{kErrorOccured});
+    check_queue_emptied();
+    QVERIFY(!vf->f().film_print_session);
+    QCOMPARE(Current_Print_Job, 0);
+    QTest::qWait(100);
+    QCOMPARE(printer.associations(), 0);
+}
+
+void TestFilmPrint::profile_not_writable()
+{
+    FakePrintScp printer;
+    prepare(1, printer.port(), 2);
+    const QString saved = app_folder;
+    app_folder = vf->env->root() + "/no such data folder";
+    vf->f().print_dicomExecute(nullptr);
+    app_folder = saved;
+    QCOMPARE(vf->messages, QStringList{kErrorOccured});
+    check_queue_emptied();
+    QCOMPARE(Current_Print_Job, 0);
+    QTest::qWait(100);
+    QCOMPARE(printer.associations(), 0);
+}
+
+void TestFilmPrint::trace_file_failure_does_not_fail_the_print()
+{
+    FakePrintScp printer;
+    prepare(1, printer.port(), 2, true);
+    // A folder where the trace file should go: it cannot be opened for writing.
+    QVERIFY(QDir().mkpath(temp_folder + "tcpprt.log"));
+    QVERIFY(print_and_wait());
+    QCOMPARE(vf->messages, QStringList{"Film Printed Ok"});
+    QVERIFY(printer.printed());
+}
+
+void TestFilmPrint::film_composer_shows_and_prints()
+{
+    Dcmprscp printer;
+    QVERIFY2(printer.started(), qPrintable(printer.log()));
+    prepare(4, printer.port());
+    print_preview = true;
+    white_frame = true;
+    vf->f().print_dicomExecute(nullptr);
+    QVERIFY(vf->messages.isEmpty());
+    check_queue_emptied();
+    QVERIFY(!vf->f().film_print_session);
+
+    zv::FilmComposer* composer = zv::FilmComposer::instance();
+    QVERIFY(composer);
+    QVERIFY(composer->isVisible());
+    QVERIFY(!composer->isModal());
+    QCOMPARE(composer->rows(), 2);
+    QCOMPARE(composer->cols(), 2);
+    QCOMPARE(composer->picture_count(), 4);
+    for (int k = 1; k <= 4; ++k) {
+        const QImage cell = composer->cell_picture((k - 1) / 2, (k - 1) % 2);
+        const QString diff = grey_difference(cell.convertToFormat(QImage::Format_Grayscale8),
+                                             expected_page(grey_page(k), true));
+        QVERIFY2(diff.isEmpty(), qPrintable(QStringLiteral("cell %1 %2").arg(k).arg(diff)));
+    }
+    QCOMPARE(composer->printer_box->count(), 1);
+    QVERIFY(composer->printer_box->currentText().contains("FILMPRINTER"));
+    QVERIFY(printer.films().empty());
+
+    QSignalSpy printed(composer, &zv::FilmComposer::printed);
+    QTest::mouseClick(composer->print_button, Qt::LeftButton);
+    QVERIFY(!composer->print_button->isEnabled());
+    QVERIFY(printed.wait(kPrintWaitMs));
+    QCOMPARE(printed.first().first().toInt(), 0);
+    QCOMPARE(composer->status_text(), QString("Film Printed Ok"));
+    QCOMPARE(composer->picture_count(), 0);
+    QVERIFY(vf->messages.isEmpty());
+
+    const std::vector<PrintedFilm> films = printer.films();
+    QCOMPARE(int(films.size()), 1);
+    QCOMPARE(films.front().display_format, QString("STANDARD\\2,2"));
+    QCOMPARE(int(films.front().images.size()), 4);
+    for (int k = 1; k <= 4; ++k) {
+        const QString diff = grey_difference(films.front().images[size_t(k - 1)].picture,
+                                             expected_page(grey_page(k), true));
+        QVERIFY2(diff.isEmpty(), qPrintable(QStringLiteral("page %1 %2").arg(k).arg(diff)));
+    }
+
+    // The next composer print is set up anew: the new layout and only the new pages.
+    max_format = 2;
+    for (int k = 1; k <= 2; ++k)
+        QVERIFY(zv::write_bmp_file(page_file(k), grey_page(k + 2)));
+    stored_images_count = 2;
+    white_frame = false;
+    vf->f().print_dicomExecute(nullptr);
+    QCOMPARE(composer->rows(), 2);
+    QCOMPARE(composer->cols(), 1);
+    QCOMPARE(composer->picture_count(), 2);
+    QVERIFY(grey_difference(composer->cell_picture(1, 0).convertToFormat(QImage::Format_Grayscale8), grey_page(4))
+                .isEmpty());
+}
+
+void TestFilmPrint::library_reports_progress_and_stops_data()
+{
+    QTest::addColumn<int>("stop_at");
+    QTest::addColumn<int>("result");
+    QTest::newRow("runs to the end") << 0 << int(zv::print_result_ok);
+    QTest::newRow("stopped after the association") << 1 << int(zv::print_result_aborted);
+    QTest::newRow("stopped after the first image box") << 4 << int(zv::print_result_aborted);
+}
+
+void TestFilmPrint::library_reports_progress_and_stops()
+{
+    QFETCH(int, stop_at);
+    QFETCH(int, result);
+    FakePrintScp printer;
+    IsolatedEnv env;
+    struct Seen {
+        int stop_at = 0;
+        QList<QPair<int, int>> steps;
+    } seen{stop_at, {}};
+    std::vector<zv::PackedDib> dibs;
+    const int32_t job = etDcmPrjCreate();
+    etDcmPrjSetClientAETitle(job, "ZENTAVUE");
+    etDcmPrjSetServerAETitle(job, "ANY");
+    etDcmPrjSetServerHostname(job, "127.0.0.1");
+    etDcmPrjSetServerPort(job, printer.port());
+    etDcmPrjSetFlags(job, zv::print_flag_color);
+    for (int k = 1; k <= 2; ++k)
+        dibs.push_back(zv::Graphic_To_DIB(colour_page(k)));
+    for (const zv::PackedDib& d : dibs)
+        etDcmPrjAddHDib(job, &d);
+    // No profile: one row and one column by default, too small for two pictures.
+    QCOMPARE(etDcmPrjPrint(job, nullptr, nullptr), int(zv::print_result_parameter_error));
+    QCOMPARE(printer.associations(), 0);
+    QTemporaryDir dir;
+    dicom_var dv;
+    dv.film_rows = 1;
+    dv.film_cols = 2;
+    Write_Print_Profile(dir.path() + "/p.pro", dv);
+    QCOMPARE(etDcmPrjLoadFrom(job, QFile::encodeName(dir.path() + "/p.pro").constData()), 0);
+
+    auto progress = [](int32_t done, int32_t total, void* user) -> int32_t {
+        auto* s = static_cast<Seen*>(user);
+        s->steps.append({done, total});
+        return s->stop_at != 0 && done >= s->stop_at ? 1 : 0;
+    };
+    QCOMPARE(etDcmPrjPrint(job, progress, &seen), result);
+    QCOMPARE(etDcmPrjDelete(job), 0);
+    QCOMPARE(etDcmPrjPrint(job, nullptr, nullptr), int(zv::print_result_fatal));
+    // Association, film session, film box, two image boxes, print.
+    const int last = stop_at ? stop_at : 6;
+    QCOMPARE(seen.steps.size(), last);
+    for (int i = 0; i < seen.steps.size(); ++i)
+        QCOMPARE(seen.steps[i], qMakePair(i + 1, 6));
+    QCOMPARE(printer.printed(), stop_at == 0);
+}
+
+QTEST_MAIN(TestFilmPrint)
+#include "tst_film_print.moc"
