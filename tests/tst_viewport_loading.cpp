@@ -3,10 +3,13 @@
 // the error paths.
 #include "app/global.h"
 #include "app/tform1.h"
+#include "app/vtools_message.h"
+#include "catalogue/catalogue.h"
 #include "platform/dialog_seam.h"
 #include "platform/dicom_dataset.h"
 #include "platform/image_control.h"
 #include "platform/play_control.h"
+#include "tests/clip_fixtures.h"
 #include "tests/grey_dicom_fixture.h"
 #include "tests/test_support.h"
 #include "tests/dicom_fixtures.h"
@@ -17,6 +20,9 @@
 #include <dcmtk/dcmimgle/dcmimage.h>
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QToolButton>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +30,7 @@
 #include <QMessageBox>
 #include <QScopeGuard>
 #include <QSlider>
+#include <QSpinBox>
 #include <QtTest>
 #include <climits>
 #include <functional>
@@ -93,6 +100,102 @@ bool show_frame(TForm1& f, int n, int k)
     f.Label14->clear();
     cine->SetCurrentFramePosition(k);
     return QTest::qWaitFor([&] { return f.Label14->text() == QString::number(k + 1); }, 2000);
+}
+
+QByteArray read_bytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool write_bytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// A clip of 30 frames, each with its own flat colour over a chequered
+// brightness pattern that moves 3 pixels a frame and a bright square that
+// moves 5, so that neighbouring frames differ; and what the ffmpeg tool
+// decodes for each frame, as RGB rows: the reference for the frame a
+// viewport shows. The colour is flat so that the way chroma is filled in
+// between its samples, a choice of each converter, changes nothing.
+struct ReferenceClip {
+    static constexpr int kWidth = 96;
+    static constexpr int kHeight = 72;
+    QByteArray frames;
+    QString log;
+
+    qsizetype frame_bytes() const { return qsizetype(kWidth) * kHeight * 3; }
+
+    // Frame k as the encoder is given it, in planes Y, U, V (4:2:0).
+    static QByteArray planes(int k)
+    {
+        QByteArray yuv;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const bool square = x >= (5 * k) % (kWidth - 20) && x < (5 * k) % (kWidth - 20) + 20 && y >= 26 && y < 46;
+                const bool dark = (((x + 3 * k) / 8) + (y / 8)) % 2 != 0;
+                yuv.append(char(square ? 230 : dark ? 50 : 150));
+            }
+        yuv.append(QByteArray(kWidth * kHeight / 4, char(128 + ((k * 7) % 60) - 30)));
+        yuv.append(QByteArray(kWidth * kHeight / 4, char(128 - ((k * 11) % 50) + 25)));
+        return yuv;
+    }
+
+    // Largest difference of a colour channel between a picture and frame k;
+    // 256 when the sizes differ or there is no frame k.
+    template <class Pixel>
+    int difference(int width, int height, int k, const Pixel& pixel) const
+    {
+        if (width != kWidth || height != kHeight || k < 0 || (k + 1) * frame_bytes() > frames.size())
+            return 256;
+        const auto* ref = reinterpret_cast<const uchar*>(frames.constData()) + k * frame_bytes();
+        int worst = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const QRgb p = pixel(x, y);
+                const uchar* r = ref + 3 * (y * kWidth + x);
+                worst = std::max({worst, std::abs(qRed(p) - r[0]), std::abs(qGreen(p) - r[1]),
+                                  std::abs(qBlue(p) - r[2])});
+            }
+        return worst;
+    }
+    int difference(const QImage& shown, int k) const
+    {
+        return difference(shown.width(), shown.height(), k, [&](int x, int y) { return shown.pixel(x, y); });
+    }
+    int difference(const zv::Bitmap& b, int k) const
+    {
+        if (b.format != zv::Bitmap::Format::Rgb24)
+            return 256;
+        return difference(b.width, b.height, k, [&](int x, int y) {
+            const uint8_t* p = b.data.data() + 3 * (size_t(y) * size_t(b.width) + size_t(x));
+            return qRgb(p[0], p[1], p[2]);
+        });
+    }
+};
+
+// The decoders agree up to the rounding of the colour conversion.
+constexpr int kClipTolerance = 4;
+
+ReferenceClip make_reference_clip(const QString& clip, const QStringList& codec)
+{
+    ReferenceClip r;
+    QByteArray input;
+    for (int k = 0; k < 30; ++k)
+        input += ReferenceClip::planes(k);
+    const QStringList source{"-f", "rawvideo", "-pix_fmt", "yuv420p", "-s",
+                             QStringLiteral("%1x%2").arg(ReferenceClip::kWidth).arg(ReferenceClip::kHeight),
+                             "-framerate", "25", "-i", "-"};
+    if (!zv_test::run_ffmpeg(source + codec + QStringList{"-sc_threshold", "1000000000", clip}, input, &r.log))
+        return r;
+    const QString raw = clip + ".rgb";
+    if (!zv_test::run_ffmpeg({"-i", clip, "-fps_mode", "passthrough", "-f", "rawvideo", "-pix_fmt", "rgb24", raw}, {},
+                             &r.log))
+        return r;
+    r.frames = read_bytes(raw);
+    return r;
 }
 
 }  // namespace
@@ -706,25 +809,202 @@ private slots:
         QCOMPARE(f.image_forms.dicom[0].image_position[0], -125.0);
     }
 
-    // Clips have no frame source yet: an AVI or MPEG file gives the loader's
-    // error and changes neither the viewport nor the playing flag.
-    void clip_files_are_refused_data()
+    // An AVI or MPEG file goes to the viewport's play control and loops at
+    // once: the real frame count in the panel, the playing flag set, frames
+    // advancing and wrapping. Paused, each frame reached by the slider and the
+    // frame buttons, backwards across a key frame too, is the one the ffmpeg
+    // tool decodes for that number; the view and the display values stay.
+    void clips_load_play_and_step_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<bool>("cine_running");
-        QTest::newRow("AVI, nothing playing") << "clip.avi" << false;
-        QTest::newRow("MPEG, a cine playing") << "clip.mpg" << true;
-        QTest::newRow("MPEG long extension") << "clip.mpeg" << false;
+        QTest::addColumn<QStringList>("codec");
+        QTest::addColumn<int>("viewport");
+        const QStringList mpeg4{"-c:v", "mpeg4", "-bf", "2", "-g", "10", "-q:v", "2"};
+        QTest::newRow("AVI, MPEG-4 with B pictures") << "clip.avi" << mpeg4 << 0;
+        QTest::newRow("AVI, Motion JPEG, capital letters, viewport 3 of 4")
+            << "CLIP.AVI" << QStringList{"-c:v", "mjpeg", "-q:v", "2"} << 2;
+        QTest::newRow("MPEG-1 program stream")
+            << "clip.mpg" << QStringList{"-c:v", "mpeg1video", "-bf", "2", "-g", "10", "-q:v", "2", "-f", "mpeg"} << 0;
+        QTest::newRow("MPEG-2 program stream, viewport 2 of 4")
+            << "clip.mpeg" << QStringList{"-c:v", "mpeg2video", "-bf", "2", "-g", "10", "-q:v", "2", "-f", "vob"} << 1;
+        QTest::newRow("MPEG-1 elementary stream")
+            << "clip.mpv" << QStringList{"-c:v", "mpeg1video", "-bf", "2", "-g", "10", "-q:v", "2", "-f", "mpeg1video"}
+            << 0;
     }
-    void clip_files_are_refused()
+    void clips_load_play_and_step()
     {
         QFETCH(QString, name);
+        QFETCH(QStringList, codec);
+        QFETCH(int, viewport);
+        Viewer v;
+        TForm1& f = *v.form;
+        const size_t n = size_t(viewport);
+        v.as_after_an_import();
+        if (viewport > 0)
+            f.View_Four_Images_Act->Execute();
+        const QString clip = v.env->root() + "/" + name;
+        const ReferenceClip ref = make_reference_clip(clip, codec);
+        QVERIFY2(ref.frames.size() == 30 * ref.frame_bytes(), qPrintable(ref.log));
+        v.load(viewport, test_file("CT_small.dcm"));
+        QVERIFY(v.image(viewport)->Bitmap());
+        v.messages.clear();
+
+        v.load_picture(viewport, clip);
+
+        QVERIFY2(v.messages.isEmpty(), qPrintable(v.messages.join('|')));
+        zv::PlayControl* cine = f.viewport_cine(viewport);
+        zv::ImageControl* image = v.image(viewport);
+        QCOMPARE(cine->SourceFile(), clip);
+        QCOMPARE(cine->FrameCount(), 30);
+        QVERIFY(cine->isVisibleTo(&f));
+        QVERIFY(cine->IsRunning());
+        QCOMPARE(cine->PlayCount, 0);
+        QVERIFY(f.cine_playing);
+        QCOMPARE(f.image_forms.file_name[n], clip);
+        QCOMPARE(global_dicom_var.frames_count, 3);  // the clip's nominal count
+        QCOMPARE(global_dicom_var.patient_name, QStringLiteral("Unknown Patient"));
+        QCOMPARE(f.image_forms.modality[n], QStringLiteral("Unknown"));
+        QCOMPARE(f.image_forms.ww_wl_text[n], QStringLiteral("B/C: 0/0"));
+        QVERIFY(!f.viewport_label(viewport)->isVisibleTo(&f));
+        QVERIFY(f.Cine_Panel->isVisibleTo(&f));
+        for (QWidget* w : std::initializer_list<QWidget*>{f.play1, f.stop1, f.frwd1, f.bkwd1, f.VrTrackBar1, f.Edit1,
+                                                          f.UpDown1})
+            QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
+        QCOMPARE(f.Label15->text(), QStringLiteral("/30"));
+        QCOMPARE(f.VrTrackBar1->maximum(), 30);
+
+        // Playing: frame 0 shows first, then the frames come in order and
+        // start again after the last.
+        QList<int> positions;
+        int first_difference = -1;
+        const QMetaObject::Connection seen =
+            connect(cine, &zv::PlayControl::trackingPositionChanged, this, [&](double p) {
+                positions << int(p);
+                if (positions.size() == 1)
+                    first_difference = ref.difference(image->display_image(), 0);
+            });
+        cine->SetRate(4.0);
+        QTRY_VERIFY_WITH_TIMEOUT(positions.size() > 32 && positions.contains(29) &&
+                                     positions.indexOf(0, positions.indexOf(29)) > 0,
+                                 5000);
+        disconnect(seen);
+        QCOMPARE(positions.first(), 0);
+        QVERIFY2(first_difference >= 0 && first_difference <= kClipTolerance, qPrintable(QString::number(first_difference)));
+        for (qsizetype i = 1; i < positions.size(); ++i)
+            QCOMPARE(positions[i], (positions[i - 1] + 1) % 30);
+        QVERIFY(image->Bitmap());
+        QCOMPARE(image->ImageWidth(), ReferenceClip::kWidth);
+        QCOMPARE(image->ImageHeight(), ReferenceClip::kHeight);
+        f.Activate_Viewport(viewport);
+        f.stop1Click(f.stop1);
+        QVERIFY(!cine->IsRunning());
+        QVERIFY(!f.cine_playing);
+
+        // Stepped: frame 0 by the slider's left end, then the buttons and the slider.
+        const auto shows = [&](int k) {
+            return QTest::qWaitFor([&] { return ref.difference(image->display_image(), k) <= kClipTolerance; }, 3000);
+        };
+        f.VrTrackBar1->setValue(1);
+        QVERIFY2(shows(0), qPrintable(QString::number(ref.difference(image->display_image(), 0))));
+        QCOMPARE(f.Label14->text(), QStringLiteral("1"));
+        QVERIFY(ref.difference(image->display_image(), 1) > 4 * kClipTolerance);
+        const auto step = [&](QToolButton* button, int k) {
+            button->click();
+            QCOMPARE(f.Label14->text(), QString::number(k + 1));
+            QCOMPARE(cine->CurrentFramePosition(), k);
+            QVERIFY2(shows(k), qPrintable(QStringLiteral("frame %1: %2").arg(k).arg(ref.difference(image->display_image(), k))));
+            QVERIFY(ref.difference(image->display_image(), k - 1) > 4 * kClipTolerance);
+        };
+        step(f.frwd1, 1);
+        step(f.frwd1, 2);
+        f.VrTrackBar1->setValue(21);  // frame 20, a key frame
+        QVERIFY(shows(20));
+        QCOMPARE(f.Label14->text(), QStringLiteral("21"));
+        step(f.bkwd1, 19);           // decoded from the key frame before
+        step(f.bkwd1, 18);
+        QVERIFY(!f.cine_playing);
+
+        // The view and the display values belong to the viewport: a frame keeps them.
+        f.Set_Zoom(image, 200, false);
+        f.Set_Pan_Offset(image, -5, -7);
+        f.Apply_Brightness_Contrast(image, 20, 10, true);
+        f.frwd1->click();
+        QTRY_COMPARE(image->Bitmap() ? ref.difference(*image->Bitmap(), 19) <= kClipTolerance : false, true);
+        QCOMPARE(image->PaintZoomFactor(), 200);
+        QCOMPARE(image->ViewLeft(), -5);
+        QCOMPARE(image->ViewTop(), -7);
+        QCOMPARE(image->PaintIntensity(), 20);
+        QCOMPARE(image->PaintContrast(), 10);
+
+        // A single picture in the viewport ends the clip there.
+        f.play1Click(f.play1);
+        QVERIFY(f.cine_playing);
+        v.load(viewport, test_file("CT_small.dcm"));
+        QVERIFY(!f.cine_playing);
+        QVERIFY(!cine->IsRunning());
+        QVERIFY(!cine->isVisibleTo(&f));
+        QCOMPARE(image->ImageWidth(), 128);
+    }
+
+    // A clip that shows nothing (not a clip, empty, no frames, a codec
+    // nobody decodes, cut before its first frame) gives the loader's message
+    // and leaves the viewport, the record of the file read last and the
+    // playing flag as they were; the viewport then takes a good clip.
+    void damaged_clips_leave_the_viewport_as_it_was_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("cine_running");
+        QTest::newRow("text named .avi") << "text" << false;
+        QTest::newRow("text named .mpg, a cine playing") << "text.mpg" << true;
+        QTest::newRow("empty .mpeg") << "empty" << false;
+        QTest::newRow("AVI of no frames") << "zero" << false;
+        QTest::newRow("AVI in a codec nothing decodes") << "fourcc" << true;
+        QTest::newRow("AVI cut before its first frame") << "cut" << false;
+    }
+    void damaged_clips_leave_the_viewport_as_it_was()
+    {
+        QFETCH(QString, kind);
         QFETCH(bool, cine_running);
         Viewer v;
         TForm1& f = *v.form;
         f.View_Four_Images_Act->Execute();
+        const QString root = v.env->root();
+        QString log;
+        const QString good = root + "/good.avi";
+        QVERIFY2(zv_test::make_grey_clip(good, {"-c:v", "mjpeg", "-q:v", "2"}, 30, zv_test::kClipWidth,
+                                         zv_test::kClipHeight, &log),
+                 qPrintable(log));
+        QString clip;
+        if (kind.startsWith("text")) {
+            clip = root + (kind == "text" ? "/clip.avi" : "/clip.mpg");
+            QVERIFY(write_bytes(clip, QByteArray("RIFF\x24\0\0\0AVI LIST", 16) + QByteArray(200, 'x')));
+        } else if (kind == "empty") {
+            clip = root + "/clip.mpeg";
+            QVERIFY(write_bytes(clip, {}));
+        } else if (kind == "zero") {
+            clip = root + "/zero.avi";
+            QVERIFY2(zv_test::run_ffmpeg({"-f", "lavfi", "-i", "color=c=gray:s=64x48", "-frames:v", "0", "-c:v", "mjpeg",
+                                          clip},
+                                         {}, &log),
+                     qPrintable(log));
+        } else {
+            QByteArray bytes = read_bytes(good);
+            const int frames_at = bytes.indexOf("movi");
+            QVERIFY(frames_at > 0);
+            if (kind == "fourcc") {
+                // The FourCC in the stream headers names a codec no decoder knows.
+                QByteArray head = bytes.left(frames_at);
+                QVERIFY(head.contains("MJPG"));
+                head.replace("MJPG", "ZVQ0");
+                bytes = head + bytes.mid(frames_at);
+            } else {
+                bytes = bytes.left(frames_at + 4);
+            }
+            clip = root + "/" + kind + ".avi";
+            QVERIFY(write_bytes(clip, bytes));
+        }
         if (cine_running) {
-            v.load(0, write_cine30(v.env->root()));
+            v.load(0, write_cine30(root));
             f.Run_Cine();
             QVERIFY(f.cine_playing);
         }
@@ -734,15 +1014,14 @@ private slots:
         const QString text = f.image_forms.ww_wl_text[1];
         const QString label = f.image_Label2->text();
         const QString patient = global_dicom_var.patient_name;
-        const QString clip = v.env->root() + "/" + name;
-        QFile out(clip);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write(QByteArray("RIFF\x24\0\0\0AVI LIST", 16) + QByteArray(200, 'x'));
-        out.close();
+        const int frames = global_dicom_var.frames_count;
         v.messages.clear();
 
+        QElapsedTimer clock;
+        clock.start();
         v.load_picture(1, clip);
 
+        QVERIFY2(clock.elapsed() < 10000, "a damaged clip is refused in bounded time");
         QCOMPARE(v.messages, QStringList{QStringLiteral("Error Loading file")});
         QCOMPARE(f.cine_playing, cine_running);
         QCOMPARE(v.image(1)->Bitmap(), shown);
@@ -751,9 +1030,88 @@ private slots:
         QCOMPARE(f.image_Label2->text(), label);
         QVERIFY(f.image_Label2->isVisibleTo(&f));
         QCOMPARE(global_dicom_var.patient_name, patient);
+        QCOMPARE(global_dicom_var.frames_count, frames);
         QVERIFY(f.Cine2->SourceFile().isEmpty());
         QVERIFY(!f.Cine2->isVisibleTo(&f));
-        f.Pause_Cine();
+
+        // Still usable: a good clip plays there next.
+        v.messages.clear();
+        v.load_picture(1, good);
+        QVERIFY2(v.messages.isEmpty(), qPrintable(v.messages.join('|')));
+        QCOMPARE(f.Cine2->FrameCount(), 30);
+        QVERIFY(f.Cine2->IsRunning());
+        QVERIFY(f.cine_playing);
+        QTRY_VERIFY(v.image(1)->Bitmap() && v.image(1)->Bitmap() != shown);
+        f.Cine2->Pause();
+        f.Cine1->Pause();
+    }
+
+    // A clip cut short plays the frames it holds, the count telling them.
+    void a_cut_clip_plays_the_frames_it_holds()
+    {
+        Viewer v;
+        TForm1& f = *v.form;
+        QString log;
+        const QString whole = v.env->root() + "/whole.avi";
+        QVERIFY2(zv_test::make_grey_clip(whole, {"-c:v", "mjpeg", "-q:v", "2"}, 30, zv_test::kClipWidth,
+                                         zv_test::kClipHeight, &log),
+                 qPrintable(log));
+        const QByteArray bytes = read_bytes(whole);
+        const int frames_at = bytes.indexOf("movi");
+        QVERIFY(frames_at > 0);
+        const QString cut = v.env->root() + "/cut.avi";
+        QVERIFY(write_bytes(cut, bytes.left(frames_at + (bytes.size() - frames_at) / 2)));
+        v.load_picture(0, cut);
+        QVERIFY2(v.messages.isEmpty(), qPrintable(v.messages.join('|')));
+        const int count = f.Cine1->FrameCount();
+        QVERIFY2(count >= 10 && count < 30, qPrintable(QString::number(count)));
+        QCOMPARE(f.Label15->text(), "/" + QString::number(count));
+        f.stop1Click(f.stop1);
+        f.VrTrackBar1->setValue(count);  // the last frame it holds
+        QTRY_COMPARE(v.image(0)->Bitmap() ? zv_test::middle_grey(*v.image(0)->Bitmap()) / 4 : -1,
+                     zv_test::clip_grey(count - 1) / 4);
+        f.frwd1->click();
+        QCOMPARE(f.Cine1->CurrentFramePosition(), count - 1);
+    }
+
+    // A folder import catalogues a clip as a picture; the first page plays
+    // it, and so does a click on its thumbnail.
+    void a_clip_from_the_catalogue_plays()
+    {
+        Viewer v;
+        TForm1& f = *v.form;
+        Tvtools_message message;
+        vtools_message = &message;
+        const auto forget = qScopeGuard([] { vtools_message = nullptr; });
+        patient_records.clear();
+        const QString dir = v.env->root() + "/clips";
+        QVERIFY(QDir().mkpath(dir));
+        QString log;
+        const QString clip = dir + "/scan.avi";
+        QVERIFY2(zv_test::make_grey_clip(clip, {"-c:v", "mpeg4", "-q:v", "2"}, 30, zv_test::kClipWidth,
+                                         zv_test::kClipHeight, &log),
+                 qPrintable(log));
+
+        f.Load_Folder(dir);
+
+        QVERIFY2(v.messages.isEmpty(), qPrintable(v.messages.join('|')));
+        QCOMPARE(f.ImageEnMView1->count(), 1);
+        QCOMPARE(f.image_forms.file_name[0], clip);
+        QCOMPARE(f.Cine1->FrameCount(), 30);
+        QVERIFY(f.Cine1->IsRunning());
+        QVERIFY(f.cine_playing);
+        QTRY_VERIFY(v.image(0)->Bitmap() != nullptr);
+
+        v.load(0, test_file("CT_small.dcm"));
+        QVERIFY(!f.cine_playing);
+        f.thumbnail_under_mouse = 0;
+        f.ImageEnMView1Click(f.ImageEnMView1);
+        QVERIFY2(v.messages.isEmpty(), qPrintable(v.messages.join('|')));
+        QCOMPARE(f.image_forms.file_name[0], clip);
+        QVERIFY(f.Cine1->IsRunning());
+        QVERIFY(f.cine_playing);
+        QTRY_COMPARE(v.image(0)->ImageWidth(), zv_test::kClipWidth);
+        f.Cine1->Pause();
     }
 
     // A frame that arrives for a viewport the layout hides is dropped: the

@@ -1,6 +1,8 @@
 // Loading a file into a viewport: a DICOM data set (one frame, or several
-// through the viewport's play control) or a picture file, with the viewport's
-// state, label, window values, locks, calibration and side-car inset.
+// through the viewport's play control), a picture file (one page, or several
+// through the play control) or a clip (AVI, MPEG: always through the play
+// control), with the viewport's state, label, window values, locks,
+// calibration and side-car inset.
 #include "app/global.h"
 #include "app/tform1.h"
 #include "catalogue/dicom_value_conversion.h"
@@ -10,6 +12,7 @@
 #include "platform/dialog_seam.h"
 #include "platform/dicom_dataset.h"
 #include "platform/exception_log.h"
+#include "platform/ffmpeg_frame_source.h"
 #include "platform/frame_source.h"
 #include "platform/image_document.h"
 #include "platform/play_control.h"
@@ -25,6 +28,7 @@
 #include <QSlider>
 #include <QFrame>
 #include <cmath>
+#include <stdexcept>
 #include <utility>
 
 namespace {
@@ -212,6 +216,95 @@ void show_cine_panel_for(TForm1& f, int frames)
         f.VrTrackBar1->setMaximum(2);
         f.VrTrackBar1->setValue(1);
     }
+}
+
+// AVI (kind 10) and MPEG (kind 11) files play through the play control.
+constexpr bool is_clip_kind(uint8_t kind)
+{
+    return kind == 10 || kind == 11;
+}
+
+// A clip ready to play: its frames counted and its first frame decoded (it
+// stays in the source's cache for the play control). Null, the reason
+// logged, when it shows nothing.
+std::unique_ptr<zv::FrameSource> open_clip(const QString& path)
+{
+    zv::BusyCursor busy;
+    QString error;
+    std::unique_ptr<zv::FrameSource> clip = zv::ClipFrameSource::open(path, &error);
+    if (clip && !clip->frame(0))
+        error = QStringLiteral("its first frame does not decode");
+    if (!error.isEmpty()) {
+        qWarning("clip %s: %s", qPrintable(path), qPrintable(error));
+        return nullptr;
+    }
+    return clip;
+}
+
+// The pages of a picture file into the image control, or a multi-page file
+// or a clip into the play control, played endlessly at once. `clip`, when
+// given, is the clip at `path` opened already.
+void show_image_file_frames(TForm1& f, zv::ImageControl* image, zv::PlayControl* cine, const QString& path,
+                            std::unique_ptr<zv::FrameSource> clip)
+{
+    const size_t n = size_t(image->Tag() & 3);
+    dicom_var& dv = global_dicom_var;
+    try {
+        f.image_info_text.clear();
+        zv::BusyCursor busy;
+        image->SetPaintSizeMode(zv::smNormal);
+        image->SetRubberBandMode(false);
+        image->SetPaintIntensity(0);
+        image->SetPaintContrast(0);
+        image->SetPaintGamma(100);
+        const bool is_clip = is_clip_kind(Get_File_Kind(path));
+        // A clip never enters the image control: its nominal count of 3
+        // sends it to the play control, which tells the real one.
+        int c = 3;
+        if (!is_clip) {
+            image->Load(path, 0, 0, -1);
+            c = image->BitmapListCount();  // throws when nothing loaded
+            // The picture's own sample depth.
+            if (c > 0 && image->BitmapList().front())
+                dv.bits_stored = f.image_forms.dicom[n].bits_stored = uint8_t(image->BitmapList().front()->bits_stored);
+        }
+        dv.frames_count = c;
+        f.image_forms.dicom[n].frames_count = c;
+        if (c == 1) {
+            const bool repaint_was = image->AutoRepaint();
+            image->SetAutoRepaint(false);
+            show_single_frame(f, image, cine, n);
+            if (f.lock_window)
+                apply_load_window(f, image, n, true);
+            f.Enable_Cine_Controls(false);
+            image->SetAutoRepaint(repaint_was);
+            f.Label14->setText(QStringLiteral("1"));
+        } else if (c == 0) {
+            zv::DialogSeam::message_box(&f, QMessageBox::Critical, QCoreApplication::applicationName(),
+                                        QStringLiteral("No Images in the Dicom file"));
+        } else {
+            image->SetPaintScaling(zv::psNormal);
+            QString error;
+            if (is_clip && !clip)
+                clip = open_clip(path);
+            if (is_clip && !clip)
+                throw std::runtime_error("the clip shows nothing");
+            // The pages of a picture file: it is no DICOM file to try first.
+            std::unique_ptr<zv::FrameSource> source =
+                is_clip ? std::move(clip) : zv::open_picture_frame_source(path, &error);
+            open_in_play_control(f, image, cine, path, std::move(source), error);
+            f.Label15->setText("/" + QString::number(cine->FrameCount()));
+            f.Enable_Cine_Controls(true);
+            // Endless playback of the viewport that was loaded.
+            f.Run_Cine_Of(int(n));
+        }
+    } catch (...) {
+        zv::log_caught("tform1_viewport_loading: Show_Image_File_Frames");
+        zv::DialogSeam::message_box(&f, QMessageBox::Critical, QCoreApplication::applicationName(),
+                                    QStringLiteral("Error Loading file"));
+    }
+    f.image_forms.file_name[n] = path;
+    image->unsetCursor();
 }
 
 }  // namespace
@@ -432,13 +525,17 @@ void TForm1::Load_Image_Into_Viewport(zv::ImageControl* image, zv::PlayControl* 
 {
     const size_t n = size_t(image->Tag() & 3);
     dicom_var& dv = global_dicom_var;
-    // Clips (AVI, MPEG) have no frame source yet, so nothing could play them:
-    // such a file is refused before anything changes, the playing flag included.
-    const uint8_t kind = Get_File_Kind(path);
-    if (kind == 10 || kind == 11) {
-        zv::DialogSeam::message_box(this, QMessageBox::Critical, QCoreApplication::applicationName(),
-                                    QStringLiteral("Error Loading file"));
-        return;
+    // A clip is opened, and its first frame decoded, before anything of the
+    // viewport changes: one that shows nothing leaves the viewport, the
+    // record of the file read last and the playing flag as they were.
+    std::unique_ptr<zv::FrameSource> clip;
+    if (is_clip_kind(Get_File_Kind(path))) {
+        clip = open_clip(path);
+        if (!clip) {
+            zv::DialogSeam::message_box(this, QMessageBox::Critical, QCoreApplication::applicationName(),
+                                        QStringLiteral("Error Loading file"));
+            return;
+        }
     }
     const QSignalBlocker slider_quiet(VrTrackBar1);
     remember_locked_view(*this, image, n);
@@ -489,7 +586,7 @@ void TForm1::Load_Image_Into_Viewport(zv::ImageControl* image, zv::PlayControl* 
     image->SetFloaterShown(false);
     // A picture's pixels are square.
     image->SetPixelAspect(1.0);
-    Show_Image_File_Frames(image, cine, path);
+    show_image_file_frames(*this, image, cine, path, std::move(clip));
     show_cine_panel_for(*this, dv.frames_count);
     Update_Depth_Actions();
     tool_mode = zv::tool::kNone;
@@ -505,57 +602,5 @@ void TForm1::Load_Image_Into_Viewport(zv::ImageControl* image, zv::PlayControl* 
 
 void TForm1::Show_Image_File_Frames(zv::ImageControl* image, zv::PlayControl* cine, const QString& path)
 {
-    const size_t n = size_t(image->Tag() & 3);
-    dicom_var& dv = global_dicom_var;
-    try {
-        image_info_text.clear();
-        zv::BusyCursor busy;
-        image->SetPaintSizeMode(zv::smNormal);
-        image->SetRubberBandMode(false);
-        image->SetPaintIntensity(0);
-        image->SetPaintContrast(0);
-        image->SetPaintGamma(100);
-        const uint8_t kind = Get_File_Kind(path);
-        int c = 3;
-        if (kind != 10 && kind != 11) {
-            image->Load(path, 0, 0, -1);
-            c = image->BitmapListCount();  // throws when nothing loaded
-            // The picture's own sample depth.
-            if (c > 0 && image->BitmapList().front())
-                dv.bits_stored = image_forms.dicom[n].bits_stored = uint8_t(image->BitmapList().front()->bits_stored);
-        }
-        dv.frames_count = c;
-        image_forms.dicom[n].frames_count = c;
-        if (c == 1) {
-            const bool repaint_was = image->AutoRepaint();
-            image->SetAutoRepaint(false);
-            show_single_frame(*this, image, cine, n);
-            if (lock_window)
-                apply_load_window(*this, image, n, true);
-            Enable_Cine_Controls(false);
-            image->SetAutoRepaint(repaint_was);
-            Label14->setText(QStringLiteral("1"));
-        } else if (c == 0) {
-            zv::DialogSeam::message_box(this, QMessageBox::Critical, QCoreApplication::applicationName(),
-                                        QStringLiteral("No Images in the Dicom file"));
-        } else {
-            image->SetPaintScaling(zv::psNormal);
-            // The pages of a picture file: it is no DICOM file to try first.
-            QString error;
-            std::unique_ptr<zv::FrameSource> source = zv::open_picture_frame_source(path, &error);
-            open_in_play_control(*this, image, cine, path, std::move(source), error);
-            Label15->setText("/" + QString::number(cine->FrameCount()));
-            Enable_Cine_Controls(true);
-            // Endless playback of the viewport that was loaded.
-            cine->PlayCount = 0;
-            cine->Run();
-            cine_playing = true;
-        }
-    } catch (...) {
-        zv::log_caught("tform1_viewport_loading: Show_Image_File_Frames");
-        zv::DialogSeam::message_box(this, QMessageBox::Critical, QCoreApplication::applicationName(),
-                                    QStringLiteral("Error Loading file"));
-    }
-    image_forms.file_name[n] = path;
-    image->unsetCursor();
+    show_image_file_frames(*this, image, cine, path, nullptr);
 }
