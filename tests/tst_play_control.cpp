@@ -14,6 +14,7 @@
 
 #include <QImage>
 #include <QImageWriter>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QThread>
 #include <QtTest>
@@ -30,6 +31,21 @@ QString write_frames(const QString& folder, int frames)
     spec.bits_stored = 12;
     spec.sample = [](int f, int, int) { return 100 + f; };
     return zv_test::write_grey_dicom(path, spec) ? path : QString();
+}
+
+// The same frames in JPEG lossless (process 14, first-order prediction),
+// compressed with DCMTK's own tool so the file is one nobody here wrote.
+QString write_jpeg_frames(const QString& folder, int frames)
+{
+    const QString plain = write_frames(folder, frames);
+    if (plain.isEmpty())
+        return {};
+    const QString path = folder + QStringLiteral("/cine%1-jpeg.dcm").arg(frames);
+    QProcess p;
+    p.start(QStringLiteral("dcmcjpeg"), {QStringLiteral("+e1"), plain, path});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return {};
+    return path;
 }
 
 QList<int> positions(const QSignalSpy& spy)
@@ -306,6 +322,7 @@ private slots:
         QTest::newRow("AVI") << "clip.avi";
         QTest::newRow("MPEG-1") << "clip.mpg";
         QTest::newRow("DICOM") << "";
+        QTest::newRow("DICOM, JPEG lossless") << "jpeg";
     }
     // Paced by hand: PlayCount 1 shows every frame once, in order, and stops
     // on the last one, which stays grabbed.
@@ -313,7 +330,11 @@ private slots:
     {
         QFETCH(QString, file);
         QTemporaryDir dir;
-        const QString path = file.isEmpty() ? write_frames(dir.path(), 30) : clip(file);
+        const bool dicom = file.isEmpty() || file == QLatin1String("jpeg");
+        const QString path = file.isEmpty() ? write_frames(dir.path(), 30)
+                             : file == QLatin1String("jpeg") ? write_jpeg_frames(dir.path(), 30)
+                                                             : clip(file);
+        QVERIFY(!path.isEmpty());
         zv::PlayControl c;
         c.AutoStart = false;
         zv::ManualTicker* t = manual_ticker(c);
@@ -331,13 +352,34 @@ private slots:
         QCOMPARE(c.CurrentFramePosition(), 29);
         const zv::BitmapPtr last = c.GrabFrame(0);
         QVERIFY(last);
-        if (file.isEmpty())
+        if (dicom)
             QCOMPARE(last->sample(1, 1), 100 + 29);
         else
             QVERIFY(std::abs(middle_grey(*last) - zv_test::clip_grey(29)) <= 3);
         // More ticks change nothing.
         QCOMPARE(t->fire(5), 0);
         QCOMPARE(c.CurrentFramePosition(), 29);
+    }
+
+    // A compressed multi-frame file seeks to the frame asked for, forwards
+    // and backwards, each frame decoded to the values that were compressed.
+    void seeks_in_a_jpeg_multi_frame_file()
+    {
+        QTemporaryDir dir;
+        const QString path = write_jpeg_frames(dir.path(), 30);
+        QVERIFY(!path.isEmpty());
+        zv::PlayControl c;
+        c.AutoStart = false;
+        c.SetSourceFile(path);
+        QCOMPARE(c.FrameCount(), 30);
+        for (int k : {20, 5, 29, 0, 17, 16}) {
+            c.SetCurrentFramePosition(k);
+            QCOMPARE(c.CurrentFramePosition(), k);
+            const zv::BitmapPtr b = c.GrabFrame();
+            QVERIFY(b);
+            QCOMPARE(b->sample(1, 1), 100 + k);
+            QCOMPARE(b->sample(b->width - 1, b->height - 1), 100 + k);
+        }
     }
 
     void a_rate_written_before_the_source_still_applies_data()
