@@ -43,7 +43,9 @@ void TForm1::print_windowsExecute(QObject* /*Sender*/)
         show_error(*this, QStringLiteral("Not all images are stored , please store more images"));
         return;
     }
-    // Whatever happens from here on, the queue starts again empty.
+    // A page that was printed or previewed empties the queue; a failed print
+    // keeps it, so the pictures the user gathered can be printed once the
+    // printer or the page is put right.
     const auto emptied = [&] {
         queue.printed();
         p_index->setText(QStringLiteral("0"));
@@ -68,7 +70,6 @@ void TForm1::print_windowsExecute(QObject* /*Sender*/)
         emptied();
     } catch (const std::exception& e) {
         qWarning("report page: %s", e.what());
-        emptied();
         show_error(*this, QStringLiteral("an Error occured while creating [Multi Images] Report , please try again or "
                                          "exit and run it again !!!"));
     }

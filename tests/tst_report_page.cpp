@@ -416,14 +416,14 @@ private slots:
     }
 
     // No printer, or a page file deleted before printing: the report's
-    // error, the queue emptied, no crash.
-    void failures_empty_the_queue_data()
+    // error, the queue kept as it was (count, label and page files), no crash.
+    void failures_keep_the_queue_data()
     {
         QTest::addColumn<QString>("failure");
         QTest::newRow("no default printer") << "printer";
         QTest::newRow("page file deleted") << "page";
     }
-    void failures_empty_the_queue()
+    void failures_keep_the_queue()
     {
         QFETCH(QString, failure);
         ViewerForm v;
@@ -435,11 +435,14 @@ private slots:
             QVERIFY(queue.add(plain(QSize(8, 8), picture_colour(k))) > 0);
         if (failure == "page")
             QVERIFY(QFile::remove(queue.page_file(2)));
+        const QString label = f.p_index->text();
         f.print_windowsExecute(f.print_windows);
         QCOMPARE(v.messages, QStringList{QStringLiteral("an Error occured while creating [Multi Images] Report , "
                                                         "please try again or exit and run it again !!!")});
-        QCOMPARE(int(stored_images_count), 0);
-        QCOMPARE(f.p_index->text(), QStringLiteral("0"));
+        QCOMPARE(int(stored_images_count), 2);
+        QCOMPARE(f.p_index->text(), label);
+        QVERIFY(QFile::exists(queue.page_file(1)));
+        QCOMPARE(QFile::exists(queue.page_file(2)), failure != "page");
         print_preview = false;
     }
 };
