@@ -247,8 +247,9 @@ int main(int argc, char** argv)
     if (form.image_forms.image_index[0] != slices - 1)
         return 1;
     report("one viewport, reading ahead:", one);
-    // Of a step, what the viewport's repaint alone costs (the picture scaled
-    // to the viewport and drawn, the overlays): the same image painted again.
+    // Of a step, what the viewport's repaint alone costs: the same image
+    // painted again (the picture as scaled for the step's paint copied, the
+    // overlays drawn), as the viewer repaints for its overlays.
     std::vector<double> repaints;
     for (int k = 0; k < 200; ++k) {
         QElapsedTimer t;

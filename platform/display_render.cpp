@@ -1,10 +1,16 @@
 #include "platform/display_render.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <system_error>
 #include <thread>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zv {
 
@@ -15,19 +21,44 @@ constexpr size_t kThreadedPixels = size_t(1) << 19;
 
 uint8_t to_byte(double t) { return uint8_t(std::lround(std::clamp(t, 0.0, 1.0) * 255.0)); }
 
+// One row through the display table. Plain restrict pointers: through the
+// lambda's captures the compiler would reload the table after every byte
+// stored, as a byte may alias anything. Table look-ups do not vectorise:
+// GCC's attempt (assembling vectors from single loads) is slower than the loop.
+#if defined(__GNUC__) && !defined(__clang__)
+#define ZV_SCALAR_LOOKUP __attribute__((optimize("no-tree-vectorize")))
+#else
+#define ZV_SCALAR_LOOKUP
+#endif
+template <typename Sample, typename Out>
+ZV_SCALAR_LOOKUP void map_row(const Sample* __restrict s, Out* __restrict d, const Out* __restrict table, int w)
+{
+    int x = 0;
+    if constexpr (sizeof(Out) == 1 && std::endian::native == std::endian::little) {
+        // Eight grey values stored at once: one store instead of eight.
+        for (; x + 8 <= w; x += 8) {
+            uint64_t v = 0;
+#if defined(__GNUC__)
+#pragma GCC unroll 8
+#endif
+            for (int k = 0; k < 8; ++k)
+                v |= uint64_t(table[s[x + k]]) << (8 * k);
+            std::memcpy(d + x, &v, 8);  // value k lands at byte k
+        }
+    }
+    for (; x < w; ++x)
+        d[x] = table[s[x]];
+}
+
 // Every pixel of a grey picture through its display table, row band by row
 // band: Sample is the stored sample (8 or 16 bits), Out the screen pixel
 // (8-bit grey or 32-bit colour).
 template <typename Sample, typename Out>
 void map_rows(const Sample* src, int w, int h, uchar* dst, qsizetype bpl, const Out* table)
 {
-    for_row_bands(h, size_t(w) * size_t(h), [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            const Sample* s = src + size_t(y) * size_t(w);
-            Out* d = reinterpret_cast<Out*>(dst + y * bpl);
-            for (int x = 0; x < w; ++x)
-                d[x] = table[s[x]];
-        }
+    for_row_bands(h, size_t(w) * size_t(h), [=](int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            map_row(src + size_t(y) * size_t(w), reinterpret_cast<Out*>(dst + y * bpl), table, w);
     });
 }
 
@@ -38,6 +69,42 @@ void map_grey_rows(const Sample* src, int w, int h, uchar* dst, qsizetype bpl, c
         map_rows(src, w, h, dst, bpl, table.values.data());
     else
         map_rows(src, w, h, dst, bpl, table.colours.data());
+}
+
+// Lowest and highest level index, (sample + add) & mask, of n 16-bit
+// samples, folded into lo and hi. Every new picture is scanned so, before its
+// first paint: SSE2 (always there on x86-64) takes eight samples at a time,
+// unsigned order got from the signed compare by flipping the top bit.
+void min_max_levels16(const uint16_t* p, size_t n, uint16_t add, uint16_t mask, uint16_t& lo, uint16_t& hi)
+{
+    size_t i = 0;
+#if defined(__SSE2__)
+    if (n >= 8) {
+        const __m128i vadd = _mm_set1_epi16(short(add));
+        const __m128i vmask = _mm_set1_epi16(short(mask));
+        const __m128i flip = _mm_set1_epi16(short(0x8000));
+        __m128i vlo = _mm_set1_epi16(short(0x7FFF));  // 0xFFFF flipped
+        __m128i vhi = _mm_set1_epi16(short(0x8000));  // 0 flipped
+        for (; i + 8 <= n; i += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            const __m128i f = _mm_xor_si128(_mm_and_si128(_mm_add_epi16(v, vadd), vmask), flip);
+            vlo = _mm_min_epi16(vlo, f);
+            vhi = _mm_max_epi16(vhi, f);
+        }
+        alignas(16) uint16_t l8[8], h8[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(l8), _mm_xor_si128(vlo, flip));
+        _mm_store_si128(reinterpret_cast<__m128i*>(h8), _mm_xor_si128(vhi, flip));
+        for (int k = 0; k < 8; ++k) {
+            lo = std::min(lo, l8[k]);
+            hi = std::max(hi, h8[k]);
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        const uint16_t v = uint16_t((p[i] + add) & mask);
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    }
 }
 
 }  // namespace
@@ -112,13 +179,7 @@ LevelRange level_min_max(const Bitmap& b)
         const uint16_t* src = reinterpret_cast<const uint16_t*>(b.data.data());
         for_row_bands(b.height, w * size_t(b.height), [&](int y0, int y1) {
             uint16_t l = 0xFFFF, h = 0;
-            const uint16_t* p = src + size_t(y0) * w;
-            const uint16_t* end = src + size_t(y1) * w;
-            for (; p != end; ++p) {
-                const uint16_t v = uint16_t((*p + add) & mask);
-                l = std::min(l, v);
-                h = std::max(h, v);
-            }
+            min_max_levels16(src + size_t(y0) * w, w * size_t(y1 - y0), add, uint16_t(mask), l, h);
             merge(l, h);
         });
     } else {

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QWheelEvent>
 #include <algorithm>
 
@@ -260,6 +261,7 @@ size_t ImageControl::held_bytes() const
     if (floater_)
         n += floater_->data.capacity();
     n += size_t(floater_display_.sizeInBytes());
+    n += size_t(scaled_.part.sizeInBytes());
     n += size_t(screen_.sizeInBytes());
     return n;
 }
@@ -280,6 +282,33 @@ void ImageControl::draw_on_canvas(const std::function<void(QPainter&)>& draw)
 
 // ---------------------------------------------------------------- painting
 
+QRect ImageControl::paint_picture(const QImage& picture, const QRect& view)
+{
+    const QRect clip = view & rect();
+    if (clip.isEmpty())
+        return {};
+    if (view.size() == picture.size()) {
+        // Shown at its own size: the display image's samples go to the screen as they are.
+        scaled_ = ScaledPicture();
+        copy_to_screen(picture, clip.translated(-view.topLeft()), screen_, clip.topLeft());
+        return clip;
+    }
+    const ScaleFilter filter = scaling_ == psResample ? ScaleFilter::bilinear : ScaleFilter::nearest;
+    if (scaled_.part.isNull() || scaled_.picture_key != picture.cacheKey() || scaled_.view != view ||
+        scaled_.clip != clip || scaled_.filter != filter) {
+        scaled_ = ScaledPicture();
+        if (!scale_picture(picture, view, clip, filter, scaled_.part))
+            return {};
+        scaled_.picture_key = picture.cacheKey();
+        scaled_.view = view;
+        scaled_.clip = clip;
+        scaled_.filter = filter;
+        ++picture_scalings_;
+    }
+    copy_to_screen(scaled_.part, scaled_.part.rect(), screen_, clip.topLeft());
+    return clip;
+}
+
 void ImageControl::render_screen()
 {
     const qreal dpr = devicePixelRatioF();
@@ -292,17 +321,37 @@ void ImageControl::render_screen()
     if (screen_.isNull())
         return;
 
-    QPainter p(&screen_);
-    p.fillRect(rect(), tcolor_to_qcolor(back_color_));
-
+    // The picture first, written straight into the screen copy (no painter
+    // may be open on it meanwhile); then the background around it.
+    const QImage* picture = nullptr;
+    QRect view;
     if (document_->Bitmap()) {
-        const QImage& img = document_->display_image();
-        const QRect v = view_rect();
-        if (!img.isNull() && !v.isEmpty()) {
-            p.setRenderHint(QPainter::SmoothPixmapTransform, scaling_ == psResample && v.size() != img.size());
-            p.drawImage(v, img);
-            p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        }
+        picture = &document_->display_image();
+        view = view_rect();
+        if (picture->isNull() || view.isEmpty())
+            picture = nullptr;
+    }
+    QRect covered;
+    // Screen pixels are client pixels only at a device pixel ratio of 1; other
+    // ratios and other formats take QPainter's scaling.
+    const bool own_scaling = picture && dpr == 1.0 && scalable_format(*picture);
+    if (own_scaling)
+        covered = paint_picture(*picture, view);
+    else
+        scaled_ = ScaledPicture();
+
+    QPainter p(&screen_);
+    const QColor back = tcolor_to_qcolor(back_color_);
+    if (covered.isEmpty()) {
+        p.fillRect(rect(), back);
+    } else {
+        for (const QRect& band : QRegion(rect()).subtracted(covered))
+            p.fillRect(band, back);
+    }
+    if (picture && !own_scaling) {
+        p.setRenderHint(QPainter::SmoothPixmapTransform, scaling_ == psResample && view.size() != picture->size());
+        p.drawImage(view, *picture);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     }
 
     if (floater_ && floater_shown_ && !floater_rect_.isEmpty()) {

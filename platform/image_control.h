@@ -13,10 +13,13 @@
 //
 // Painting scales the document's display image into the view rectangle. The
 // document tells the control whenever what it shows changes, and the control
-// repaints (or, while AutoRepaint is off, remembers to).
+// repaints (or, while AutoRepaint is off, remembers to). Only the part of the
+// view on the client is scaled, and that scaled part is kept: a repaint for
+// the overlays alone copies it instead of scaling again.
 #include "platform/bitmap.h"
 #include "platform/display_render.h"
 #include "platform/image_document.h"
+#include "platform/picture_scaler.h"
 #include "platform/view_geometry.h"
 #include "platform/view_transform.h"
 #include "platform/window_lut.h"
@@ -245,8 +248,13 @@ public:
     // next repaint (QPainter::RasterOp_NotDestination gives inverted outlines).
     void draw_on_canvas(const std::function<void(QPainter&)>& draw);
     // Bytes this control holds for its pictures: the document's bitmaps,
-    // display image and tables, the inset picture and the screen copy.
+    // display image and tables, the inset picture, the scaled picture kept
+    // and the screen copy.
     size_t held_bytes() const;
+    // How many times the picture was scaled afresh for a paint; a paint whose
+    // picture, view, visible part and smoothing are those of the last one
+    // copies the kept result instead.
+    size_t picture_scalings() const { return picture_scalings_; }
 
 signals:
     void OnMouseDown(Qt::MouseButton button, zv::ShiftState shift, int x, int y);
@@ -273,6 +281,7 @@ private:
     void view_changed();
     void request_repaint();
     void render_screen();
+    QRect paint_picture(const QImage& picture, const QRect& view);
     QPoint origin() const;
 
     // Owned alone: its change listener calls back into this control.
@@ -305,6 +314,18 @@ private:
     QRect floater_rect_;
     QImage floater_display_;
     bool floater_stale_ = true;
+
+    // The visible part of the view with the picture scaled into it, and what
+    // it was made from; empty at 100 % (the display image is copied as it is).
+    struct ScaledPicture {
+        qint64 picture_key = 0;  // QImage::cacheKey: changes whenever the display image is rendered anew
+        QRect view;
+        QRect clip;
+        ScaleFilter filter = ScaleFilter::nearest;
+        QImage part;
+    };
+    ScaledPicture scaled_;
+    size_t picture_scalings_ = 0;
 
     QImage screen_;
     bool screen_stale_ = true;

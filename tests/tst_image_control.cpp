@@ -5,6 +5,8 @@
 #include "platform/image_control.h"
 #include "platform/image_document.h"
 #include "platform/image_error.h"
+#include "platform/picture_scaler.h"
+#include "platform/sample_range.h"
 #include "platform/view_geometry.h"
 #include "platform/view_transform.h"
 #include "tests/bitmap_fixtures.h"
@@ -15,7 +17,9 @@
 #include <QPainter>
 #include <QTest>
 #include <QWheelEvent>
+#include <cmath>
 #include <functional>
+#include <random>
 #include <map>
 #include <utility>
 
@@ -52,6 +56,14 @@ private slots:
     void clipboard_copy();
     void one_pixel_image();
     void rendered_pixels();
+    void scaled_like_the_painter_data();
+    void scaled_like_the_painter();
+    void copied_to_the_screen();
+    void repaint_reuses_the_scaled_picture();
+    void changes_show_afresh_data();
+    void changes_show_afresh();
+    void sample_range_of_the_picture_data();
+    void sample_range_of_the_picture();
     void memory_held_by_the_view();
     void input_events();
 
@@ -651,6 +663,332 @@ void TestImageControl::rendered_pixels()
     c.SetViewTop(6);  // any change renders afresh
     shot = c.grab().toImage();
     QCOMPARE(shot.pixel(20, 20), qRgb(0, 0, 0));
+}
+
+// ------------------------------------------------------------- scaling the picture
+
+namespace {
+
+// Grey noise: every sample differs from its neighbours, so a sample taken
+// from the wrong place shows.
+QImage grey_noise(int w, int h, unsigned seed)
+{
+    QImage img(w, h, QImage::Format_Grayscale8);
+    std::mt19937 gen(seed);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img.scanLine(y)[x] = uchar(gen() & 0xFF);
+    return img;
+}
+
+// The picture drawn into view by QPainter, as the control painted it before,
+// seen through clip (client coordinates).
+QImage painter_scaled(const QImage& picture, const QRect& view, const QRect& clip, bool smooth)
+{
+    QImage out(clip.size(), QImage::Format_RGB32);
+    out.fill(Qt::black);
+    QPainter p(&out);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+    p.drawImage(view.translated(-clip.topLeft()), picture);
+    return out;
+}
+
+// Where a screen pixel's centre falls in the picture along one axis, in
+// sample units: the geometric definition, in floating point.
+double centre_in_samples(int client, int view_start, int view_len, int samples)
+{
+    return (client + 0.5 - view_start) * samples / view_len;
+}
+
+int sample_of(const QImage& g, int x, int y)
+{
+    return g.constScanLine(std::clamp(y, 0, g.height() - 1))[std::clamp(x, 0, g.width() - 1)];
+}
+
+}  // namespace
+
+void TestImageControl::scaled_like_the_painter_data()
+{
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<QRect>("view");
+    QTest::addColumn<QRect>("clip");
+    // Enlarging, shrinking, a view partly off the client, widths that are no
+    // multiple of a vector, single rows and columns, non-square pixels.
+    QTest::newRow("512 fitted to 611") << QSize(512, 512) << QRect(0, 42, 611, 611) << QRect(0, 42, 611, 611);
+    QTest::newRow("panned, part shown") << QSize(97, 61) << QRect(-40, -25, 250, 170) << QRect(0, 0, 200, 120);
+    QTest::newRow("shrunk to 30 %") << QSize(200, 150) << QRect(3, 4, 60, 45) << QRect(3, 4, 60, 45);
+    QTest::newRow("just under 100 %") << QSize(120, 90) << QRect(0, 0, 113, 85) << QRect(0, 0, 113, 85);
+    QTest::newRow("just over 100 %") << QSize(100, 80) << QRect(2, 1, 104, 83) << QRect(2, 1, 104, 83);
+    QTest::newRow("odd sizes, clipped") << QSize(33, 17) << QRect(-3, 2, 71, 39) << QRect(5, 3, 61, 30);
+    QTest::newRow("one column") << QSize(1, 5) << QRect(0, 0, 7, 40) << QRect(0, 0, 7, 40);
+    QTest::newRow("one row") << QSize(9, 1) << QRect(0, 0, 50, 3) << QRect(0, 0, 50, 3);
+    QTest::newRow("one pixel at 8000 %") << QSize(1, 1) << QRect(10, 0, 80, 80) << QRect(10, 0, 80, 80);
+    QTest::newRow("pixels twice as high") << QSize(40, 30) << QRect(0, 0, 80, 120) << QRect(0, 0, 80, 120);
+}
+
+void TestImageControl::scaled_like_the_painter()
+{
+    QFETCH(QSize, picture);
+    QFETCH(QRect, view);
+    QFETCH(QRect, clip);
+    const QImage pic = grey_noise(picture.width(), picture.height(), 7u + unsigned(picture.width()));
+
+    // Smoothing: the four nearest sample centres weighed by distance, edges
+    // repeated. Against that computed in floating point: within a grey level
+    // (the weights are kept in 1/256); against QPainter, which the control
+    // used before: within QPainter's own rounding (it keeps 1/16 or 1/256).
+    QImage part;
+    QVERIFY(zv::scale_picture(pic, view, clip, zv::ScaleFilter::bilinear, part));
+    QCOMPARE(part.size(), clip.size());
+    QCOMPARE(part.format(), QImage::Format_Grayscale8);
+    const QImage qt = painter_scaled(pic, view, clip, true);
+    int worst_exact = 0, worst_qt = 0;
+    for (int y = 0; y < clip.height(); ++y) {
+        const double v = centre_in_samples(clip.top() + y, view.top(), view.height(), pic.height()) - 0.5;
+        const int y0 = int(std::floor(v));
+        const double fy = std::clamp(v, 0.0, pic.height() - 1.0) - std::clamp(double(y0), 0.0, pic.height() - 1.0);
+        for (int x = 0; x < clip.width(); ++x) {
+            const double u = centre_in_samples(clip.left() + x, view.left(), view.width(), pic.width()) - 0.5;
+            const int x0 = int(std::floor(u));
+            const double fx = std::clamp(u, 0.0, pic.width() - 1.0) - std::clamp(double(x0), 0.0, pic.width() - 1.0);
+            const double top = sample_of(pic, x0, y0) * (1 - fx) + sample_of(pic, x0 + 1, y0) * fx;
+            const double bottom = sample_of(pic, x0, y0 + 1) * (1 - fx) + sample_of(pic, x0 + 1, y0 + 1) * fx;
+            const int exact = int(std::lround(top * (1 - fy) + bottom * fy));
+            const int got = part.constScanLine(y)[x];
+            worst_exact = std::max(worst_exact, std::abs(got - exact));
+            worst_qt = std::max(worst_qt, std::abs(got - qGray(qt.pixel(x, y))));
+        }
+    }
+    QVERIFY2(worst_exact <= 1, qPrintable(QString("off by %1 from the exact blend").arg(worst_exact)));
+    QVERIFY2(worst_qt <= 3, qPrintable(QString("off by %1 from QPainter").arg(worst_qt)));
+
+    // No smoothing: the sample the pixel's centre falls in, exactly. QPainter
+    // steps in fixed point: where a centre lies on a border between samples
+    // (to a hundredth of a sample) it may take the sample before the border.
+    // Nowhere else may it differ.
+    QVERIFY(zv::scale_picture(pic, view, clip, zv::ScaleFilter::nearest, part));
+    const QImage qt_nearest = painter_scaled(pic, view, clip, false);
+    const auto candidates = [](double centre) {
+        QList<int> at{int(centre)};
+        if (std::abs(centre - std::round(centre)) < 0.01)
+            at << int(std::round(centre)) - 1 << int(std::round(centre));
+        return at;
+    };
+    for (int y = 0; y < clip.height(); ++y) {
+        const double cy = centre_in_samples(clip.top() + y, view.top(), view.height(), pic.height());
+        for (int x = 0; x < clip.width(); ++x) {
+            const double cx = centre_in_samples(clip.left() + x, view.left(), view.width(), pic.width());
+            const int got = part.constScanLine(y)[x];
+            QCOMPARE(got, sample_of(pic, int(cx), int(cy)));
+            const int qt_got = qGray(qt_nearest.pixel(x, y));
+            if (got == qt_got)
+                continue;
+            bool explained = false;
+            for (const int sy : candidates(cy))
+                for (const int sx : candidates(cx))
+                    explained = explained || sample_of(pic, sx, sy) == qt_got;
+            QVERIFY2(explained, qPrintable(QString("pixel %1,%2").arg(x).arg(y)));
+        }
+    }
+
+    // 32-bit pictures: no smoothing the same samples, smoothing QPainter's own.
+    const QImage colour = pic.convertToFormat(QImage::Format_RGB32);
+    QVERIFY(zv::scale_picture(colour, view, clip, zv::ScaleFilter::nearest, part));
+    QCOMPARE(part.format(), QImage::Format_RGB32);
+    QImage grey_part;
+    QVERIFY(zv::scale_picture(pic, view, clip, zv::ScaleFilter::nearest, grey_part));
+    QCOMPARE(part, grey_part.convertToFormat(QImage::Format_RGB32));
+    QVERIFY(zv::scale_picture(colour, view, clip, zv::ScaleFilter::bilinear, part));
+    QCOMPARE(part, painter_scaled(colour, view, clip, true));
+
+    // Nothing to show: nothing done.
+    QVERIFY(!zv::scale_picture(pic, view, clip.translated(view.width(), 0), zv::ScaleFilter::nearest, part));
+    QVERIFY(!zv::scale_picture(QImage(), view, clip, zv::ScaleFilter::nearest, part));
+    QVERIFY(!zv::scale_picture(pic.convertToFormat(QImage::Format_ARGB32), view, clip, zv::ScaleFilter::nearest, part));
+}
+
+void TestImageControl::copied_to_the_screen()
+{
+    // Grey values become opaque R = G = B; the copy is cut to the screen.
+    const QImage grey = grey_noise(37, 21, 3);
+    QImage screen(30, 20, QImage::Format_RGB32);
+    screen.fill(qRgb(1, 2, 3));
+    zv::copy_to_screen(grey, QRect(2, 1, 35, 20), screen, QPoint(-4, 5));
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 30; ++x) {
+            const QPoint from = QPoint(x, y) - QPoint(-4, 5) + QPoint(2, 1);
+            const QRgb want = y >= 5 && from.x() < 37 && from.y() < 21
+                                  ? qRgb(sample_of(grey, from.x(), from.y()), sample_of(grey, from.x(), from.y()),
+                                         sample_of(grey, from.x(), from.y()))
+                                  : qRgb(1, 2, 3);
+            QCOMPARE(screen.pixel(x, y), want);
+        }
+    // 32-bit pictures are copied as they are.
+    const QImage colour = grey.convertToFormat(QImage::Format_RGB32).transformed(QTransform().rotate(90));
+    zv::copy_to_screen(colour, colour.rect(), screen, QPoint(0, 0));
+    QCOMPARE(screen.copy(0, 0, 21, 20), colour.copy(0, 0, 21, 20));
+}
+
+void TestImageControl::repaint_reuses_the_scaled_picture()
+{
+    // A repaint for the overlays alone copies the picture scaled before;
+    // what the overlays drew last time is not part of it.
+    ImageControl c;
+    c.resize(120, 90);
+    c.SetFrameThickness(0);
+    c.SetBitmap(gray16(40, 30, 12, false, {0, 700, 1400, 2100, 2800, 3500, 4095}));
+    apply_window(c, 0, 4095);
+    c.SetPaintScaling(zv::psResample);
+    c.SetPaintSizeMode(zv::smFit);
+    const QImage first = c.grab().toImage();
+    QCOMPARE(c.picture_scalings(), size_t(1));
+    // The scaled picture kept: 8-bit grey, the whole view (3 x 40 by 3 x 30).
+    QCOMPARE(c.held_bytes(), c.document().held_bytes() + size_t(120) * 90 * 4 + size_t(120) * 90);
+
+    bool overlay = true;
+    connect(&c, &ImageControl::OnPaint, &c, [&](QPainter* p) {
+        if (overlay)
+            p->fillRect(QRect(10, 10, 5, 5), QColor(255, 0, 0));
+    });
+    c.RepaintAll();
+    QImage shot = c.grab().toImage();
+    QCOMPARE(shot.pixel(12, 12), qRgb(255, 0, 0));
+    overlay = false;
+    c.RepaintAll();
+    shot = c.grab().toImage();
+    QCOMPARE(shot, first);
+    QCOMPARE(c.picture_scalings(), size_t(1));
+
+    // At 100 % nothing is scaled and nothing kept.
+    c.SetPaintSizeMode(zv::smNormal);
+    c.grab();
+    QCOMPARE(c.picture_scalings(), size_t(1));
+    QCOMPARE(c.held_bytes(), c.document().held_bytes() + size_t(120) * 90 * 4);
+}
+
+void TestImageControl::changes_show_afresh_data()
+{
+    QTest::addColumn<QString>("change");
+    for (const char* change : {"window", "intensity", "zoom", "pan", "picture", "list index", "flip", "rotate",
+                               "no smoothing", "pixel aspect", "client size", "pixels written"})
+        QTest::newRow(change) << QString(change);
+}
+
+void TestImageControl::changes_show_afresh()
+{
+    // Whatever changes the picture, its window, zoom, pan, smoothing or the
+    // client shows afresh: a control that painted before the change shows
+    // what a control that never painted shows after it, and that differs
+    // from what was shown before.
+    QFETCH(QString, change);
+    const auto set_up = [](ImageControl& c) {
+        c.resize(100, 60);
+        c.SetFrameThickness(0);
+        const auto a = zv_test::grey16(37, 23, 12, false, [](int x, int y) { return (x * 97 + y * 181) % 4096; });
+        const auto b = zv_test::grey16(37, 23, 12, false, [](int x, int y) { return (x * 13 + y * 301 + 999) % 4096; });
+        QCOMPARE(c.SetBitmapList({a, b}), 1);
+        apply_window(c, 0, 4095);
+        c.SetPaintScaling(zv::psResample);
+        c.SetPaintZoomFactor(300);
+        c.SetPaintSizeMode(zv::smZoom);
+        c.SetViewLeft(-5);
+        c.SetViewTop(-3);
+    };
+    const auto apply = [&](ImageControl& c) {
+        if (change == "window")
+            apply_window(c, 1000, 2000);
+        else if (change == "intensity")
+            c.SetPaintIntensity(300);
+        else if (change == "zoom")
+            c.SetPaintZoomFactor(250);
+        else if (change == "pan")
+            c.SetViewLeft(-8);  // the visible part of the view stays the client
+        else if (change == "picture")
+            c.SetBitmap(zv_test::grey16(37, 23, 12, false, [](int x, int y) { return (x * y * 37) % 4096; }));
+        else if (change == "list index")
+            QCOMPARE(c.SetBitmapListIndex(1), 1);
+        else if (change == "flip")
+            QCOMPARE(c.Flip(), 1);
+        else if (change == "rotate")
+            QCOMPARE(c.Rotate(18000), 1);
+        else if (change == "no smoothing")
+            c.SetPaintScaling(zv::psNormal);
+        else if (change == "pixel aspect")
+            c.SetPixelAspect(1.5);
+        else if (change == "client size")
+            c.resize(90, 70);
+        else if (change == "pixels written") {
+            zv::Bitmap* b = c.bitmap_for_writing();
+            QVERIFY(b);
+            std::fill(b->data.begin(), b->data.begin() + 37 * 2 * 5, uint8_t(0));  // five rows to black
+            c.RepaintAll();
+        }
+    };
+
+    ImageControl painted;
+    set_up(painted);
+    const QImage before = painted.grab().toImage();
+    QCOMPARE(painted.picture_scalings(), size_t(1));
+    apply(painted);
+    const QImage after = painted.grab().toImage();
+
+    ImageControl fresh;
+    set_up(fresh);
+    apply(fresh);
+    const QImage expected = fresh.grab().toImage();
+    QCOMPARE(after, expected);
+    QVERIFY(after != before);
+    QCOMPARE(painted.picture_scalings(), size_t(2));
+}
+
+void TestImageControl::sample_range_of_the_picture_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<bool>("is_signed");
+    // Lengths around the eight samples scanned at a time, the extremes in the
+    // last few samples or in the first.
+    QTest::newRow("one sample") << 1 << 1 << 16 << false;
+    QTest::newRow("seven") << 7 << 1 << 12 << false;
+    QTest::newRow("nine, signed") << 9 << 1 << 16 << true;
+    QTest::newRow("37, signed 12 bits") << 37 << 1 << 12 << true;
+    QTest::newRow("33 x 5") << 33 << 5 << 16 << false;
+    QTest::newRow("64 x 64, signed") << 64 << 64 << 16 << true;
+}
+
+void TestImageControl::sample_range_of_the_picture()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, bits);
+    QFETCH(bool, is_signed);
+    const int n = width * height;
+    const int lo = is_signed ? -(1 << (bits - 1)) : 0;
+    const int hi = is_signed ? (1 << (bits - 1)) - 1 : (1 << bits) - 1;
+    for (int layout = 0; layout < 2; ++layout) {
+        // Values well inside the range, then the extremes: last and next to
+        // last sample, or first and second.
+        const auto value = [&](int x, int y) {
+            const int i = y * width + x;
+            const int mid = lo + (hi - lo) / 3 + (i * 7919) % ((hi - lo) / 3 + 1);
+            const int low_at = layout == 0 ? n - 1 : 0;
+            const int high_at = layout == 0 ? n - 2 : 1;
+            return i == low_at ? lo + 5 : i == high_at ? hi - 3 : mid;
+        };
+        const auto b = zv_test::grey16(width, height, bits, is_signed, value);
+        int want_lo = INT_MAX, want_hi = INT_MIN;
+        const int offset = zv::level_offset(*b), mask = zv::level_count(*b) - 1;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const int level = (value(x, y) + offset) & mask;
+                want_lo = std::min(want_lo, level);
+                want_hi = std::max(want_hi, level);
+            }
+        const zv::LevelRange got = zv::level_min_max(*b);
+        QCOMPARE(got.min, want_lo);
+        QCOMPARE(got.max, want_hi);
+    }
 }
 
 void TestImageControl::memory_held_by_the_view()

@@ -1,0 +1,35 @@
+#pragma once
+// Scales the display image into its view rectangle, only the part of the view
+// that lies on the client, and copies such a part onto the 32-bit screen. The
+// control paints every image step and every window change through these, so
+// grey pictures are scaled as 8-bit grey directly instead of going through
+// QPainter's generic 32-bit pipeline.
+//
+// The mapping is QPainter's for an image drawn into a rectangle: a screen
+// pixel's centre maps into the picture; smoothing weighs the four nearest
+// sample centres (edge samples repeated), no smoothing takes the sample the
+// centre falls in. Smoothed colour pictures are left to QPainter.
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+
+namespace zv {
+
+enum class ScaleFilter { nearest, bilinear };
+
+// True for the display formats scale_picture and copy_to_screen handle:
+// Format_Grayscale8 and Format_RGB32.
+bool scalable_format(const QImage& picture);
+
+// The part `clip` (client coordinates) of `picture` shown stretched over
+// `view` (client coordinates) goes into out, clip's size, in the picture's own
+// format; out's memory is reused when it fits. False (out untouched) for a
+// format not handled, an empty picture, view or clip, or a clip outside the view.
+bool scale_picture(const QImage& picture, const QRect& view, const QRect& clip, ScaleFilter filter, QImage& out);
+
+// Copies the rectangle `from` of `part` (Grayscale8 or RGB32) into the RGB32
+// image `screen` with its top-left at `at`; grey becomes R = G = B. The
+// rectangle is cut to both images.
+void copy_to_screen(const QImage& part, const QRect& from, QImage& screen, QPoint at);
+
+}  // namespace zv
