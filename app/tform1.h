@@ -7,7 +7,9 @@
 #include "catalogue/thumbnail_map.h"
 #include "platform/action.h"
 #include "platform/image_control.h"
+#include "viewer/annotation_editor.h"
 #include "viewer/browse_steps.h"
+#include "viewer/mouse_engine.h"
 #include "viewer/read_ahead.h"
 #include "viewer/timage_forms.h"
 
@@ -17,13 +19,16 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
+class QColorDialog;
 class QFrame;
 class QLabel;
 class QListWidget;
 class QMenu;
 class QPlainTextEdit;
 class QProgressBar;
+class QRubberBand;
 class QSpinBox;
 class QSlider;
 class QSplitter;
@@ -358,6 +363,66 @@ public:
     // The same, starting from image_info_text.
     QString Get_Image_Information();
     void Clear_Drawing_Objects(zv::ImageControl* image);
+    // ---- Viewport mouse engine and drawing objects (viewer/tform1_mouse.cpp,
+    //      viewer/tform1_drawing_objects.cpp) -----------------------------------
+    // The gesture under way: press, last and bitmap points, the text box outline.
+    zv::MouseEngine mouse_engine;
+    void Viewport_Mouse_Down(zv::ImageControl* viewport, Qt::MouseButton Button, zv::ShiftState Shift, int X, int Y);
+    void Viewport_Mouse_Move(zv::ImageControl* viewport, zv::ShiftState Shift, int X, int Y);
+    void Viewport_Mouse_Up(zv::ImageControl* viewport, Qt::MouseButton Button, zv::ShiftState Shift, int X, int Y);
+    // Index of the object under the bitmap point (x, y) of the viewport, or -1;
+    // writes the handle of every object examined.
+    int32_t Hit_Test_Drawing_Objects(zv::ImageControl* viewport, int32_t x, int32_t y);
+    void Select_Drawing_Object(zv::ImageControl* viewport, int32_t index, bool add);
+    void Delete_Selected_Drawing_Objects(zv::ImageControl* image);
+    void Reset_Viewport_Cursors();
+    // The viewports an operation reaches now: the selected shown viewports
+    // with a picture, in layout order; none when the active one shows none.
+    std::vector<int> Operation_Targets() const;
+    // Release step of the text tool: opens or refills the annotation's editor
+    // (viewer/tform1_overlay.cpp).
+    void Text_Editor_Release(zv::ImageControl* viewport);
+    // ---- Text annotations and the colour menu (viewer/tform1_overlay.cpp) ----
+    // The editor's text := text; lines (created when missing) := the editor's lines.
+    void Load_Annotation_Memo(std::optional<QStringList>& lines, const QString& text);
+    // Leaves an open text editor as a click elsewhere does: its text goes into
+    // the annotation it was opened for. Whatever is about to change an object
+    // list calls it first.
+    void Commit_Annotation_Editor();
+    // The annotation the open editor writes into (its viewport is the editor's Tag).
+    zv::AnnotationTarget annotation_target;
+    // Commits the editor when the user turns to anything else while it is open.
+    QObject* annotation_leave_watch = nullptr;
+    // The colour menu's picker, made at first use; it keeps the colour last chosen.
+    QColorDialog* ColorDialog1 = nullptr;
+    // The region tool's steps in the viewport's press, move and release, and
+    // whether a viewport holds an inset (viewer/tform1_region.cpp).
+    bool Has_Region_Inset(int viewport) const;
+    void Region_Tool_Press(zv::ImageControl* viewport, int X, int Y);
+    void Region_Tool_Move(zv::ImageControl* viewport, zv::ShiftState Shift, int X, int Y);
+    void Region_Tool_Release(zv::ImageControl* viewport, Qt::MouseButton Button, int X, int Y);
+    // ---- The region inset's own handlers (viewer/tform1_region.cpp) -------------
+    // The inset is painted by its viewport (image_forms.region[n]), so the
+    // viewport is the sender; X and Y are client coordinates of the viewport.
+    void Region_Mouse_Down(zv::ImageControl* viewport, Qt::MouseButton Button, zv::ShiftState Shift, int X, int Y);
+    void Region_Mouse_Move(zv::ImageControl* viewport, zv::ShiftState Shift, int X, int Y);
+    void Region_Mouse_Up(zv::ImageControl* viewport, Qt::MouseButton Button, zv::ShiftState Shift, int X, int Y);
+    void Apply_Region_Intensity_Contrast(zv::RegionInset& inset, int32_t brightness, int32_t contrast);
+    // What the current left drag on an inset does (zv::RegionGrab: 0 move,
+    // 1 top-left corner, 2 bottom-right corner).
+    uint8_t region_grab = 0;
+    // The pointer's last position on the inset (x, y: inset client
+    // coordinates) and on the viewport (x, y).
+    std::array<int32_t, 4> region_rubber_rect{};
+    // The viewport whose inset is being dragged on (-1: none), and the
+    // inset's edges and rectangle when that drag began.
+    int region_drag_viewport = -1;
+    zv::KnownEdges region_drag_start;
+    // Shows a rectangle while it is dragged, over the viewport concerned.
+    QPointer<QRubberBand> region_rubber_band;
+    // Routes the mouse over a shown inset to its handlers and paints the
+    // insets over their viewports; made when the region tool is first used.
+    std::unique_ptr<QObject> region_inset_watch;
     void Run_Cine();
     void Cine_Frame_Arrived(int k);
     void Set_Cine_Speed(double fps);
@@ -462,6 +527,36 @@ public:
     void Clear_Selected_MeasurementsExecute(QObject* Sender);
     void Clear_All_MeasurementsExecute(QObject* Sender);
     void Caliberate_MeasurementExecute(QObject* Sender);
+    // Bound to no action: the Track CT Number button does nothing.
+    void Track_CT_NumberExecute(QObject* Sender);
+
+    // ---- Measurement and calibration (viewer/tform1_measurement.cpp) ---------
+    // Every value uses the viewport's own record (spacing, rescale, bits stored,
+    // signedness) and its calibration. Points are bitmap points, so values do
+    // not depend on zoom or pan. Lengths in millimetres, areas in square
+    // millimetres; the results are also stored in image_forms.last_measure.
+    double Measure_Distance(zv::ImageControl* viewport, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+    void Measure_Rectangle(zv::ImageControl* viewport, int32_t x1, int32_t y1, int32_t x2, int32_t y2, double& area,
+                           double& perimeter);
+    void Measure_Ellipse(zv::ImageControl* viewport, int32_t x1, int32_t y1, int32_t x2, int32_t y2, double& area,
+                         double& perimeter);
+    // Radians in [-pi, pi]: the angle at the vertex from the leg to p1 to the
+    // leg to p3, negative when the short turn between them is counter-clockwise on screen.
+    static double Vertex_Angle(QPoint vertex, QPoint p3, QPoint p1);
+    // Bitmap column x, row y.
+    int32_t Pixel_To_CT_Number(zv::ImageControl* viewport, int32_t x, int32_t y);
+    int32_t Mean_CT_In_Ellipse(zv::ImageControl* viewport, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+    bool Has_Pixel_Spacing(zv::ImageControl* viewport) const;
+    // text and suffix of a measurement object (kinds 304, 306, 308, 309, 312)
+    // from its points; other kinds keep theirs.
+    void Measurement_Texts(zv::ImageControl* viewport, TDrawing_Objects& object);
+    // The release of the calibration tool for object index of the viewport's
+    // list: asks the line's length and calibrates the viewport, then chooses
+    // the distance tool. A grabbed line asks nothing. A cancelled question or a
+    // line without length removes the line (object_under_edit := -1). False:
+    // the answer was no usable number; skip the object finish.
+    bool Calibration_Release(zv::ImageControl* viewport, int32_t index);
+
     void Ann_Draw_Arrow_ActExecute(QObject* Sender);
     void Ann_Write_Text_actExecute(QObject* Sender);
     void Ann_Draw_Line_ActExecute(QObject* Sender);
@@ -540,6 +635,18 @@ public:
     // ---- Output -------------------------------------------------------------
     void Save_file_ActExecute(QObject* Sender);
     void Save_to_Clipboard_ActExecute(QObject* Sender);
+    // ---- Overlay burning and export (output/tform1_export.cpp) ---------------
+    // image_tmp's Tag: the number of the viewport whose picture it holds.
+    int32_t image_tmp_tag = 0;
+    // Burns viewport tag's orientation letters and drawing objects into the
+    // current bitmap of image (made 24-bit) and returns image.
+    zv::ImageDocument& Burn_Overlays_Into_Image(zv::ImageDocument& image, int32_t tag);
+    // Pastes the viewport's region inset, when one shows, into the scratch picture.
+    void Composite_Region_Inset(zv::ImageControl* viewport, zv::ImageDocument& scratch);
+    // The name last chosen in the save dialog; the dialog shows it next time.
+    QString save_dialog_file_name;
+    // AVI exports under way (one may start while another pumps events).
+    int32_t avi_exports_running = 0;
     void print_addExecute(QObject* Sender);
     void print_deleteExecute(QObject* Sender);
     void print_page_1Execute(QObject* Sender);

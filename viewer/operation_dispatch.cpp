@@ -30,7 +30,7 @@ std::optional<ToolChoice> tool_choice(int32_t code)
 
 bool is_viewport_operation(int32_t code)
 {
-    // op::kRemoveRegion is left out: no viewport holds a region inset yet.
+    // op::kRemoveRegion is left out: no caller passes it.
     switch (code) {
     case op::kActualSize: case op::kFit: case op::kZoom:
     case op::kWindowLevel: case op::kBrightnessContrast: case op::kGamma: case op::kPan:

@@ -332,7 +332,7 @@ void TForm1::Handle_Viewport_Key(zv::ImageControl* image, int key)
     // Keys arrive as Qt key codes; modifiers do not matter.
     switch (key) {
     case Qt::Key_Delete:
-        // The selected drawing objects go here once drawing objects exist.
+        Delete_Selected_Drawing_Objects(image);
         image->RepaintAll();
         break;
     case Qt::Key_Up:

@@ -19,11 +19,9 @@ namespace {
 // The gamma tool's cursor in the tool cursor table.
 constexpr int kGammaCursor = 21;
 
-// The region inset's state comes with the region tool; until it keeps its
-// insets in the viewport record, no viewport holds one.
-bool has_region_inset(const TForm1& /*f*/, int /*viewport*/)
+bool has_region_inset(const TForm1& f, int viewport)
 {
-    return false;
+    return f.Has_Region_Inset(viewport);
 }
 
 // What the dispatcher's plan needs to know of the layout and its viewports.

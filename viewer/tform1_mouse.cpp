@@ -1,15 +1,322 @@
-// The viewport mouse engine (filled in with the mouse engine).
+// The viewport mouse handlers. Each viewport's press, move and release reach
+// the mouse engine with that viewport's own control; the engine decides, and
+// the main window does the widget work it asks for.
+#include "app/global.h"
 #include "app/tform1.h"
+#include "platform/dialog_seam.h"
+#include "platform/sample_range.h"
+#include "viewer/operation_codes.h"
+#include "viewer/operation_dispatch.h"
 
-void TForm1::Image1MouseDown(QObject* /*Sender*/, Qt::MouseButton /*Button*/, zv::ShiftState /*Shift*/, int /*X*/, int /*Y*/) {}
-void TForm1::Image1MouseMove(QObject* /*Sender*/, zv::ShiftState /*Shift*/, int /*X*/, int /*Y*/) {}
-void TForm1::Image1MouseUp(QObject* /*Sender*/, Qt::MouseButton /*Button*/, zv::ShiftState /*Shift*/, int /*X*/, int /*Y*/) {}
-void TForm1::Image2MouseDown(QObject* /*Sender*/, Qt::MouseButton /*Button*/, zv::ShiftState /*Shift*/, int /*X*/, int /*Y*/) {}
-void TForm1::Image2MouseMove(QObject* /*Sender*/, zv::ShiftState /*Shift*/, int /*X*/, int /*Y*/) {}
-void TForm1::Image2MouseUp(QObject* /*Sender*/, Qt::MouseButton /*Button*/, zv::ShiftState /*Shift*/, int /*X*/, int /*Y*/) {}
-void TForm1::Image3MouseDown(QObject* /*Sender*/, Qt::MouseButton /*Button*/, zv::ShiftState /*Shift*/, int /*X*/, int /*Y*/) {}
-void TForm1::Image3MouseMove(QObject* /*Sender*/, zv::ShiftState /*Shift*/, int /*X*/, int /*Y*/) {}
-void TForm1::Image3MouseUp(QObject* /*Sender*/, Qt::MouseButton /*Button*/, zv::ShiftState /*Shift*/, int /*X*/, int /*Y*/) {}
-void TForm1::Image4MouseDown(QObject* /*Sender*/, Qt::MouseButton /*Button*/, zv::ShiftState /*Shift*/, int /*X*/, int /*Y*/) {}
-void TForm1::Image4MouseMove(QObject* /*Sender*/, zv::ShiftState /*Shift*/, int /*X*/, int /*Y*/) {}
-void TForm1::Image4MouseUp(QObject* /*Sender*/, Qt::MouseButton /*Button*/, zv::ShiftState /*Shift*/, int /*X*/, int /*Y*/) {}
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <optional>
+
+namespace {
+
+// Cursors of the tool cursor table.
+constexpr int kBrightnessContrastCursor = 22;
+constexpr int kWindowLevelCursor = 23;
+constexpr int kPanCursor = 24;
+
+zv::MouseKeys mouse_keys(zv::ShiftState s)
+{
+    zv::MouseKeys keys;
+    keys.setFlag(zv::mkShift, s.testFlag(zv::ssShift));
+    keys.setFlag(zv::mkAlt, s.testFlag(zv::ssAlt));
+    keys.setFlag(zv::mkCtrl, s.testFlag(zv::ssCtrl));
+    keys.setFlag(zv::mkLeft, s.testFlag(zv::ssLeft));
+    keys.setFlag(zv::mkRight, s.testFlag(zv::ssRight));
+    keys.setFlag(zv::mkMiddle, s.testFlag(zv::ssMiddle));
+    keys.setFlag(zv::mkDouble, s.testFlag(zv::ssDouble));
+    return keys;
+}
+
+// The screen cursor stands over every window while it is set; none is the
+// default again. It is changed only when it differs, as the hover asks on
+// every move.
+void put_screen_cursor(const std::optional<QCursor>& cursor)
+{
+    const QCursor* now = QGuiApplication::overrideCursor();
+    if (!cursor) {
+        while (QGuiApplication::overrideCursor())
+            QGuiApplication::restoreOverrideCursor();
+    } else if (!now) {
+        QGuiApplication::setOverrideCursor(*cursor);
+    } else if (!(*now == *cursor)) {
+        QGuiApplication::changeOverrideCursor(*cursor);
+    }
+}
+
+// The main window as the mouse engine sees it, for one event.
+class FormMouseHost final : public zv::MouseHost {
+public:
+    FormMouseHost(TForm1& form, zv::ShiftState shift) : f_(form), shift_(shift) {}
+
+    int32_t& tool_mode() override { return f_.tool_mode; }
+    bool& mouse_engaged() override { return f_.mouse_engaged; }
+    int32_t& object_under_edit() override { return f_.object_under_edit; }
+    bool cine_playing() const override { return f_.cine_playing; }
+    Timage_forms& forms() override { return f_.image_forms; }
+    QVector<TDrawing_Objects>& objects(int n) override { return f_.drawing_objects[size_t(n & 3)]; }
+    zv::NewObjectColours new_object_colours() const override
+    {
+        return {draw_font.color, draw_font.back_color, transparent_back};
+    }
+
+    bool has_picture(int n) const override { return image(n)->Bitmap() != nullptr; }
+    zv::ViewTransform view_transform(int n) const override { return image(n)->view_transform(); }
+    zv::PictureFacts picture(int n) const override
+    {
+        const zv::ImageControl* im = image(n);
+        zv::PictureFacts p;
+        p.bit_depth = im->ImageBitDepth();
+        p.grey = im->GrayScaleKind() != 0;
+        if (const zv::BitmapPtr b = im->Bitmap()) {
+            // The picture's own samples, as its level table is indexed.
+            p.is_signed = zv::has_signed_samples(*b);
+            p.bits_stored = zv::level_bits(*b);
+        }
+        return p;
+    }
+    int zoom(int n) const override { return image(n)->PaintZoomFactor(); }
+    bool has_region_inset(int n) const override { return f_.Has_Region_Inset(n); }
+    std::vector<int> operation_targets() const override { return f_.Operation_Targets(); }
+
+    void dispatch(const zv::Operation& op) override
+    {
+        switch (op.code) {
+        case zv::op::kZoom:
+            f_.locked_zoom = op.a;
+            break;
+        case zv::op::kWindowLevel:
+            f_.locked_ww = op.a;
+            f_.locked_wl = op.b;
+            break;
+        case zv::op::kBrightnessContrast:
+            f_.locked_brightness = op.a;
+            f_.locked_contrast = op.b;
+            break;
+        case zv::op::kGamma:
+            f_.locked_gamma = op.a;
+            break;
+        case zv::op::kPan:
+            // Set before the pan runs, so a region inset moves by this step.
+            f_.locked_pan_x = op.a;
+            f_.locked_pan_y = op.b;
+            f_.pan_delta_x = op.step.x();
+            f_.pan_delta_y = op.step.y();
+            break;
+        default:
+            break;
+        }
+        f_.Apply_Viewport_Operation(op.code);
+    }
+    void open_menu(int n, zv::ViewportMenu menu, QPoint client) override
+    {
+        QMenu* m = menu == zv::ViewportMenu::object_colours ? f_.PopupMenu1 : f_.AdvPopupMenu2;
+        if (m)
+            zv::DialogSeam::popup_menu(*m, image(n)->mapToGlobal(client));
+    }
+    void set_screen_cursor(zv::MouseCursor cursor) override
+    {
+        switch (cursor) {
+        case zv::MouseCursor::standard:
+            put_screen_cursor(std::nullopt);
+            break;
+        case zv::MouseCursor::hand_point:
+            put_screen_cursor(QCursor(Qt::PointingHandCursor));
+            break;
+        case zv::MouseCursor::pan:
+            put_screen_cursor(f_.screen_cursor(kPanCursor));
+            break;
+        case zv::MouseCursor::brightness_contrast:
+            put_screen_cursor(f_.screen_cursor(kBrightnessContrastCursor));
+            break;
+        case zv::MouseCursor::window_level:
+            put_screen_cursor(f_.screen_cursor(kWindowLevelCursor));
+            break;
+        case zv::MouseCursor::zoom:
+            put_screen_cursor(QCursor(Qt::SizeVerCursor));
+            break;
+        }
+    }
+    void reset_viewport_cursor(int n) override { image(n)->unsetCursor(); }
+    unsigned hide_info_labels() override
+    {
+        unsigned hidden = 0;
+        for (int k = 0; k < 4; ++k)
+            if (QLabel* label = f_.viewport_label(k); label && !label->isHidden()) {
+                label->hide();
+                hidden |= 1u << k;
+            }
+        return hidden;
+    }
+    void show_info_labels(unsigned labels) override
+    {
+        for (int k = 0; k < 4; ++k)
+            if (QLabel* label = f_.viewport_label(k); label && (labels & (1u << k)))
+                label->show();
+    }
+    void repaint(int n) override { image(n)->RepaintAll(); }
+    void release_done(int n) override
+    {
+        zv::ImageControl* im = image(n);
+        if (f_.image_tmp)
+            f_.image_tmp->CopyBitmapFrom(im->document());
+        im->SetPaintScaling(im->BitmapListCount() > 1 ? zv::psNormal : zv::psResample);
+    }
+    void draw_inverted_outline(int n, QPoint a, QPoint b) override
+    {
+        image(n)->draw_on_canvas([a, b](QPainter& p) {
+            p.setCompositionMode(QPainter::RasterOp_NotDestination);
+            p.setPen(QPen(Qt::white, 0));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(QRect(a, b).normalized());
+        });
+    }
+
+    void measurement_texts(int n, TDrawing_Objects& object) override { f_.Measurement_Texts(image(n), object); }
+    bool calibration_release(int n, int32_t index) override { return f_.Calibration_Release(image(n), index); }
+    void text_editor_release(int n) override { f_.Text_Editor_Release(image(n)); }
+    void region_press(int n, QPoint client) override { f_.Region_Tool_Press(image(n), client.x(), client.y()); }
+    void region_move(int n, zv::MouseKeys /*keys*/, QPoint client) override
+    {
+        f_.Region_Tool_Move(image(n), shift_, client.x(), client.y());
+    }
+    void region_release(int n, Qt::MouseButton button, QPoint client) override
+    {
+        f_.Region_Tool_Release(image(n), button, client.x(), client.y());
+    }
+    void show_ct_number(int n, QPoint bitmap, QPoint client) override
+    {
+        zv::ImageControl* im = image(n);
+        im->RepaintAll();
+        const QString text = QString::number(f_.Pixel_To_CT_Number(im, bitmap.x(), bitmap.y())) + QStringLiteral(" HU");
+        QFont font = im->font();
+        font.setBold(true);
+        im->draw_on_canvas([&](QPainter& p) {
+            p.setFont(font);
+            p.setPen(Qt::white);
+            p.drawText(QRect(client + QPoint(1, 1), QSize(400, 100)), Qt::AlignLeft | Qt::AlignTop, text);
+        });
+    }
+
+private:
+    zv::ImageControl* image(int n) const { return f_.viewport_image(n); }
+
+    TForm1& f_;
+    zv::ShiftState shift_;
+};
+
+bool is_viewport_number(int n) { return n >= 0 && n <= 3; }
+
+}  // namespace
+
+// ---------------------------------------------------------------- the engine's entries
+
+void TForm1::Viewport_Mouse_Down(zv::ImageControl* viewport, Qt::MouseButton Button, zv::ShiftState Shift, int X,
+                                 int Y)
+{
+    if (!viewport || !is_viewport_number(viewport->Tag()))
+        return;
+    FormMouseHost host(*this, Shift);
+    mouse_engine.press(host, viewport->Tag(), Button, mouse_keys(Shift), QPoint(X, Y));
+}
+
+void TForm1::Viewport_Mouse_Move(zv::ImageControl* viewport, zv::ShiftState Shift, int X, int Y)
+{
+    if (!viewport || !is_viewport_number(viewport->Tag()))
+        return;
+    FormMouseHost host(*this, Shift);
+    mouse_engine.move(host, viewport->Tag(), mouse_keys(Shift), QPoint(X, Y));
+}
+
+void TForm1::Viewport_Mouse_Up(zv::ImageControl* viewport, Qt::MouseButton Button, zv::ShiftState Shift, int X, int Y)
+{
+    if (!viewport || !is_viewport_number(viewport->Tag()))
+        return;
+    FormMouseHost host(*this, Shift);
+    mouse_engine.release(host, viewport->Tag(), Button, mouse_keys(Shift), QPoint(X, Y));
+}
+
+std::vector<int> TForm1::Operation_Targets() const
+{
+    zv::DispatchState state;
+    state.images_count = image_forms.images_count;
+    state.active_image = image_forms.active_image;
+    state.tool_mode = tool_mode;
+    for (int n = 0; n < int(state.viewports.size()); ++n) {
+        const zv::ImageControl* image = viewport_image(n);
+        zv::ViewportFacts& v = state.viewports[size_t(n)];
+        v.selected = image_forms.selected[size_t(n)] != 0;
+        if (!image)
+            continue;
+        v.shown = !image->isHidden();
+        v.has_picture = image->Bitmap() && !image->BitmapList().empty();
+        v.zoom = image->PaintZoomFactor();
+    }
+    return zv::operation_targets(state);
+}
+
+void TForm1::Reset_Viewport_Cursors()
+{
+    if (tool_mode >= zv::tool::kPan)
+        return;
+    for (int n = 0; n < 4; ++n)
+        if (zv::ImageControl* image = viewport_image(n))
+            image->unsetCursor();
+}
+
+// ---------------------------------------------------------------- forwarders: each passes its own viewport
+
+void TForm1::Image1MouseDown(QObject* /*Sender*/, Qt::MouseButton Button, zv::ShiftState Shift, int X, int Y)
+{
+    Viewport_Mouse_Down(Image1, Button, Shift, X, Y);
+}
+void TForm1::Image1MouseMove(QObject* /*Sender*/, zv::ShiftState Shift, int X, int Y)
+{
+    Viewport_Mouse_Move(Image1, Shift, X, Y);
+}
+void TForm1::Image1MouseUp(QObject* /*Sender*/, Qt::MouseButton Button, zv::ShiftState Shift, int X, int Y)
+{
+    Viewport_Mouse_Up(Image1, Button, Shift, X, Y);
+}
+void TForm1::Image2MouseDown(QObject* /*Sender*/, Qt::MouseButton Button, zv::ShiftState Shift, int X, int Y)
+{
+    Viewport_Mouse_Down(Image2, Button, Shift, X, Y);
+}
+void TForm1::Image2MouseMove(QObject* /*Sender*/, zv::ShiftState Shift, int X, int Y)
+{
+    Viewport_Mouse_Move(Image2, Shift, X, Y);
+}
+void TForm1::Image2MouseUp(QObject* /*Sender*/, Qt::MouseButton Button, zv::ShiftState Shift, int X, int Y)
+{
+    Viewport_Mouse_Up(Image2, Button, Shift, X, Y);
+}
+void TForm1::Image3MouseDown(QObject* /*Sender*/, Qt::MouseButton Button, zv::ShiftState Shift, int X, int Y)
+{
+    Viewport_Mouse_Down(Image3, Button, Shift, X, Y);
+}
+void TForm1::Image3MouseMove(QObject* /*Sender*/, zv::ShiftState Shift, int X, int Y)
+{
+    Viewport_Mouse_Move(Image3, Shift, X, Y);
+}
+void TForm1::Image3MouseUp(QObject* /*Sender*/, Qt::MouseButton Button, zv::ShiftState Shift, int X, int Y)
+{
+    Viewport_Mouse_Up(Image3, Button, Shift, X, Y);
+}
+void TForm1::Image4MouseDown(QObject* /*Sender*/, Qt::MouseButton Button, zv::ShiftState Shift, int X, int Y)
+{
+    Viewport_Mouse_Down(Image4, Button, Shift, X, Y);
+}
+void TForm1::Image4MouseMove(QObject* /*Sender*/, zv::ShiftState Shift, int X, int Y)
+{
+    Viewport_Mouse_Move(Image4, Shift, X, Y);
+}
+void TForm1::Image4MouseUp(QObject* /*Sender*/, Qt::MouseButton Button, zv::ShiftState Shift, int X, int Y)
+{
+    Viewport_Mouse_Up(Image4, Button, Shift, X, Y);
+}

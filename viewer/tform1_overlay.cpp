@@ -1,21 +1,248 @@
-// Overlay painting and text annotations (filled in with the overlay painter).
+// What lies over each viewport's picture, the annotation tools, the colour
+// menu of an object's text, and the text editor of text annotations.
+#include "app/global.h"
 #include "app/tform1.h"
+#include "platform/dialog_seam.h"
+#include "platform/image_control.h"
+#include "platform/tcolor.h"
 #include "platform/view_transform.h"
+#include "viewer/annotation_editor.h"
+#include "viewer/operation_codes.h"
+#include "viewer/overlay_painter.h"
 
+#include <QApplication>
+#include <QColorDialog>
+#include <QEvent>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <utility>
 
-// Runs right after a viewport's picture is painted, with the painter and the
-// view transform of that paint. Overlays are drawn in bitmap coordinates
-// through the transform onto whatever painter is given, so burning them into
-// an exported picture is the same code with the identity transform at bitmap
-// scale (ViewTransform::identity) and a painter on the picture's pixels.
-void TForm1::Image1Paint(QObject* /*Sender*/, QPainter& /*canvas*/, const zv::ViewTransform& /*view*/) {}
-void TForm1::Image1DblClick(QObject* /*Sender*/) {}
-void TForm1::ChangeBackgroundColor1Click(QObject* /*Sender*/) {}
-void TForm1::ChangeFontColor1Click(QObject* /*Sender*/) {}
-void TForm1::AnnMemoExit(QObject* /*Sender*/) {}
-void TForm1::Ann_Draw_Arrow_ActExecute(QObject* /*Sender*/) {}
-void TForm1::Ann_Write_Text_actExecute(QObject* /*Sender*/) {}
-void TForm1::Ann_Draw_Line_ActExecute(QObject* /*Sender*/) {}
-void TForm1::Ann_Draw_Rect_ActExecute(QObject* /*Sender*/) {}
-void TForm1::Ann_Draw_Elipse_ActExecute(QObject* /*Sender*/) {}
+namespace {
+
+bool is_viewport_number(int n) { return n >= 0 && n <= 3; }
+
+// Tool buttons and menus take no focus, so a click on them leaves the editor
+// open while their action runs: the editor's text would reach the object list
+// only after the action changed it. While the editor is open, a press, double
+// click or wheel turn anywhere outside it, and any keyboard shortcut, leave the
+// editor first, before that widget or action does its own work.
+class EditorLeaveWatch final : public QObject {
+public:
+    explicit EditorLeaveWatch(TForm1& form) : QObject(&form), form_(form) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (form_.annotation_target.viewport < 0)
+            return false;
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel: {
+            const auto* w = qobject_cast<const QWidget*>(watched);
+            if (w && !inside_editor(w))
+                form_.Commit_Annotation_Editor();
+            break;
+        }
+        case QEvent::Shortcut:
+            form_.Commit_Annotation_Editor();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    // The editor, its parts, and the windows it owns (its context menu).
+    bool inside_editor(const QWidget* w) const
+    {
+        for (; w; w = w->parentWidget())
+            if (w == form_.AnnMemo)
+                return true;
+        return false;
+    }
+
+    TForm1& form_;
+};
+
+// The viewport whose object the colour menu was opened on: the right press
+// that opened it gave that viewport the focus. Without a viewport in focus,
+// the active one.
+int colour_menu_viewport(const TForm1& f)
+{
+    const QWidget* focus = f.focusWidget();
+    for (int n = 0; n < 4; ++n)
+        if (focus && focus == f.viewport_image(n))
+            return n;
+    return f.image_forms.active_image & 3;
+}
+
+enum class TextColour { back, font };
+
+void recolour_object_text(TForm1& f, TextColour which)
+{
+    const int n = colour_menu_viewport(f);
+    zv::ImageControl* image = f.viewport_image(n);
+    QVector<TDrawing_Objects>& list = f.drawing_objects[size_t(n)];
+    const int32_t index = f.object_under_edit;
+    // Only a press on the text box chose a text to recolour; a press on a point did not.
+    if (!image || !zv::valid_object_index(list, index) || list[index].handle != zv::handle::kTextBox)
+        return;
+    if (!f.ColorDialog1)
+        f.ColorDialog1 = new QColorDialog(&f);
+    if (zv::DialogSeam::exec(*f.ColorDialog1) != QDialog::Accepted)
+        return;
+    if (!zv::valid_object_index(list, index))
+        return;
+    const int32_t colour = zv::qrgb_to_tcolor(f.ColorDialog1->currentColor().rgb());
+    if (which == TextColour::back)
+        list[index].back_color = colour;
+    else
+        list[index].font_color = colour;
+    image->RepaintAll();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- painting
+
+void TForm1::Image1Paint(QObject* Sender, QPainter& canvas, const zv::ViewTransform& view)
+{
+    const auto* image = qobject_cast<const zv::ImageControl*>(Sender);
+    if (!image || !image->Bitmap() || !is_viewport_number(image->Tag()))
+        return;
+    const int n = image->Tag();
+    const size_t i = size_t(n);
+    zv::OverlayScene scene;
+    scene.area = image->size();
+    scene.ww_wl_text = image_forms.ww_wl_text[i];
+    scene.zoom_text = image_forms.zoom_text[i];
+    scene.show_orientation = show_orientation;
+    scene.letters = {image_forms.orientation_label(n, Timage_forms::kEdgeRight),
+                     image_forms.orientation_label(n, Timage_forms::kEdgeBottom),
+                     image_forms.orientation_label(n, Timage_forms::kEdgeLeft),
+                     image_forms.orientation_label(n, Timage_forms::kEdgeTop)};
+    scene.objects = &drawing_objects[i];
+    scene.zoom = image_forms.zoom[i];
+    zv::OverlayPainter(zv::OverlayTarget::screen).paint(canvas, view, scene);
+}
+
+// ---------------------------------------------------------------- annotation tools
+
+void TForm1::Ann_Draw_Arrow_ActExecute(QObject* /*Sender*/) { Apply_Viewport_Operation(zv::tool::kArrow); }
+void TForm1::Ann_Draw_Line_ActExecute(QObject* /*Sender*/) { Apply_Viewport_Operation(zv::tool::kLine); }
+void TForm1::Ann_Draw_Rect_ActExecute(QObject* /*Sender*/) { Apply_Viewport_Operation(zv::tool::kRectangle); }
+void TForm1::Ann_Draw_Elipse_ActExecute(QObject* /*Sender*/) { Apply_Viewport_Operation(zv::tool::kEllipse); }
+
+void TForm1::Ann_Write_Text_actExecute(QObject* /*Sender*/)
+{
+    const zv::ImageControl* active = viewport_image(image_forms.active_image & 3);
+    if (!active || !active->Bitmap())
+        return;
+    Apply_Viewport_Operation(zv::tool::kText);
+    while (QGuiApplication::overrideCursor())
+        QGuiApplication::restoreOverrideCursor();
+}
+
+// ---------------------------------------------------------------- colour menu
+
+void TForm1::ChangeBackgroundColor1Click(QObject* /*Sender*/) { recolour_object_text(*this, TextColour::back); }
+void TForm1::ChangeFontColor1Click(QObject* /*Sender*/) { recolour_object_text(*this, TextColour::font); }
+
+// ---------------------------------------------------------------- text editor
+
+void TForm1::Image1DblClick(QObject* /*Sender*/) { text_edit_pending = true; }
+
+void TForm1::Text_Editor_Release(zv::ImageControl* viewport)
+{
+    // An editor still open belongs to its own annotation.
+    Commit_Annotation_Editor();
+    if (viewport && is_viewport_number(viewport->Tag()) && AnnMemo) {
+        const int n = viewport->Tag();
+        QVector<TDrawing_Objects>& list = drawing_objects[size_t(n)];
+        if (zv::valid_object_index(list, object_under_edit)) {
+            const int32_t index = object_under_edit;
+            TDrawing_Objects& o = list[index];
+            edited_object = index;
+
+            const int points = zv::zoomed_point_size(draw_font.size, image_forms.zoom[size_t(n)]);
+            AnnMemo->setFont(zv::overlay_font(zv::font_pixel_size(points), draw_font.bold, draw_font.italic));
+            QPalette palette = AnnMemo->palette();
+            palette.setColor(QPalette::Text, zv::tcolor_to_qcolor(o.font_color));
+            AnnMemo->setPalette(palette);
+            AnnMemo->setFrameShape(QFrame::NoFrame);
+            AnnMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            AnnMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            AnnMemo->document()->setDocumentMargin(0);
+            if (AnnMemo->parentWidget() != viewport)
+                AnnMemo->setParent(viewport);  // hidden by the move; shown below when it opens
+
+            zv::normalise_text_box(o);
+            const QRect place = zv::text_editor_rect(o, viewport->view_transform());
+            AnnMemo->setMinimumSize(place.size());
+            AnnMemo->setGeometry(place);
+
+            if (o.moving)
+                Load_Annotation_Memo(o.lines, o.text);
+            if (text_edit_pending || !o.moving) {
+                AnnMemo->clear();
+                AnnMemo->setPlainText(o.lines ? o.lines->join(QLatin1Char('\n')) : zv::annotation_hint());
+                AnnMemo->show();
+                AnnMemo->raise();
+                AnnMemo->setFocus(Qt::OtherFocusReason);
+                AnnMemo->selectAll();
+                text_edit_pending = false;
+                annotation_target = zv::AnnotationTarget::of(n, index, o);
+                if (!annotation_leave_watch) {
+                    annotation_leave_watch = new EditorLeaveWatch(*this);
+                    qApp->installEventFilter(annotation_leave_watch);
+                }
+            }
+        }
+    }
+    tool_mode = zv::tool::kSelect;
+}
+
+void TForm1::Load_Annotation_Memo(std::optional<QStringList>& lines, const QString& text)
+{
+    if (!AnnMemo)
+        return;
+    AnnMemo->clear();
+    AnnMemo->setPlainText(text);
+    lines = zv::text_lines(AnnMemo->toPlainText());
+}
+
+void TForm1::AnnMemoExit(QObject* /*Sender*/)
+{
+    // A pop-up (the editor's own context menu) or another window taking the
+    // focus for a while does not leave the editor: its window keeps it as the
+    // widget with the focus. Leaving moves that focus elsewhere.
+    if (AnnMemo && AnnMemo->window()->focusWidget() == AnnMemo)
+        return;
+    Commit_Annotation_Editor();
+}
+
+void TForm1::Commit_Annotation_Editor()
+{
+    if (annotation_target.viewport < 0 || !AnnMemo)
+        return;
+    // Closed before anything else: hiding the editor moves the focus, and the
+    // editor's own exit must then find nothing left to do.
+    const zv::AnnotationTarget target = std::exchange(annotation_target, zv::AnnotationTarget{});
+    QVector<TDrawing_Objects>& list = drawing_objects[size_t(target.viewport & 3)];
+    // The annotation the editor was opened for, wherever it is now; when it is
+    // gone, the text goes with it rather than into another object.
+    const int32_t index = zv::find_annotation(list, target);
+    if (index >= 0)
+        zv::store_annotation_text(list[index], AnnMemo->toPlainText());
+    AnnMemo->hide();
+    if (zv::ImageControl* own = viewport_image(target.viewport & 3))
+        own->RepaintAll();
+    if (target.viewport != (image_forms.active_image & 3))
+        if (zv::ImageControl* active = viewport_image(image_forms.active_image & 3))
+            active->RepaintAll();
+    tool_mode = zv::tool::kSelect;
+}

@@ -538,6 +538,8 @@ void TForm1::Load_Image_Into_Viewport(zv::ImageControl* image, zv::PlayControl* 
         }
     }
     const QSignalBlocker slider_quiet(VrTrackBar1);
+    region_mode = true;
+    Ann_Draw_Region_ActExecute(this);
     remember_locked_view(*this, image, n);
     VrTrackBar1->setValue(0);
     Dicom1->EnableMethodErrors = false;

@@ -2,6 +2,7 @@
 // The state of the four viewports, one record; per-viewport values are
 // arrays of four indexed by the viewport number (the Tag of its image control).
 #include "catalogue/dicom_var.h"
+#include "viewer/region_inset.h"
 
 #include <QString>
 #include <array>
@@ -39,6 +40,8 @@ struct Timage_forms {
     std::array<QString, 4> zoom_text;
     std::array<int32_t, 4> series_index{};
     std::array<int32_t, 4> image_index{};
+    // Each viewport's region inset (at most one a viewport).
+    std::array<zv::RegionInset, 4> region;
 
     // The edges of a viewport's orientation letters, in the order they are kept.
     enum OrientationEdge : int { kEdgeRight = 0, kEdgeBottom = 1, kEdgeLeft = 2, kEdgeTop = 3 };

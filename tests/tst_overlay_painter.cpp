@@ -1,0 +1,478 @@
+// The overlay painter drawn onto plain pictures: where the display texts and
+// the letters sit on a 600 x 480 viewport, the arrow head's barb ends, the
+// annotation font at several zooms, captions with and without background,
+// text lines cut at their box, handles, and the view transform on screen
+// against the identity used for burning.
+#include "platform/tcolor.h"
+#include "platform/view_transform.h"
+#include "viewer/operation_codes.h"
+#include "viewer/overlay_painter.h"
+
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QtTest>
+
+namespace tool = zv::tool;
+using zv::OverlayPainter;
+using zv::OverlayScene;
+using zv::OverlayStyle;
+using zv::OverlayTarget;
+
+namespace {
+
+constexpr int32_t kBlue = 0xFF0000;   // 0x00BBGGRR
+constexpr int32_t kGreen = 0x00FF00;
+constexpr int32_t kRed = 0x0000FF;
+const QRgb kBlack = qRgb(0, 0, 0);
+
+OverlayStyle style(int line_width = 0, int font_points = 12)
+{
+    OverlayStyle s;
+    s.line_width = line_width;
+    s.line_color = kBlue;
+    s.font_points = font_points;
+    return s;
+}
+
+QImage black(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(kBlack);
+    return image;
+}
+
+TDrawing_Objects object(int32_t kind, QPoint a, QPoint b)
+{
+    TDrawing_Objects o;
+    o.kind = kind;
+    o.x1 = a.x();
+    o.y1 = a.y();
+    o.x2 = b.x();
+    o.y2 = b.y();
+    o.text_x = b.x();
+    o.text_y = b.y();
+    o.font_color = kGreen;
+    o.back_color = -1;
+    return o;
+}
+
+QImage paint(const zv::DrawingObjectList& list, QSize size, OverlayTarget target = OverlayTarget::screen,
+             const zv::ViewTransform& view = {}, int zoom = 100, OverlayStyle s = style())
+{
+    QImage image = black(size);
+    QPainter p(&image);
+    OverlayScene scene;
+    scene.area = size;
+    scene.objects = &list;
+    scene.zoom = zoom;
+    const zv::ViewTransform v = view.empty() ? zv::ViewTransform::identity(size) : view;
+    OverlayPainter(target, s).paint(p, v, scene);
+    return image;
+}
+
+int count(const QImage& image, QRgb colour, const QRect& area)
+{
+    int n = 0;
+    const QRect r = area.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += image.pixel(x, y) == colour ? 1 : 0;
+    return n;
+}
+
+// Rows covered by pixels of colour inside area: (first, last), or (-1, -1).
+QPair<int, int> rows_of(const QImage& image, QRgb colour, const QRect& area)
+{
+    int first = -1, last = -1;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (image.pixel(x, y) == colour) {
+                if (first < 0)
+                    first = y;
+                last = y;
+                break;
+            }
+    return {first, last};
+}
+
+QRgb rgb(int32_t tcolor) { return zv::tcolor_to_qrgb(tcolor); }
+
+}  // namespace
+
+class TestOverlayPainter : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Barb ends worked out by hand from the head's rule: straight down, the
+    // barbs end 9 pixels above the tip and 3 to either side; straight up, 9
+    // below; pointing right, 9 to the left; a shaft without length is headed
+    // like one pointing up.
+    void arrow_head_points_data()
+    {
+        QTest::addColumn<QPoint>("tail");
+        QTest::addColumn<QPoint>("tip");
+        QTest::addColumn<QPoint>("p");
+        QTest::addColumn<QPoint>("q");
+        QTest::newRow("vertical, down the screen") << QPoint(50, 20) << QPoint(50, 80) << QPoint(47, 71) << QPoint(53, 71);
+        QTest::newRow("reversed, up the screen") << QPoint(50, 80) << QPoint(50, 20) << QPoint(53, 29) << QPoint(47, 29);
+        QTest::newRow("horizontal, to the right") << QPoint(20, 50) << QPoint(80, 50) << QPoint(71, 53) << QPoint(71, 47);
+        QTest::newRow("horizontal, to the left") << QPoint(80, 50) << QPoint(20, 50) << QPoint(29, 47) << QPoint(29, 53);
+        QTest::newRow("zero length") << QPoint(50, 50) << QPoint(50, 50) << QPoint(53, 59) << QPoint(47, 59);
+    }
+    void arrow_head_points()
+    {
+        QFETCH(QPoint, tail);
+        QFETCH(QPoint, tip);
+        QFETCH(QPoint, p);
+        QFETCH(QPoint, q);
+        QCOMPARE(zv::arrow_head(tail, tip), (zv::ArrowHead{p, q}));
+
+        // Drawn, the head joins the tip to both barb ends and the ends to each other.
+        const QImage image = paint({object(tool::kArrow, tail, tip)}, QSize(100, 100), OverlayTarget::burn);
+        const QRgb line = rgb(kBlue);
+        QCOMPARE(image.pixel(p), line);
+        QCOMPARE(image.pixel(q), line);
+        QCOMPARE(image.pixel((p + q) / 2), line);
+        QCOMPARE(image.pixel(tip), line);
+    }
+
+    // On a 600 x 480 viewport the window text's top-left corner is at
+    // (10, 440), the zoom text 12 pixels higher, and the letters at (590, 240)
+    // right, (300, 460) bottom, (10, 240) left and (300, 10) top. The
+    // reference draws each text with Qt's own top-left alignment at those
+    // corners.
+    void text_and_letter_positions()
+    {
+        const QSize size(600, 480);
+        OverlayScene scene;
+        scene.area = size;
+        scene.ww_wl_text = QStringLiteral("WW/WL: 400/40");
+        scene.zoom_text = QStringLiteral("Zoom: 100 %");
+        scene.show_orientation = true;
+        scene.letters = {QStringLiteral("L"), QStringLiteral("P"), QStringLiteral("R"), QStringLiteral("A")};
+        const OverlayPainter painter(OverlayTarget::screen, style());
+        QImage image = black(size);
+        {
+            QPainter p(&image);
+            painter.paint(p, zv::ViewTransform::identity(size), scene);
+        }
+
+        QImage reference = black(size);
+        {
+            QPainter p(&reference);
+            p.setRenderHint(QPainter::TextAntialiasing, false);
+            p.setPen(Qt::white);
+            const auto put = [&](const QFont& font, QPoint corner, const QString& text) {
+                p.setFont(font);
+                p.drawText(QRect(corner, QSize(300, 60)), Qt::AlignLeft | Qt::AlignTop, text);
+            };
+            put(painter.display_font(), QPoint(10, 440), scene.ww_wl_text);
+            put(painter.display_font(), QPoint(10, 428), scene.zoom_text);
+            put(painter.letter_font(), QPoint(590, 240), QStringLiteral("L"));
+            put(painter.letter_font(), QPoint(300, 460), QStringLiteral("P"));
+            put(painter.letter_font(), QPoint(10, 240), QStringLiteral("R"));
+            put(painter.letter_font(), QPoint(300, 10), QStringLiteral("A"));
+        }
+        QVERIFY(count(image, qRgb(255, 255, 255), image.rect()) > 0);
+        QCOMPARE(image, reference);
+        // The display font is the viewport's 8 points: 11 pixels.
+        QCOMPARE(painter.display_font().pixelSize(), 11);
+    }
+
+    // Hidden letters are not drawn while the display texts stay; a burnt
+    // picture gets no display texts, only the letters, at the same places.
+    void letters_hidden_and_burnt()
+    {
+        const QSize size(600, 480);
+        OverlayScene scene;
+        scene.area = size;
+        scene.ww_wl_text = QStringLiteral("WW/WL: 400/40");
+        scene.zoom_text = QStringLiteral("Zoom: 100 %");
+        scene.letters = {QStringLiteral("L"), QStringLiteral("P"), QStringLiteral("R"), QStringLiteral("A")};
+        const QRgb white = qRgb(255, 255, 255);
+        const QRect top_letter(300, 10, 30, 30);
+        const QRect texts(0, 420, 200, 60);
+
+        QImage screen = black(size);
+        {
+            QPainter p(&screen);
+            OverlayPainter(OverlayTarget::screen, style()).paint(p, zv::ViewTransform::identity(size), scene);
+        }
+        QCOMPARE(count(screen, white, top_letter), 0);
+        QVERIFY(count(screen, white, texts) > 0);
+
+        scene.show_orientation = true;
+        QImage burnt = black(size);
+        {
+            QPainter p(&burnt);
+            OverlayPainter(OverlayTarget::burn, style()).paint(p, zv::ViewTransform::identity(size), scene);
+        }
+        QCOMPARE(count(burnt, white, texts), 0);
+        QVERIFY(count(burnt, white, top_letter) > 0);
+        QCOMPARE(rows_of(burnt, white, QRect(300, 0, 30, 40)).first >= 10, true);
+    }
+
+    // Annotation fonts: R(points / 100 x zoom) points, halves to even, at 96
+    // pixels an inch; burning keeps the font's own size.
+    void font_scaling_data()
+    {
+        QTest::addColumn<int>("points");
+        QTest::addColumn<int>("zoom");
+        QTest::addColumn<int>("scaled_points");
+        QTest::addColumn<int>("pixels");
+        QTest::newRow("12 pt at 50 %") << 12 << 50 << 6 << 8;
+        QTest::newRow("12 pt at 100 %") << 12 << 100 << 12 << 16;
+        QTest::newRow("12 pt at 125 %") << 12 << 125 << 15 << 20;
+        QTest::newRow("12 pt at 135 %") << 12 << 135 << 16 << 21;
+        QTest::newRow("12 pt at 200 %") << 12 << 200 << 24 << 32;
+        QTest::newRow("10 pt at 125 %: 12.5 to even") << 10 << 125 << 12 << 16;
+        QTest::newRow("10 pt at 135 %: 13.5 to even") << 10 << 135 << 14 << 19;
+    }
+    void font_scaling()
+    {
+        QFETCH(int, points);
+        QFETCH(int, zoom);
+        QFETCH(int, scaled_points);
+        QFETCH(int, pixels);
+        QCOMPARE(zv::zoomed_point_size(points, zoom), scaled_points);
+        QCOMPARE(zv::font_pixel_size(scaled_points), pixels);
+        QCOMPARE(OverlayPainter(OverlayTarget::screen, style(0, points)).annotation_font(zoom).pixelSize(), pixels);
+        QCOMPARE(OverlayPainter(OverlayTarget::burn, style(0, points)).annotation_font(zoom).pixelSize(),
+                 zv::font_pixel_size(points));
+    }
+
+    // The caption of a measurement is drawn at the zoomed size: its capital
+    // letters stand about twice as high at 200 % as at 100 %.
+    void caption_height_follows_the_zoom()
+    {
+        TDrawing_Objects o = object(tool::kRectangleMeasure, QPoint(5, 5), QPoint(6, 6));
+        o.text = QStringLiteral("HHH");
+        o.text_x = 20;
+        o.text_y = 20;
+        const QRect area(0, 15, 200, 100);
+        const auto height_at = [&](int zoom) {
+            const QImage image = paint({o}, QSize(200, 120), OverlayTarget::screen, {}, zoom);
+            const auto rows = rows_of(image, rgb(kGreen), area);
+            return rows.second - rows.first + 1;
+        };
+        const int at100 = height_at(100);
+        const int at200 = height_at(200);
+        QVERIFY(at100 >= 8);
+        QVERIFY2(at200 >= 2 * at100 - 2 && at200 <= 2 * at100 + 2,
+                 qPrintable(QStringLiteral("%1 px at 100 %, %2 px at 200 %").arg(at100).arg(at200)));
+    }
+
+    // Caption of a distance: without a back colour only the glyphs are drawn;
+    // with one, the text's cell is filled in it.
+    void transparent_and_opaque_captions()
+    {
+        TDrawing_Objects o = object(tool::kDistance, QPoint(10, 80), QPoint(150, 80));
+        o.text = QStringLiteral("12.50");
+        o.suffix = QStringLiteral(" mm");
+        o.text_x = 30;
+        o.text_y = 20;
+        const OverlayPainter painter(OverlayTarget::screen, style());
+        const QFontMetrics metrics(painter.annotation_font(100));
+        const QRect cell(QPoint(30, 20), QSize(metrics.horizontalAdvance(o.text + o.suffix), metrics.height()));
+
+        const QImage transparent = paint({o}, QSize(200, 100));
+        QCOMPARE(count(transparent, rgb(kRed), transparent.rect()), 0);
+        QVERIFY(count(transparent, rgb(kGreen), cell) > 0);
+        QCOMPARE(transparent.pixel(cell.topLeft()), kBlack);
+
+        o.back_color = kRed;
+        const QImage opaque = paint({o}, QSize(200, 100));
+        const int red = count(opaque, rgb(kRed), cell);
+        const int green = count(opaque, rgb(kGreen), cell);
+        QCOMPARE(red + green, cell.width() * cell.height());  // every pixel of the cell is text or background
+        QVERIFY(green > 0);
+        QCOMPARE(count(opaque, rgb(kRed), opaque.rect()), red);  // nothing outside the cell
+    }
+
+    // A text annotation's lines stack down from its text position, each a
+    // line height below the last, and are cut at the box: a long line at its
+    // right edge, the lines below it at its bottom.
+    void line_lists_clipped_to_their_box()
+    {
+        TDrawing_Objects o = object(tool::kText, QPoint(20, 20), QPoint(90, 60));
+        o.text_x = 20;
+        o.text_y = 20;
+        o.lines = QStringList{QStringLiteral("HHHHHHHHHHHHHHHHHHHHHHHH"), QStringLiteral("H"), QStringLiteral("H"),
+                              QStringLiteral("H"), QStringLiteral("H"), QStringLiteral("H")};
+        const QRgb green = rgb(kGreen);
+        const QImage image = paint({o}, QSize(200, 200));
+        const QRect box(20, 20, 70, 40);
+        QVERIFY(count(image, green, image.rect()) > 0);
+        QCOMPARE(count(image, green, image.rect()), count(image, green, box));
+        QVERIFY(count(image, green, QRect(84, 20, 6, 16)) > 0);  // the long line runs on to the box's right edge
+        QVERIFY(count(image, green, QRect(20, 59, 70, 1)) > 0);  // a line is cut at the box's last row
+
+        // Unclipped, the second line starts one line height below the first.
+        o.x2 = o.y2 = 190;
+        const QImage open = paint({o}, QSize(200, 200));
+        const int line_height = QFontMetrics(OverlayPainter(OverlayTarget::screen, style()).annotation_font(100)).height();
+        const int first = rows_of(open, green, QRect(20, 20, 20, line_height)).first;
+        const int second = rows_of(open, green, QRect(20, 20 + line_height, 20, line_height)).first;
+        QCOMPARE(second - first, line_height);
+        QVERIFY(count(open, green, QRect(90, 20, 100, 16)) > 0);  // what the smaller box cut off
+        // No selection, no frame; no caption for a text annotation.
+        QCOMPARE(count(open, qRgb(255, 255, 255), open.rect()), 0);
+    }
+
+    // A selected text annotation is framed in white: its box and a square
+    // around each corner, the box covering the columns and rows of the box
+    // up to its far edge exclusive.
+    void selected_text_frame()
+    {
+        TDrawing_Objects o = object(tool::kText, QPoint(20, 20), QPoint(80, 50));
+        o.lines = QStringList{};
+        o.selected = 1;
+        const QImage image = paint({o}, QSize(120, 100));
+        const QRgb white = qRgb(255, 255, 255);
+        QCOMPARE(image.pixel(50, 20), white);
+        QCOMPARE(image.pixel(79, 35), white);
+        QCOMPARE(image.pixel(50, 49), white);
+        QCOMPARE(image.pixel(80, 35), kBlack);
+        QCOMPARE(image.pixel(16, 18), white);  // the square about the first corner
+        QCOMPARE(image.pixel(83, 52), white);  // and about the second
+        // Burnt pictures get no frame.
+        QCOMPARE(count(paint({o}, QSize(120, 100), OverlayTarget::burn), white, QRect(0, 0, 120, 100)), 0);
+        // Without any line yet there is neither text nor frame.
+        o.lines.reset();
+        QCOMPARE(count(paint({o}, QSize(120, 100)), white, QRect(0, 0, 120, 100)), 0);
+    }
+
+    // Handles: red dots on the points of a selected object, dots in the line
+    // colour otherwise; an angle shows its third point's handle only once
+    // placed; an arrow has none at its tip; burning draws none.
+    void handles_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("selected");
+        QTest::addColumn<bool>("third_placed");
+        QTest::addColumn<int>("target");
+        QTest::addColumn<QString>("expected");  // colours at the first, second and third point: r(ed), l(ine), b(lack)
+        QTest::newRow("selected angle, three points") << tool::kAngle << true << true << 0 << "rrr";
+        QTest::newRow("unselected angle") << tool::kAngle << false << true << 0 << "lll";
+        QTest::newRow("angle, third point not placed") << tool::kAngle << true << false << 0 << "rrb";
+        QTest::newRow("selected arrow") << tool::kArrow << true << false << 0 << "rlb";
+        QTest::newRow("selected line") << tool::kLine << true << false << 0 << "rrb";
+        QTest::newRow("selected angle, burnt") << tool::kAngle << true << true << 1 << "lll";
+    }
+    void handles()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, selected);
+        QFETCH(bool, third_placed);
+        QFETCH(int, target);
+        QFETCH(QString, expected);
+        TDrawing_Objects o = object(kind, QPoint(20, 60), QPoint(60, 60));
+        o.selected = selected ? 1 : 0;
+        const QPoint third(60, 20);
+        if (third_placed) {
+            o.x3 = third.x();
+            o.y3 = third.y();
+        }
+        const QImage image = paint({o}, QSize(100, 100), target ? OverlayTarget::burn : OverlayTarget::screen);
+        const auto name = [&](QPoint p) {
+            const QRgb c = image.pixel(p);
+            if (c == rgb(kRed))
+                return QLatin1Char('r');
+            if (c == rgb(kBlue))
+                return QLatin1Char('l');
+            return c == kBlack ? QLatin1Char('b') : QLatin1Char('?');
+        };
+        const QString seen = QString(name(QPoint(20, 60))) + name(QPoint(60, 60)) + name(third);
+        QCOMPARE(seen, expected);
+        // A handle is a dot wider than the line: red reaches past the line's own row.
+        if (expected.startsWith(QLatin1Char('r')))
+            QCOMPARE(image.pixel(20, 61), rgb(kRed));
+    }
+
+    // A handle is a round dot as wide as a pen three pixels wider than the
+    // line pen (Qt draws nothing for a line of length zero; its round-capped
+    // point is that dot): an object of a kind without a shape shows just its
+    // two dots.
+    void handle_dots_are_round_pen_dots()
+    {
+        TDrawing_Objects o = object(0, QPoint(20, 20), QPoint(47, 33));
+        o.selected = 1;
+        const QImage image = paint({o}, QSize(70, 50), OverlayTarget::screen, {}, 100, style(3));
+        QImage reference = black(QSize(70, 50));
+        {
+            QPainter p(&reference);
+            p.setPen(QPen(QColor(255, 0, 0), 6, Qt::SolidLine, Qt::RoundCap));
+            p.drawPoint(QPoint(20, 20));
+            p.drawPoint(QPoint(47, 33));
+        }
+        QVERIFY(count(reference, rgb(kRed), reference.rect()) > 40);
+        QCOMPARE(image, reference);
+    }
+
+    // Rectangles and ellipses cover the columns and rows of their box up to
+    // the far corner exclusive, whichever corner comes first.
+    void rectangle_rule_data()
+    {
+        QTest::addColumn<QPoint>("a");
+        QTest::addColumn<QPoint>("b");
+        QTest::newRow("top-left first") << QPoint(20, 20) << QPoint(30, 30);
+        QTest::newRow("bottom-right first") << QPoint(30, 30) << QPoint(20, 20);
+    }
+    void rectangle_rule()
+    {
+        QFETCH(QPoint, a);
+        QFETCH(QPoint, b);
+        const QImage image = paint({object(tool::kRectangle, a, b)}, QSize(50, 50), OverlayTarget::burn);
+        const QRgb line = rgb(kBlue);
+        QCOMPARE(image.pixel(20, 20), line);
+        QCOMPARE(image.pixel(29, 29), line);
+        QCOMPARE(image.pixel(25, 29), line);
+        QCOMPARE(image.pixel(30, 25), kBlack);
+        QCOMPARE(image.pixel(25, 30), kBlack);
+        QCOMPARE(count(image, line, QRect(21, 21, 8, 8)), 0);  // an outline only
+        QCOMPARE(zv::gdi_pen_width(0), 1);
+        QCOMPARE(zv::gdi_pen_width(3), 3);
+    }
+
+    // On screen every point goes through the viewport's transform: at 200 %
+    // with the picture's corner at (10, 20), bitmap (10, 10) - (40, 10) shows
+    // from client (30, 40) to (90, 40). Burnt, the same object lies at its
+    // bitmap points.
+    void screen_transform_against_burning()
+    {
+        TDrawing_Objects o = object(tool::kLine, QPoint(10, 10), QPoint(40, 10));
+        o.selected = 1;
+        const zv::ViewTransform view(QRect(10, 20, 200, 200), QRect(0, 0, 100, 100));
+        const QImage screen = paint({o}, QSize(220, 230), OverlayTarget::screen, view, 200);
+        QCOMPARE(screen.pixel(60, 40), rgb(kBlue));
+        QCOMPARE(screen.pixel(30, 40), rgb(kRed));
+        QCOMPARE(screen.pixel(90, 40), rgb(kRed));
+        QCOMPARE(count(screen, rgb(kBlue), QRect(0, 0, 220, 30)), 0);
+
+        const QImage burnt = paint({o}, QSize(100, 100), OverlayTarget::burn);
+        QCOMPARE(burnt.pixel(25, 10), rgb(kBlue));
+        QCOMPARE(burnt.pixel(10, 10), rgb(kBlue));
+        QCOMPARE(count(burnt, rgb(kRed), burnt.rect()), 0);
+    }
+
+    // Objects are drawn in list order, so a later one covers an earlier one:
+    // where two opaque captions overlap, the second one's background shows.
+    void list_order()
+    {
+        TDrawing_Objects first = object(tool::kRectangleMeasure, QPoint(1, 1), QPoint(2, 2));
+        first.text = QStringLiteral("    ");
+        first.text_x = 10;
+        first.text_y = 10;
+        first.back_color = kRed;
+        TDrawing_Objects second = first;
+        second.text_x = 14;
+        second.back_color = kGreen;
+        const QImage image = paint({first, second}, QSize(100, 60));
+        QCOMPARE(image.pixel(12, 12), rgb(kRed));
+        QCOMPARE(image.pixel(16, 12), rgb(kGreen));
+    }
+};
+
+QTEST_MAIN(TestOverlayPainter)
+#include "tst_overlay_painter.moc"

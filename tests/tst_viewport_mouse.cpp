@@ -1,0 +1,300 @@
+// The mouse on real viewports of the main window: Qt's mouse events on the
+// image controls reach the mouse engine, and what it does shows where a
+// radiologist looks: the window of a written CT against DCMTK's rendering,
+// the picture pixel under a drawn line's points at 200 % and after a pan, the
+// pan and the brightness/contrast of several selected viewports, the menus,
+// deleting and clearing objects.
+#include "tests/bitmap_fixtures.h"
+#include "tests/dicom_fixtures.h"
+#include "tests/grey_dicom_fixture.h"
+#include "tests/viewer_test_form.h"
+#include "viewer/operation_codes.h"
+
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcdatset.h>
+
+#include <QGuiApplication>
+#include <QMenu>
+#include <QPainter>
+#include <QtTest>
+
+using zv_test::ViewerForm;
+namespace tool = zv::tool;
+
+namespace {
+
+// Each pixel says where it is: red its column, green its row.
+zv::BitmapPtr coordinate_picture(int w, int h)
+{
+    auto b = std::make_shared<zv::Bitmap>();
+    b->format = zv::Bitmap::Format::Rgb24;
+    b->width = w;
+    b->height = h;
+    b->bits_stored = 8;
+    b->data.resize(size_t(w) * size_t(h) * 3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = &b->data[(size_t(y) * size_t(w) + size_t(x)) * 3];
+            p[0] = uint8_t(x);
+            p[1] = uint8_t(y);
+            p[2] = 0;
+        }
+    return b;
+}
+
+// The picture pixel the screen shows at a client point of the viewport.
+QPoint pixel_shown_at(zv::ImageControl* im, QPoint client)
+{
+    const QRgb c = im->grab().toImage().pixel(client);
+    return {qRed(c), qGreen(c)};
+}
+
+QString write_ct(const QString& path)
+{
+    zv_test::GreyImageSpec spec;
+    spec.rows = spec.columns = 64;
+    spec.bits_stored = 12;
+    spec.sample = [](int, int x, int y) { return 600 + 16 * x + 8 * y; };
+    spec.extra = [](DcmDataset& ds) {
+        ds.putAndInsertString(DCM_Modality, "CT");
+        ds.putAndInsertString(DCM_RescaleIntercept, "-1024");
+        ds.putAndInsertString(DCM_RescaleSlope, "1");
+        ds.putAndInsertString(DCM_WindowCenter, "40");
+        ds.putAndInsertString(DCM_WindowWidth, "400");
+    };
+    return zv_test::write_grey_dicom(path, spec) ? path : QString();
+}
+
+// Press at p, move in the given steps with the button held, release at the end.
+void drag(QWidget* w, Qt::MouseButton b, QPoint p, const QList<QPoint>& steps,
+          Qt::KeyboardModifiers keys = Qt::NoModifier)
+{
+    QTest::mousePress(w, b, keys, p);
+    for (const QPoint& s : steps) {
+        p += s;
+        QTest::mouseMove(w, p);
+    }
+    QTest::mouseRelease(w, b, keys, p);
+}
+
+}  // namespace
+
+class TestViewportMouse : public QObject {
+    Q_OBJECT
+
+    QList<QMenu*> menus_;
+
+private slots:
+    void init()
+    {
+        menus_.clear();
+        zv::DialogSeam::set_menu_hook([this](QMenu& menu, const QPoint&) -> QAction* {
+            menus_ << &menu;
+            return nullptr;
+        });
+    }
+
+    // A right drag on a 12-bit CT: 10 px right and 6 px up widen the window
+    // by 50 and raise the level by 30 (modality units), and the picture shows
+    // as DCMTK renders the file at that window.
+    void window_drag_on_a_written_ct()
+    {
+        ViewerForm v;
+        TForm1& f = v.f();
+        const QString path = write_ct(v.env->root() + "/ct.dcm");
+        QVERIFY(!path.isEmpty());
+        v.load(0, path);
+        zv::ImageControl* im = v.image(0);
+        QTRY_VERIFY(im->Bitmap() != nullptr);
+        QCOMPARE(f.image_forms.ww[0], 400);
+        QCOMPARE(f.image_forms.wl[0], 40);
+
+        const QPoint start = im->rect().center();
+        drag(im, Qt::RightButton, start, {QPoint(4, -2), QPoint(6, -4)});
+        QCOMPARE(f.tool_mode, tool::kWindowLevel);
+        QCOMPARE(f.image_forms.ww[0], 450);
+        QCOMPARE(f.image_forms.wl[0], 70);
+        QCOMPARE(f.image_forms.ww_wl_text[0], QStringLiteral("WW/WL: 450/70"));
+        QVERIFY(menus_.isEmpty());  // the drag moved too far for the image menu
+
+        const QVector<int> reference = zv_test::dcmtk_frame_greys(path, 0, 70, 450);
+        QVERIFY(!reference.isEmpty());
+        const int difference =
+            zv_test::largest_grey_difference(zv_test::greys_of(im->display_image()), reference);
+        QVERIFY2(difference >= 0 && difference <= 1, qPrintable(QString::number(difference)));
+    }
+
+    // A right click that does not move opens the image menu; a right press on
+    // a drawing object first opens the colour menu.
+    void right_click_menus()
+    {
+        ViewerForm v;
+        TForm1& f = v.f();
+        const QString path = write_ct(v.env->root() + "/ct.dcm");
+        v.load(0, path);
+        zv::ImageControl* im = v.image(0);
+        QTRY_VERIFY(im->Bitmap() != nullptr);
+        const QPoint p = im->rect().center();
+        QTest::mouseClick(im, Qt::RightButton, Qt::NoModifier, p);
+        QCOMPARE(menus_, QList<QMenu*>{f.AdvPopupMenu2});
+        QCOMPARE(f.tool_mode, tool::kWindowLevel);
+
+        menus_.clear();
+        f.Apply_Viewport_Operation(tool::kLine);
+        drag(im, Qt::LeftButton, p, {QPoint(30, 0)});
+        QCOMPARE(f.drawing_objects[0].size(), 1);
+        QTest::mouseClick(im, Qt::RightButton, Qt::NoModifier, p);
+        QCOMPARE(menus_, (QList<QMenu*>{f.PopupMenu1, f.AdvPopupMenu2}));
+        QCOMPARE(f.drawing_objects[0].size(), 1);
+    }
+
+    // A line drawn at 200 % with the view panned has, as its points, the
+    // picture pixels under the pointer; panned again, the pixels at the
+    // line's points on the screen are still those.
+    void a_line_at_200_percent_and_pan()
+    {
+        ViewerForm v;
+        TForm1& f = v.f();
+        v.put(0, coordinate_picture(200, 200));
+        zv::ImageControl* im = v.image(0);
+        f.Set_Zoom(im, 200, false);
+        f.Set_Pan_Offset(im, -30, -20);
+        im->SetPaintScaling(zv::psNormal);
+        const QPoint a(70, 60), b(111, 101);
+        const QPoint under_a = pixel_shown_at(im, a), under_b = pixel_shown_at(im, b);
+        QCOMPARE(under_a, QPoint(50, 40));
+
+        f.Apply_Viewport_Operation(tool::kLine);
+        drag(im, Qt::LeftButton, a, {QPoint(20, 20), b - a - QPoint(20, 20)});
+        QCOMPARE(f.drawing_objects[0].size(), 1);
+        const TDrawing_Objects line = f.drawing_objects[0][0];
+        QCOMPARE(QPoint(line.x1, line.y1), under_a);
+        QCOMPARE(QPoint(line.x2, line.y2), under_b);
+
+        // The picture alone, without the line drawn over it.
+        f.drawing_objects[0].clear();
+        f.Set_Pan_Offset(im, -10, 5);
+        f.Set_Zoom(im, 300, false);
+        im->SetPaintScaling(zv::psNormal);
+        const zv::ViewTransform view = im->view_transform();
+        QCOMPARE(pixel_shown_at(im, view.bitmap_to_client(QPoint(line.x1, line.y1))), under_a);
+        QCOMPARE(pixel_shown_at(im, view.bitmap_to_client(QPoint(line.x2, line.y2))), under_b);
+    }
+
+    // A pan drag on one of four selected viewports moves all four to the
+    // same offsets, under the hand cursor; the release gives the arrow back.
+    void pan_over_four_selected_viewports()
+    {
+        ViewerForm v;
+        TForm1& f = v.f();
+        f.View_Four_Images_ActExecute(nullptr);
+        for (int n = 0; n < 4; ++n)
+            v.put(n, coordinate_picture(150, 120));
+        f.Select_Viewport_Frames(-1);
+        zv::ImageControl* im = v.image(2);
+        const QPoint origin(im->ViewLeft(), im->ViewTop());
+        const QPoint p = im->rect().center();
+        QTest::mousePress(im, Qt::LeftButton, Qt::NoModifier, p);
+        QTest::mouseMove(im, p + QPoint(4, -1));
+        QTest::mouseMove(im, p + QPoint(7, -4));
+        QVERIFY(QGuiApplication::overrideCursor() != nullptr);
+        QVERIFY(*QGuiApplication::overrideCursor() == f.screen_cursor(24));
+        QTest::mouseRelease(im, Qt::LeftButton, Qt::NoModifier, p + QPoint(7, -4));
+        QCOMPARE(f.tool_mode, tool::kPan);
+        for (int n = 0; n < 4; ++n) {
+            QCOMPARE(v.image(n)->ViewLeft(), origin.x() + 7);
+            QCOMPARE(v.image(n)->ViewTop(), origin.y() - 4);
+        }
+        QCOMPARE(f.pan_delta_x, 3);
+        QCOMPARE(f.pan_delta_y, -3);
+        QVERIFY(QGuiApplication::overrideCursor() == nullptr);
+    }
+
+    // Brightness and contrast, and gamma, dragged over several selected
+    // viewports: each one keeps the values it shows, so its text is true and
+    // a later drag on another viewport goes on from there.
+    void brightness_contrast_and_gamma_over_selected_viewports()
+    {
+        ViewerForm v;
+        TForm1& f = v.f();
+        f.View_Four_Images_ActExecute(nullptr);
+        for (int n = 0; n < 4; ++n)
+            v.put(n, zv_test::grey8(64, 64, [](int x, int y) { return x + y; }));
+        f.Select_Viewport_Frames(-1);
+        drag(v.image(0), Qt::RightButton, QPoint(40, 40), {QPoint(4, 2)});
+        QCOMPARE(f.tool_mode, tool::kBrightnessContrast);
+        for (int n = 0; n < 4; ++n) {
+            QCOMPARE(v.image(n)->PaintIntensity(), 20);
+            QCOMPARE(f.image_forms.brightness[size_t(n)], 20);
+            QCOMPARE(f.image_forms.contrast[size_t(n)], 10);
+            QCOMPARE(f.image_forms.ww_wl_text[size_t(n)], QStringLiteral("B/C: 20/10"));
+        }
+        drag(v.image(1), Qt::RightButton, QPoint(40, 40), {QPoint(1, 0)});
+        for (int n = 0; n < 4; ++n) {
+            QCOMPARE(v.image(n)->PaintIntensity(), 25);
+            QCOMPARE(f.image_forms.ww_wl_text[size_t(n)], QStringLiteral("B/C: 25/10"));
+        }
+
+        f.Gamma_Correction_ActExecute(nullptr);
+        drag(v.image(3), Qt::LeftButton, QPoint(40, 40), {QPoint(6, 0)});
+        for (int n = 0; n < 4; ++n) {
+            QCOMPARE(v.image(n)->PaintGamma(), 130);
+            QCOMPARE(f.image_forms.gamma[size_t(n)], 130);
+        }
+        drag(v.image(2), Qt::LeftButton, QPoint(40, 40), {QPoint(-2, 0)});
+        QCOMPARE(v.image(0)->PaintGamma(), 120);
+    }
+
+    // The Delete key takes the viewport's selected objects; clearing empties
+    // its list whatever is selected.
+    void delete_key_and_clear()
+    {
+        ViewerForm v;
+        TForm1& f = v.f();
+        v.put(0, coordinate_picture(200, 200));
+        zv::ImageControl* im = v.image(0);
+        const QPoint o(im->ViewLeft(), im->ViewTop());
+        f.Apply_Viewport_Operation(tool::kLine);
+        drag(im, Qt::LeftButton, o + QPoint(10, 10), {QPoint(40, 0)});
+        drag(im, Qt::LeftButton, o + QPoint(10, 60), {QPoint(40, 0)});
+        drag(im, Qt::LeftButton, o + QPoint(10, 120), {QPoint(40, 0)});
+        QCOMPARE(f.drawing_objects[0].size(), 3);
+        // The first, then the third with Shift.
+        QTest::mouseClick(im, Qt::LeftButton, Qt::NoModifier, o + QPoint(10, 10));
+        QTest::mouseClick(im, Qt::LeftButton, Qt::ShiftModifier, o + QPoint(50, 120));
+        QTest::keyClick(im, Qt::Key_Delete);
+        QCOMPARE(f.drawing_objects[0].size(), 1);
+        QCOMPARE(f.drawing_objects[0][0].y1, 60);
+
+        int repaints = 0;
+        const auto watch = QObject::connect(im, &zv::ImageControl::OnPaint, [&](QPainter*) { ++repaints; });
+        f.Clear_Drawing_Objects(im);
+        QObject::disconnect(watch);
+        QVERIFY(f.drawing_objects[0].isEmpty());
+        QVERIFY(repaints >= 1);
+    }
+
+    // Qt's double click reaches the viewport in the order the engine expects:
+    // press, click, release, double click, a second press marked double, release.
+    void double_click_order()
+    {
+        ViewerForm v;
+        v.put(0, coordinate_picture(100, 100));
+        zv::ImageControl* im = v.image(0);
+        QStringList seen;
+        QObject::connect(im, &zv::ImageControl::OnMouseDown, [&](Qt::MouseButton, zv::ShiftState s, int, int) {
+            seen << (s.testFlag(zv::ssDouble) ? "down double" : "down");
+        });
+        QObject::connect(im, &zv::ImageControl::OnMouseUp, [&](Qt::MouseButton, zv::ShiftState, int, int) { seen << "up"; });
+        QObject::connect(im, &zv::ImageControl::OnClick, [&] { seen << "click"; });
+        QObject::connect(im, &zv::ImageControl::OnDblClick, [&] { seen << "double click"; });
+        QWindow* window = v.f().windowHandle();
+        QVERIFY(window);
+        const QPoint at = im->mapTo(&v.f(), im->rect().center());
+        QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, at);
+        QCOMPARE(seen, (QStringList{"down", "click", "up", "double click", "down double", "up"}));
+    }
+};
+
+QTEST_MAIN(TestViewportMouse)
+#include "tst_viewport_mouse.moc"

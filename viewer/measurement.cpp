@@ -1,0 +1,248 @@
+#include "viewer/measurement.h"
+
+#include "platform/view_transform.h"
+#include "viewer/operation_codes.h"
+
+#include <QLocale>
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+namespace zv {
+
+namespace {
+
+// x3 of an angle whose third point is not placed yet.
+constexpr int32_t kUnplacedPoint = -1000;
+
+// A CT number as shown: rounded, halves to even, within int32.
+int32_t rounded(double v)
+{
+    return round_half_even(std::clamp(v, double(INT32_MIN), double(INT32_MAX)));
+}
+
+bool usable_spacing(double s) { return std::isfinite(s) && s > 0.0; }
+
+// The text of a value in square units: the unit followed by "2".
+QString squared(const QString& unit) { return unit + QLatin1Char('2'); }
+
+}  // namespace
+
+bool has_pixel_spacing(const dicom_var& dv)
+{
+    return dv.calibrated != 0 && (dv.pixel_spacing_row != 1.0 || dv.pixel_spacing_col != 1.0) &&
+           usable_spacing(dv.pixel_spacing_row) && usable_spacing(dv.pixel_spacing_col);
+}
+
+PixelSpacing spacing_as_shown(const dicom_var& dv, double pixel_aspect_shown)
+{
+    if (!has_pixel_spacing(dv))
+        return {};
+    PixelSpacing s{dv.pixel_spacing_row, dv.pixel_spacing_col};
+    if (s.row == s.col || !(pixel_aspect_shown > 0.0) || !std::isfinite(pixel_aspect_shown))
+        return s;
+    // Which of the two shapes the control shows the pixels in is nearer.
+    const double shown = std::log(pixel_aspect_shown);
+    const double as_filed = std::log(pixel_aspect(s.row, s.col));
+    const double turned = std::log(pixel_aspect(s.col, s.row));
+    if (std::fabs(shown - turned) < std::fabs(shown - as_filed))
+        std::swap(s.row, s.col);
+    return s;
+}
+
+double MeasureScale::length_factor() const
+{
+    return calibration_measured != 0.0 ? calibration_value / calibration_measured : 0.0;
+}
+
+double spaced_distance(const PixelSpacing& s, QPoint a, QPoint b)
+{
+    const double dx = double(b.x() - a.x()) * s.col;
+    const double dy = double(b.y() - a.y()) * s.row;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+double measure_distance(const MeasureScale& scale, QPoint a, QPoint b)
+{
+    return spaced_distance(scale.spacing, a, b) * scale.length_factor();
+}
+
+AreaPerimeter measure_rectangle(const MeasureScale& scale, QPoint a, QPoint b)
+{
+    const double w = std::fabs(double(b.x() - a.x())) * scale.spacing.col;
+    const double h = std::fabs(double(b.y() - a.y())) * scale.spacing.row;
+    const double f = scale.length_factor();
+    return {w * h * f * f, 2.0 * (w + h) * f};
+}
+
+AreaPerimeter measure_ellipse(const MeasureScale& scale, QPoint a, QPoint b)
+{
+    const double w = std::fabs(double(b.x() - a.x())) * scale.spacing.col;
+    const double h = std::fabs(double(b.y() - a.y())) * scale.spacing.row;
+    const double f = scale.length_factor();
+    const double pi = std::numbers::pi;
+    return {pi * w * h / 4.0 * f * f, 2.0 * pi * std::sqrt((w * w + h * h) / 8.0) * f};
+}
+
+int64_t Dot_Product_2D(QPoint a, QPoint b) { return int64_t(a.x()) * b.x() + int64_t(a.y()) * b.y(); }
+
+double Length_2D(QPoint a) { return std::hypot(double(a.x()), double(a.y())); }
+
+int64_t Cross_Product_2D(QPoint a, QPoint b) { return int64_t(a.x()) * b.y() - int64_t(a.y()) * b.x(); }
+
+double vertex_angle(QPoint vertex, QPoint p3, QPoint p1)
+{
+    const QPoint v = p3 - vertex;
+    const QPoint u = p1 - vertex;
+    const double l = Length_2D(v) * Length_2D(u);
+    if (l == 0.0)
+        return 0.0;
+    const double c = std::clamp(double(Dot_Product_2D(v, u)) / l, -1.0, 1.0);
+    const double theta = std::acos(c);
+    return Cross_Product_2D(v, u) > 0 ? -theta : theta;
+}
+
+double angle_degrees(QPoint vertex, QPoint p3, QPoint p1)
+{
+    double d = vertex_angle(vertex, p3, p1) * 180.0 / std::numbers::pi;
+    if (d < 0.0)
+        d += 360.0;
+    return d;
+}
+
+std::optional<RescaleRule> rescale_rule(const dicom_var& dv)
+{
+    if (dv.pixel_representation != 0 && dv.pixel_representation != 1)
+        return std::nullopt;
+    RescaleRule r;
+    // A slope of 0 stands for none given, as in the window arithmetic.
+    r.slope = dv.rescale_slope != 0.0 && std::isfinite(dv.rescale_slope) ? dv.rescale_slope : 1.0;
+    r.intercept = std::isfinite(dv.rescale_intercept) ? dv.rescale_intercept : 0.0;
+    r.bits_stored = dv.bits_stored >= 1 && dv.bits_stored <= 16 ? dv.bits_stored : 16;
+    r.is_signed = dv.pixel_representation == 1 || dv.signed_pixels != 0;
+    return r;
+}
+
+std::optional<double> ct_value(const Bitmap* bitmap, const RescaleRule& rule, int x, int y)
+{
+    // Only 9- to 16-bit grey pictures keep their stored samples.
+    if (!bitmap || bitmap->format != Bitmap::Format::Gray16 || x < 0 || y < 0 || x >= bitmap->width ||
+        y >= bitmap->height)
+        return std::nullopt;
+    const size_t i = (size_t(y) * size_t(bitmap->width) + size_t(x)) * 2;
+    if (i + 2 > bitmap->data.size())
+        return std::nullopt;
+    uint16_t raw = 0;
+    std::memcpy(&raw, bitmap->data.data() + i, 2);
+    int32_t stored = raw;
+    if (rule.is_signed) {
+        // The sample's bits stored as a two's complement number, whether the
+        // bitmap keeps it sign-extended or not.
+        const int bits = std::clamp(rule.bits_stored, 1, 16);
+        const uint32_t mask = (uint32_t(1) << bits) - 1;
+        const uint32_t v = uint32_t(raw) & mask;
+        stored = (v & (uint32_t(1) << (bits - 1))) ? int32_t(v) - int32_t(mask) - 1 : int32_t(v);
+    }
+    return double(stored) * rule.slope + rule.intercept;
+}
+
+int32_t pixel_to_ct_number(const Bitmap* bitmap, const dicom_var& dv, int x, int y)
+{
+    const auto rule = rescale_rule(dv);
+    if (!rule)
+        return 0;
+    const auto v = ct_value(bitmap, *rule, x, y);
+    return v ? rounded(*v) : 0;
+}
+
+int32_t mean_ct_in_ellipse(const Bitmap* bitmap, const dicom_var& dv, int x1, int y1, int x2, int y2)
+{
+    const auto rule = rescale_rule(dv);
+    const int w = x2 - x1;
+    const int h = y2 - y1;
+    if (!rule || !bitmap || bitmap->format != Bitmap::Format::Gray16 || w == 0 || h == 0)
+        return 0;
+    const double cx = round_half_even(w / 2.0 + x1);
+    const double cy = round_half_even(h / 2.0 + y1);
+    const double ax = w / 2.0;
+    const double ay = h / 2.0;
+    // Pixels outside the picture have no value and do not count.
+    const int col0 = std::max(std::min(x1, x2), 0);
+    const int col1 = std::min(std::max(x1, x2), bitmap->width - 1);
+    const int row0 = std::max(std::min(y1, y2), 0);
+    const int row1 = std::min(std::max(y1, y2), bitmap->height - 1);
+    double sum = 0.0;
+    int64_t count = 0;
+    for (int row = row0; row <= row1; ++row) {
+        const double ry = (row - cy) / ay;
+        for (int col = col0; col <= col1; ++col) {
+            const double rx = (col - cx) / ax;
+            if (rx * rx + ry * ry - 1.0 >= 0.001)
+                continue;
+            if (const auto v = ct_value(bitmap, *rule, col, row)) {
+                sum += *v;
+                ++count;
+            }
+        }
+    }
+    if (count == 0)
+        return 0;
+    return rounded(sum / double(count));
+}
+
+QString format_fixed(double v, int decimals, QChar decimal_point)
+{
+    QString s = QString::number(v, 'f', decimals);
+    s.replace(QLatin1Char('.'), decimal_point);
+    return s;
+}
+
+QChar locale_decimal_point()
+{
+    const QString p = QLocale().decimalPoint();
+    return p.isEmpty() ? QLatin1Char('.') : p.front();
+}
+
+QString TextSettings::unit() const { return inches() ? QStringLiteral("\"") : QStringLiteral("mm"); }
+
+std::optional<ValueTexts> measurement_texts(const TDrawing_Objects& o, const MeasureContext& c)
+{
+    const QPoint p1(o.x1, o.y1);
+    const QPoint p2(o.x2, o.y2);
+    const TextSettings& t = c.texts;
+    const QChar dp = t.decimal_point;
+    const QString unit = QLatin1Char(' ') + t.unit();
+    switch (o.kind) {
+    case tool::kAngle: {
+        if (o.x3 == kUnplacedPoint)
+            return std::nullopt;
+        return ValueTexts{format_fixed(angle_degrees(p2, QPoint(o.x3, o.y3), p1), 1, dp), QStringLiteral("\u00B0"),
+                          std::nullopt};
+    }
+    case tool::kDistance: {
+        const double d = measure_distance(c.scale, p1, p2);
+        const QString text = t.inches() ? format_fixed(d / kMillimetresPerInch, 3, dp) + unit
+                                        : format_fixed(d, 2, dp) + unit;
+        return ValueTexts{text, QString(), d};
+    }
+    case tool::kRectangleMeasure:
+    case tool::kEllipseMeasure: {
+        const AreaPerimeter ap = o.kind == tool::kRectangleMeasure ? measure_rectangle(c.scale, p1, p2)
+                                                                  : measure_ellipse(c.scale, p1, p2);
+        if (t.inches())
+            return ValueTexts{"A: " + format_fixed(ap.area / kSquareMillimetresPerSquareInch, 3, dp) + squared(unit),
+                              ", L: " + format_fixed(ap.perimeter / kMillimetresPerInch, 3, dp) + unit, ap.area};
+        return ValueTexts{"A: " + format_fixed(ap.area, 1, dp) + squared(unit),
+                          ", L: " + format_fixed(ap.perimeter, 1, dp) + unit, ap.area};
+    }
+    case tool::kRegionCtNumber:
+        return ValueTexts{QString::number(mean_ct_in_ellipse(c.bitmap, c.record, o.x1, o.y1, o.x2, o.y2)),
+                          QStringLiteral(" HU"), std::nullopt};
+    default:
+        return std::nullopt;
+    }
+}
+
+}  // namespace zv

@@ -1,0 +1,336 @@
+#include "viewer/overlay_painter.h"
+
+#include "platform/tcolor.h"
+#include "platform/view_geometry.h"  // round_half_even
+#include "viewer/operation_codes.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QStringList>
+#include <algorithm>
+#include <cmath>
+
+namespace zv {
+
+namespace {
+
+// The arrow head's constants are the ones the head has always been drawn
+// with; they are not pi / 2, 2 pi and 20 degrees, and the barb ends depend on
+// the difference.
+constexpr double kArrowQuarter = 1.57;
+constexpr double kArrowFull = 6.28;
+constexpr double kArrowBarbAngle = 0.34888;
+constexpr double kArrowBarbLength = 10.0;
+
+// Distances of the display texts and letters from the edges, pixels.
+constexpr int kTextMargin = 10;
+constexpr int kBottomLetterRise = 20;
+constexpr int kZoomTextRise = 12;
+constexpr int kWindowTextRowsDivisor = 12;
+
+QPen line_pen(int width, int32_t colour)
+{
+    QPen pen(tcolor_to_qcolor(colour), gdi_pen_width(width), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    return pen;
+}
+
+// The text with its top-left corner at p.
+void draw_text_at(QPainter& painter, QPoint p, int ascent, const QString& text)
+{
+    painter.drawText(QPoint(p.x(), p.y() + ascent), text);
+}
+
+bool draws_shape_and_first_handle(int32_t kind) { return kind != tool::kText; }
+bool has_second_handle(int32_t kind) { return kind != tool::kText && kind != tool::kArrow; }
+
+}  // namespace
+
+int font_pixel_size(double points)
+{
+    return std::max(1, round_half_even(points * kLogicalDpi / 72.0));
+}
+
+int zoomed_point_size(int points, int zoom_percent)
+{
+    // points x zoom / 100 in one division: the same value as points / 100 x
+    // zoom, without the error of 1/100 in binary.
+    return round_half_even(double(points) * double(zoom_percent) / 100.0);
+}
+
+QFont overlay_font(int pixel_size, bool bold, bool italic)
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Arial"),
+                      QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(std::max(1, pixel_size));
+    font.setBold(bold);
+    font.setItalic(italic);
+    font.setKerning(false);
+    // Drawn as the desktop draws its bitmap fonts: every pixel in the text's colour or untouched.
+    font.setStyleStrategy(QFont::NoAntialias);
+    return font;
+}
+
+DisplayTextPlaces display_text_places(QSize area)
+{
+    const int h = area.height();
+    const int y = h - h / kWindowTextRowsDivisor;
+    return {QPoint(kTextMargin, y), QPoint(kTextMargin, y - kZoomTextRise)};
+}
+
+LetterPlaces orientation_letter_places(QSize area)
+{
+    const int w = area.width();
+    const int h = area.height();
+    return {QPoint(w - kTextMargin, h / 2), QPoint(w / 2, h - kBottomLetterRise), QPoint(kTextMargin, h / 2),
+            QPoint(w / 2, kTextMargin)};
+}
+
+ArrowHead arrow_head(QPoint tail, QPoint tip)
+{
+    const int x1 = tail.x(), y1 = tail.y();
+    const int x2 = tip.x(), y2 = tip.y();
+    double theta = x1 == x2 ? kArrowQuarter : std::fabs(std::atan2(double(y2 - y1), double(x2 - x1)));
+    if (y1 < y2)
+        theta = kArrowFull - theta;
+    const double a = kArrowQuarter - theta - kArrowBarbAngle;
+    const double b = theta - kArrowBarbAngle;
+    const double l = kArrowBarbLength;
+    const QPoint p(x2 - round_half_even(l * std::sin(a)), y2 + round_half_even(l * std::cos(a)));
+    const QPoint q(x2 - round_half_even(l * std::cos(b)), y2 + round_half_even(l * std::sin(b)));
+    return {p, q};
+}
+
+int gdi_pen_width(int width) { return std::max(1, width); }
+
+QRect gdi_shape_rect(QPoint a, QPoint b)
+{
+    const int l = std::min(a.x(), b.x()), r = std::max(a.x(), b.x());
+    const int t = std::min(a.y(), b.y()), btm = std::max(a.y(), b.y());
+    if (r == l || btm == t)
+        return {};
+    // drawRect(QRect(x, y, w, h)) strokes the columns x .. x + w.
+    return QRect(l, t, r - l - 1, btm - t - 1);
+}
+
+QRect gdi_clip_rect(QPoint a, QPoint b)
+{
+    const int l = std::min(a.x(), b.x()), r = std::max(a.x(), b.x());
+    const int t = std::min(a.y(), b.y()), btm = std::max(a.y(), b.y());
+    return QRect(l, t, r - l, btm - t);
+}
+
+OverlayStyle OverlayStyle::from_settings()
+{
+    OverlayStyle s;
+    s.line_width = ::line_width;
+    s.line_color = ::line_color;
+    s.font_points = draw_font.size;
+    s.font_bold = draw_font.bold;
+    s.font_italic = draw_font.italic;
+    return s;
+}
+
+namespace {
+
+// A handle: a round dot of the wide pen (the point of a round-capped pen). It is
+// drawn once into a small picture and copied to each point, which paints the
+// same pixels as drawing it there and costs a fraction of stroking it anew.
+class HandleDot {
+public:
+    HandleDot(int width, int32_t colour) : reach_(width + 1)
+    {
+        sprite_ = QImage(2 * reach_ + 1, 2 * reach_ + 1, QImage::Format_ARGB32_Premultiplied);
+        sprite_.fill(Qt::transparent);
+        QPainter p(&sprite_);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setPen(line_pen(width, colour));
+        p.drawPoint(reach_, reach_);
+    }
+    void draw(QPainter& painter, QPoint centre) const
+    {
+        painter.drawImage(centre - QPoint(reach_, reach_), sprite_);
+    }
+
+private:
+    int reach_;
+    QImage sprite_;
+};
+
+}  // namespace
+
+struct OverlayPainter::ObjectPens {
+    QPen line;
+    HandleDot handle;
+    HandleDot selected_handle;
+    QPen frame;
+};
+
+OverlayPainter::OverlayPainter(OverlayTarget target, OverlayStyle style) : target_(target), style_(style) {}
+
+QFont OverlayPainter::annotation_font(int zoom) const
+{
+    const int points = target_ == OverlayTarget::screen ? zoomed_point_size(style_.font_points, zoom)
+                                                        : style_.font_points;
+    return overlay_font(font_pixel_size(points), style_.font_bold, style_.font_italic);
+}
+
+QFont OverlayPainter::display_font() const { return overlay_font(font_pixel_size(kViewportFontPoints)); }
+
+QFont OverlayPainter::letter_font() const
+{
+    return target_ == OverlayTarget::screen ? display_font() : overlay_font(kBurnLetterPixels, true);
+}
+
+void OverlayPainter::paint(QPainter& painter, const ViewTransform& view, const OverlayScene& scene) const
+{
+    painter.save();
+    painter.resetTransform();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setRenderHint(QPainter::TextAntialiasing, false);
+    painter.setBackgroundMode(Qt::TransparentMode);
+    if (target_ == OverlayTarget::screen)
+        paint_display_texts(painter, scene.area, scene.ww_wl_text, scene.zoom_text);
+    if (scene.show_orientation)
+        paint_orientation_letters(painter, scene.area, scene.letters);
+    if (scene.objects && !scene.objects->isEmpty())
+        paint_objects(painter, view, *scene.objects, scene.zoom);
+    painter.restore();
+}
+
+void OverlayPainter::paint_display_texts(QPainter& painter, QSize area, const QString& ww_wl_text,
+                                         const QString& zoom_text) const
+{
+    const QFont font = display_font();
+    const int ascent = QFontMetrics(font).ascent();
+    const DisplayTextPlaces places = display_text_places(area);
+    painter.setFont(font);
+    painter.setPen(tcolor_to_qcolor(kOverlayTextColor));
+    draw_text_at(painter, places.ww_wl, ascent, ww_wl_text);
+    draw_text_at(painter, places.zoom, ascent, zoom_text);
+}
+
+void OverlayPainter::paint_orientation_letters(QPainter& painter, QSize area,
+                                               const std::array<QString, 4>& letters) const
+{
+    const QFont font = letter_font();
+    const int ascent = QFontMetrics(font).ascent();
+    const LetterPlaces places = orientation_letter_places(area);
+    painter.setFont(font);
+    painter.setPen(tcolor_to_qcolor(kOverlayTextColor));
+    draw_text_at(painter, places.right, ascent, letters[0]);
+    draw_text_at(painter, places.bottom, ascent, letters[1]);
+    draw_text_at(painter, places.left, ascent, letters[2]);
+    draw_text_at(painter, places.top, ascent, letters[3]);
+}
+
+void OverlayPainter::paint_objects(QPainter& painter, const ViewTransform& view, const DrawingObjectList& objects,
+                                   int zoom) const
+{
+    const int dot = gdi_pen_width(style_.line_width) + kHandleExtraWidth;
+    const ObjectPens pens{line_pen(style_.line_width, style_.line_color), HandleDot(dot, style_.line_color),
+                          HandleDot(dot, kSelectedHandleColor),
+                          QPen(Qt::white, 1, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin)};
+    const QFont font = annotation_font(zoom);
+    const QFontMetrics metrics(font);
+    painter.setBrush(Qt::NoBrush);
+    painter.setBackgroundMode(Qt::TransparentMode);
+    for (const TDrawing_Objects& o : objects)
+        paint_object(painter, view, o, pens, font, metrics);
+}
+
+void OverlayPainter::paint_object(QPainter& painter, const ViewTransform& view, const TDrawing_Objects& o,
+                                  const ObjectPens& pens, const QFont& font, const QFontMetrics& metrics) const
+{
+    const int ascent = metrics.ascent();
+    const int line_height = metrics.height();
+    const QPoint s1 = view.bitmap_to_client(QPoint(o.x1, o.y1));
+    const QPoint s2 = view.bitmap_to_client(QPoint(o.x2, o.y2));
+    const QPoint st = view.bitmap_to_client(QPoint(o.text_x, o.text_y));
+    const bool third_placed = o.x3 != kPointNotPlaced;
+    const QPoint s3 = third_placed ? view.bitmap_to_client(QPoint(o.x3, o.y3)) : QPoint();
+
+    // Shape.
+    painter.setPen(pens.line);
+    switch (o.kind) {
+    case tool::kAngle:
+        painter.drawLine(s1, s2);
+        if (third_placed)
+            painter.drawLine(s3, s2);  // the vertex is the second point
+        break;
+    case tool::kDistance:
+    case tool::kCalibration:
+    case tool::kLine:
+        painter.drawLine(s1, s2);
+        break;
+    case tool::kRectangleMeasure:
+    case tool::kRectangle:
+        if (const QRect r = gdi_shape_rect(s1, s2); !r.isNull())
+            painter.drawRect(r);
+        break;
+    case tool::kEllipseMeasure:
+    case tool::kRegionCtNumber:
+    case tool::kEllipse:
+        if (const QRect r = gdi_shape_rect(s1, s2); !r.isNull())
+            painter.drawEllipse(r);
+        break;
+    case tool::kArrow: {
+        painter.drawLine(s1, s2);
+        const ArrowHead head = arrow_head(s1, s2);
+        painter.drawLine(s2, head.p);
+        painter.drawLine(s2, head.q);
+        painter.drawLine(head.p, head.q);
+        break;
+    }
+    default:  // text annotations and unknown kinds: no shape
+        break;
+    }
+
+    // Handles: round dots of the wide pen, red while selected.
+    if (target_ == OverlayTarget::screen) {
+        const HandleDot& dot = o.selected ? pens.selected_handle : pens.handle;
+        if (draws_shape_and_first_handle(o.kind))
+            dot.draw(painter, s1);
+        if (has_second_handle(o.kind))
+            dot.draw(painter, s2);
+        if (o.kind == tool::kAngle && third_placed)
+            dot.draw(painter, s3);
+    }
+
+    // Caption and lines.
+    const QString caption = o.text + o.suffix;
+    if (caption.isEmpty() && !o.lines)
+        return;
+    painter.setFont(font);
+    const QColor ink = tcolor_to_qcolor(o.font_color);
+    if (o.kind != tool::kText && !caption.isEmpty()) {
+        if (o.back_color != kTransparentBack) {
+            painter.fillRect(QRect(st, QSize(metrics.horizontalAdvance(caption), line_height)),
+                             tcolor_to_qcolor(o.back_color));
+        }
+        painter.setPen(ink);
+        draw_text_at(painter, st, ascent, caption);
+    }
+    if (o.lines) {
+        painter.save();
+        painter.setClipRect(gdi_clip_rect(s1, s2), Qt::IntersectClip);
+        painter.setPen(ink);
+        int y = st.y();
+        for (const QString& line : *o.lines) {
+            draw_text_at(painter, QPoint(st.x(), y), ascent, line);
+            y += line_height;
+        }
+        painter.restore();
+        if (target_ == OverlayTarget::screen && o.selected) {
+            painter.setPen(pens.frame);
+            const QPoint corner(kTextBoxCornerReach, kTextBoxCornerReach);
+            for (const QRect& r : {gdi_shape_rect(s1 - corner, s1 + corner), gdi_shape_rect(s2 - corner, s2 + corner),
+                                   gdi_shape_rect(s1, s2)})
+                if (!r.isNull())
+                    painter.drawRect(r);
+        }
+    }
+}
+
+}  // namespace zv
