@@ -1,0 +1,60 @@
+#pragma once
+// What the settings dialog copies back into the settings when it closes: the
+// customer texts, the patients folder, the DICOM network fields, the printer
+// kind and the window/level presets.
+#include "app/global.h"
+#include "app/preset_editor.h"
+#include "catalogue/dicom_var.h"
+
+#include <QString>
+#include <QVector>
+#include <optional>
+
+namespace zv {
+
+// dicom_var::printer_colored for a grayscale and for a colour film printer.
+constexpr int32_t kPrinterGrayscale = 1;
+constexpr int32_t kPrinterColour = 2;
+
+// A whole number as the desktop library converts text: blanks before it, an
+// optional sign, decimal digits, nothing after them, within 32 bits.
+std::optional<int32_t> str_to_int(const QString& text);
+
+// The message of a text that does not convert.
+QString invalid_integer_message(const QString& text);
+
+// The dialog's fields, in the order they are copied back.
+struct Settings_Fields {
+    QString customer_name;    // Edit1
+    QString customer_header;  // Edit2
+    QString customer_footer;  // Edit3
+    QString customer_logo;    // Edit4
+    QString patients_folder;  // Edit5
+    QString local_aet;        // Edit6
+    QString local_host_name;  // Edit7
+    QString local_ip;         // Edit8
+    QString local_port;       // Edit9
+    QString remote_aet;       // Edit10
+    QString remote_host_name; // Edit11
+    QString remote_ip;        // Edit12
+    QString remote_port;      // Edit13
+    bool colour_printer = false;
+    QVector<Preset_Row> presets;
+};
+
+// Where the copy goes: the settings globals unless a caller says otherwise.
+struct Settings_Target {
+    _customer* customer = &::customer;
+    QString* patients_folder = &::patients_folder;
+    dicom_var* dicom = &global_dicom_var;
+    QVector<_WW_WL>* presets = &ww_wl_presets;
+};
+
+// Copies the fields back in order. A port that is no whole number stops the
+// copy there and gives its message; the fields before it keep their new
+// values. Ports keep the low 16 bits of the number. The presets are rebuilt
+// aside and replace the old ones only when every row converts; an empty list
+// leaves them as they are. Nothing (std::nullopt) when everything was copied.
+std::optional<QString> copy_back_settings(const Settings_Fields& fields, const Settings_Target& target = {});
+
+}  // namespace zv
