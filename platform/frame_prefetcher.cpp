@@ -59,6 +59,37 @@ BitmapPtr FramePrefetcher::wait_for(int k, int timeout_ms) const
     return it == frames_.end() ? nullptr : it->second;
 }
 
+bool FramePrefetcher::fetch(int k, int timeout_ms, BitmapPtr* frame)
+{
+    std::unique_lock lock(mutex_);
+    *frame = nullptr;
+    if (k < 0 || k >= count_)
+        return true;
+    if (const auto it = frames_.find(k); it != frames_.end()) {
+        *frame = it->second;
+        return true;
+    }
+    if (asked_ != k) {
+        asked_ = k;
+        asked_done_ = false;
+        asked_frame_.reset();
+        wake_.notify_one();
+    }
+    done_.wait_for(lock, std::chrono::milliseconds(std::max(0, timeout_ms)),
+                   [&] { return stop_ || asked_done_ || frames_.count(k) != 0; });
+    if (asked_done_) {
+        *frame = std::move(asked_frame_);
+        asked_ = -1;
+        asked_done_ = false;
+        return true;
+    }
+    if (const auto it = frames_.find(k); it != frames_.end()) {
+        *frame = it->second;
+        return true;
+    }
+    return stop_;
+}
+
 long long FramePrefetcher::decoded() const
 {
     std::lock_guard lock(mutex_);
@@ -108,7 +139,7 @@ void FramePrefetcher::run()
 {
     std::unique_lock lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [&] { return stop_ || next_missing() >= 0; });
+        wake_.wait(lock, [&] { return stop_ || next_missing() >= 0 || request_pending(); });
         if (stop_) {
             // Let go of the source on the thread that used it (a picture
             // reader's file belongs to the thread that opened it).
@@ -116,13 +147,19 @@ void FramePrefetcher::run()
             source_.reset();
             return;
         }
-        const int k = next_missing();
+        // The window first, so that playing never waits on a frame asked for aside.
+        const int missing = next_missing();
+        const int k = missing >= 0 ? missing : asked_;
         lock.unlock();
         BitmapPtr frame;
         // A decoder that throws loses that frame, not the thread.
         guarded("FramePrefetcher: decoding a frame", [&] { frame = source_->frame(k); });
         lock.lock();
         ++decoded_;
+        if (asked_ == k && !asked_done_) {
+            asked_frame_ = frame;
+            asked_done_ = true;
+        }
         // The window may have moved on meanwhile: then the frame is let go.
         const bool wanted = in_window(k);
         if (wanted)

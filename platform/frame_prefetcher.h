@@ -41,6 +41,14 @@ public:
     // not in the window, could not be decoded or took longer.
     BitmapPtr wait_for(int k, int timeout_ms) const;
 
+    // Frame k whether or not it is in the window, which stays where it is:
+    // it is decoded on the decoding thread once the window's frames are in.
+    // Waits at most timeout_ms. True with the frame (null when it could not
+    // be decoded or k is outside the source); false while it is still being
+    // decoded, and asking again waits on for the same decoding. One frame
+    // asked at a time: asking for another forgets the earlier request.
+    bool fetch(int k, int timeout_ms, BitmapPtr* frame);
+
     // Frames the source has decoded so far.
     long long decoded() const;
 
@@ -48,6 +56,7 @@ private:
     void run();
     bool in_window(int k) const;
     int next_missing() const;
+    bool request_pending() const { return asked_ >= 0 && !asked_done_; }
     void prune();
 
     std::unique_ptr<FrameSource> source_;
@@ -63,6 +72,10 @@ private:
     bool wrap_ = false;
     bool placed_ = false;  // nothing is decoded before the first window
     bool stop_ = false;
+    // The one frame asked for by fetch outside the window, and its answer.
+    int asked_ = -1;
+    bool asked_done_ = false;
+    BitmapPtr asked_frame_;
     long long decoded_ = 0;
     std::thread thread_;
 };

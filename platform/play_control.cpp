@@ -165,6 +165,15 @@ BitmapPtr PlayControl::GrabFrame(int timeout_ms)
     return frames_ ? frames_->wait_for(position_, timeout_ms) : nullptr;
 }
 
+bool PlayControl::GrabFrameAt(int k, int timeout_ms, BitmapPtr* frame)
+{
+    if (!frames_) {
+        *frame = nullptr;
+        return true;
+    }
+    return frames_->fetch(k, timeout_ms, frame);
+}
+
 bool PlayControl::next_position(int* next) const
 {
     if (position_ < count_ - 1) {

@@ -60,6 +60,15 @@ public:
     // timeout_ms for its decoding; null without a source, when the frame does
     // not decode or takes longer. After a position event it is there at once.
     BitmapPtr GrabFrame(int timeout_ms = 200);
+    // Frame k (from 0) at its native depth, wherever the position stands:
+    // the position, the frames shown and playback stay as they are. Waits at
+    // most timeout_ms. True with the frame (null without a source, for a k
+    // outside it or a frame that does not decode); false while it is still
+    // being decoded, and asking again waits on for it.
+    bool GrabFrameAt(int k, int timeout_ms, BitmapPtr* frame);
+    // Changes whenever a source is set, also the same file again: frames
+    // grabbed under one value all come from one source.
+    unsigned long long SourceGeneration() const { return generation_; }
 
     // Paces playback with this ticker from now on (tests drive one by hand);
     // the control starts with a timer. Playback stops.

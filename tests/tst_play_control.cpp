@@ -521,6 +521,54 @@ private slots:
         QVERIFY(state->decodes.load() >= 200);
     }
 
+    // Any frame can be grabbed wherever the position stands: the position,
+    // the frame at it and the reports stay as they were, frames asked aside
+    // are not kept, and a frame still decoding is answered once it is.
+    void grabs_any_frame_without_moving()
+    {
+        auto state = std::make_shared<zv_test::FakeFrames>();
+        zv::PlayControl c;
+        c.AutoStart = false;
+        manual_ticker(c);
+        c.SetSource(std::make_unique<zv_test::FakeFrameSource>(20, state), "fake");
+        QSignalSpy spy(&c, &zv::PlayControl::trackingPositionChanged);
+        c.SetCurrentFramePosition(5);
+        QTRY_COMPARE(spy.count(), 1);
+        for (int k = 19; k >= 0; --k) {
+            zv::BitmapPtr frame;
+            QVERIFY(QTest::qWaitFor([&] { return c.GrabFrameAt(k, 100, &frame); }, 5000));
+            QVERIFY(frame);
+            QCOMPARE(int(frame->data[0]), k);
+        }
+        QTest::qWait(20);
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(c.CurrentFramePosition(), 5);
+        QCOMPARE(int(c.GrabFrame(0)->data[0]), 5);
+        QVERIFY2(state->alive.load() <= 5, qPrintable(QString::number(state->alive.load())));
+
+        // Still decoding: no answer yet, then the frame.
+        state->close_gate();
+        zv::BitmapPtr frame;
+        QVERIFY(!c.GrabFrameAt(15, 50, &frame));
+        QVERIFY(!frame);
+        state->open_gate();
+        QVERIFY(QTest::qWaitFor([&] { return c.GrabFrameAt(15, 100, &frame); }, 5000));
+        QCOMPARE(int(frame->data[0]), 15);
+
+        // Outside the source and without one: answered, no frame.
+        for (int k : {-1, 20}) {
+            QVERIFY(c.GrabFrameAt(k, 0, &frame));
+            QVERIFY(!frame);
+        }
+        zv::PlayControl empty;
+        QVERIFY(empty.GrabFrameAt(0, 0, &frame));
+        QVERIFY(!frame);
+        // A new source, even of the same name, is told apart.
+        const unsigned long long before = c.SourceGeneration();
+        c.SetSource(std::make_unique<zv_test::FakeFrameSource>(20, state), "fake");
+        QVERIFY(c.SourceGeneration() != before);
+    }
+
     void a_clip_that_does_not_play_leaves_no_source_data()
     {
         QTest::addColumn<QString>("content");  // written to a file named .avi

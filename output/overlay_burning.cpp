@@ -1,0 +1,87 @@
+#include "output/overlay_burning.h"
+
+#include "platform/bitmap_io.h"
+#include "platform/image_error.h"
+#include "platform/view_transform.h"
+#include "viewer/region_inset.h"
+
+#include <QPainter>
+
+namespace zv {
+
+namespace {
+
+constexpr int kColourBits = 24;
+
+// The current bitmap as 24-bit colour, as it looks; one that is already
+// colour stays as it is, which gives the same pixels without a copy.
+int make_colour(ImageDocument& picture)
+{
+    const BitmapPtr b = picture.Bitmap();
+    if (!b)
+        return picture.ColorRes(kColourBits);  // reports the missing bitmap
+    if (b->format == Bitmap::Format::Rgb24)
+        return kSuccess;
+    return picture.ColorRes(kColourBits);
+}
+
+}  // namespace
+
+int burn_overlays(ImageDocument& picture, const BurnScene& scene, const OverlayStyle& style)
+{
+    const int rc = make_colour(picture);
+    if (rc < 0)
+        return rc;
+    const bool has_objects = scene.objects && !scene.objects->isEmpty();
+    if (!scene.show_orientation && !has_objects)
+        return kSuccess;
+    Bitmap* pixels = picture.bitmap_for_writing();
+    QImage canvas = writable_rgb24_view(*pixels);
+    if (canvas.isNull())
+        return kErrorNoBitmap;
+    const QSize size = canvas.size();
+    OverlayScene overlay;
+    overlay.area = size;
+    overlay.show_orientation = scene.show_orientation;
+    overlay.letters = scene.letters;
+    overlay.objects = scene.objects;
+    QPainter painter(&canvas);
+    OverlayPainter(OverlayTarget::burn, style).paint(painter, ViewTransform::identity(size), overlay);
+    return kSuccess;
+}
+
+QRect inset_paste_rect(const RegionInset& inset, QSize picture)
+{
+    // An inset that never showed (a click of the region tool without a drag)
+    // or one of less than a pixel has nothing to paste.
+    if (!inset.shown())
+        return {};
+    const QRect r = inset.rect();
+    if (r.width() < 1 || r.height() < 1)
+        return {};
+    const QRect inside = r & QRect(QPoint(0, 0), picture);
+    return inside.isEmpty() ? QRect() : inside;
+}
+
+bool composite_region_inset(ImageDocument& picture, RegionInset& inset)
+{
+    if (!picture.Bitmap())
+        return false;
+    const QSize size(picture.ImageWidth(), picture.ImageHeight());
+    const QRect target = inset_paste_rect(inset, size);
+    if (target.isEmpty())
+        return false;
+    if (make_colour(picture) < 0)
+        return false;
+    QImage canvas = writable_rgb24_view(*picture.bitmap_for_writing());
+    if (canvas.isNull())
+        return false;
+    QPainter painter(&canvas);
+    painter.setClipRect(target);
+    // At one pixel a pixel, without the screen's frame or smoothing: the
+    // inset's pixels replace the picture's in its rectangle.
+    inset.paint(painter, ViewTransform::identity(size), InsetPaint{false, false});
+    return true;
+}
+
+}  // namespace zv
