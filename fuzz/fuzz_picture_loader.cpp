@@ -7,6 +7,8 @@
 
 #include <QImageReader>
 
+#include <cstdlib>
+
 namespace {
 
 constexpr int kMaxPages = 4;
@@ -19,10 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString path = zv::fuzz::write_input(zv::fuzz::scratch_folder(), QStringLiteral("picture"), data, size);
     {
         // Pictures larger than this only cost time (Qt refuses beyond its own
-        // allocation limit anyway).
+        // allocation limit anyway). A top-down BMP reports a negative height.
         QImageReader probe(path);
         const QSize s = probe.size();
-        if (s.isValid() && uint64_t(s.width()) * uint64_t(s.height()) > zv::fuzz::kMaxPicturePixels)
+        if (uint64_t(std::abs(qint64(s.width()))) * uint64_t(std::abs(qint64(s.height())))
+            > zv::fuzz::kMaxPicturePixels)
             return 0;
     }
     // The depth the viewer asks for: its own, 8-bit grey or 24-bit colour.

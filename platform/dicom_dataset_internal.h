@@ -36,7 +36,8 @@ struct DicomNode {
 class DataSetBytes {
 public:
     virtual ~DataSetBytes() = default;
-    // Exactly n bytes; false when fewer are left.
+    // Exactly n bytes; false when fewer are left. With n 0, out may be null
+    // (the buffer of an empty value).
     virtual bool read(uint8_t* out, size_t n) = 0;
     // Passes n bytes; false when fewer are left.
     virtual bool skip(uint64_t n) = 0;

@@ -18,15 +18,26 @@
 // it holds, and a DICOMDIR record type DCMTK's reader would throw on (losing
 // the half-read record), are refused. What DCMTK may still throw while it
 // reads is caught here; what it had allocated for the half-read part is lost.
+//
+// Every walk starts where DCMTK's data set starts and reads it in the
+// encoding DCMTK will use. Both follow from DCMTK's own reading of the meta
+// header (the group length may take in more than group 0002, a VR it does not
+// know still has a length field it follows) and, where the meta header names
+// no transfer syntax DCMTK knows, from its own look at the first element; a
+// guess of ours that differed would walk other bytes than DCMTK reads.
 #include "platform/dicom_dataset_internal.h"
 #include "platform/exception_log.h"
 
 #include <dcmtk/dcmdata/dcdatset.h>
+#include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcerror.h>
+#include <dcmtk/dcmdata/dcistrmb.h>
 #include <dcmtk/dcmdata/dcistrmf.h>
 #include <dcmtk/dcmdata/dcistrmz.h>
 #include <dcmtk/dcmdata/dcitem.h>
+#include <dcmtk/dcmdata/dcmetinf.h>
 #include <dcmtk/dcmdata/dcsequen.h>
+#include <dcmtk/dcmdata/dcxfer.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -59,8 +70,21 @@ constexpr size_t kInlineStack = 1024 * 1024;
 constexpr size_t kStackMax = size_t(1) << 30;
 // Deflated data sets larger than this when inflated are refused.
 constexpr uint64_t kMaxInflatedBytes = uint64_t(512) << 20;
+// DCMTK's reading of the meta header is tried on at most the file's first
+// bytes up to here (a meta header takes a few hundred).
+constexpr size_t kMetaWindow = 64 * 1024;
+// Preamble and "DICM": read whole by DCMTK before anything is parsed.
+constexpr size_t kPreambleAndPrefix = 132;
+// Bytes DCMTK looks at beyond the end of the meta header (the first tag and
+// VR of the data set, to tell its encoding).
+constexpr size_t kLookAhead = 8;
 
-enum class Encoding { ImplicitLittle, ExplicitLittle, ExplicitBig, Deflated };
+// How DCMTK will read the data set.
+struct Encoding {
+    bool implicit = false;
+    bool big = false;
+    bool deflated = false;
+};
 
 uint16_t rd16(const uint8_t* p, bool big)
 {
@@ -99,71 +123,13 @@ bool plausible_first_group(uint16_t group)
     return group == 0x0002 || group == 0x0004 || group == 0x0008;
 }
 
-struct FileHeader {
-    size_t dataset_offset = 0;
-    Encoding encoding = Encoding::ExplicitLittle;
-};
-
-// Guesses the encoding of a data set from its first element header.
-Encoding guess_encoding(const uint8_t* d, size_t size, size_t pos)
+// False when the bytes are neither a DICOM file (preamble and "DICM") nor a
+// bare data set starting with a plausible group.
+bool looks_like_dicom(const uint8_t* d, size_t size)
 {
-    if (pos + 6 > size)
-        return Encoding::ExplicitLittle;
-    const bool big = !plausible_first_group(rd16(d + pos, false)) && plausible_first_group(rd16(d + pos, true));
-    if (is_vr(d + pos + 4))
-        return big ? Encoding::ExplicitBig : Encoding::ExplicitLittle;
-    return Encoding::ImplicitLittle;
-}
-
-// False when the bytes are neither a DICOM file nor a bare data set.
-bool read_header(const uint8_t* d, size_t size, FileHeader& h)
-{
-    if (size >= 132 && std::memcmp(d + 128, "DICM", 4) == 0) {
-        size_t pos = 132;
-        std::string ts;
-        while (pos + 8 <= size && rd16(d + pos, false) == 0x0002) {
-            const uint16_t element = rd16(d + pos + 2, false);
-            size_t header = 8;
-            uint32_t len;
-            if (!is_vr(d + pos + 4))
-                break;
-            if (is_long_vr(d + pos + 4)) {
-                if (pos + 12 > size)
-                    break;
-                len = rd32(d + pos + 8, false);
-                header = 12;
-            } else {
-                len = rd16(d + pos + 6, false);
-            }
-            if (len == 0xFFFFFFFFu || len > size - pos - header)
-                break;
-            if (element == 0x0010) {
-                ts.assign(reinterpret_cast<const char*>(d + pos + header), len);
-                while (!ts.empty() && (ts.back() == '\0' || ts.back() == ' '))
-                    ts.pop_back();
-            }
-            pos += header + len;
-        }
-        h.dataset_offset = pos;
-        if (ts == "1.2.840.10008.1.2")
-            h.encoding = Encoding::ImplicitLittle;
-        else if (ts == "1.2.840.10008.1.2.2")
-            h.encoding = Encoding::ExplicitBig;
-        else if (ts == "1.2.840.10008.1.2.1.99")
-            h.encoding = Encoding::Deflated;
-        else if (ts.empty())
-            h.encoding = guess_encoding(d, size, pos);
-        else
-            h.encoding = Encoding::ExplicitLittle;
+    if (size >= kPreambleAndPrefix && std::memcmp(d + 128, "DICM", 4) == 0)
         return true;
-    }
-    if (size < 8)
-        return false;
-    if (!plausible_first_group(rd16(d, false)) && !plausible_first_group(rd16(d, true)))
-        return false;
-    h.dataset_offset = 0;
-    h.encoding = guess_encoding(d, size, 0);
-    return true;
+    return size >= 8 && (plausible_first_group(rd16(d, false)) || plausible_first_group(rd16(d, true)));
 }
 
 // Item tags (FFFE,E000) in either byte order, anywhere in the bytes.
@@ -191,8 +157,8 @@ uint64_t count_item_patterns(const uint8_t* d, size_t size)
 // item tag pattern in the rest of the bytes is counted instead.
 uint64_t count_items(const uint8_t* d, size_t size, size_t pos, Encoding enc)
 {
-    const bool big = enc == Encoding::ExplicitBig;
-    const bool implicit = enc == Encoding::ImplicitLittle;
+    const bool big = enc.big;
+    const bool implicit = enc.implicit;
     uint64_t items = 0;
     bool in_fragments = false;  // inside encapsulated Pixel Data
     while (pos + 8 <= size) {
@@ -220,7 +186,7 @@ uint64_t count_items(const uint8_t* d, size_t size, size_t pos, Encoding enc)
         uint32_t len;
         bool sequence = false;
         if (implicit) {
-            len = rd32(d + pos + 4, false);
+            len = rd32(d + pos + 4, big);
             pos += 8;
         } else {
             const uint8_t* vr = d + pos + 4;
@@ -251,8 +217,8 @@ uint64_t count_items(const uint8_t* d, size_t size, size_t pos, Encoding enc)
         if (sequence)
             continue;  // its items follow
         // Without explicit VRs, a value that opens with an item may be a sequence.
-        if (implicit && len >= 8 && pos + 4 <= size && rd16(d + pos, false) == 0xFFFE
-            && rd16(d + pos + 2, false) == 0xE000)
+        if (implicit && len >= 8 && pos + 4 <= size && rd16(d + pos, big) == 0xFFFE
+            && rd16(d + pos + 2, big) == 0xE000)
             continue;
         if (len > size - pos)
             return items;  // truncated: DCMTK stops here too
@@ -269,6 +235,8 @@ public:
     {
         if (n > size_ - at_)
             return false;
+        if (n == 0)
+            return true;  // out may be null then (an empty value's buffer)
         std::memcpy(out, data_ + at_, n);
         at_ += n;
         return true;
@@ -394,8 +362,7 @@ DicomStatus check_plain(const uint8_t* d, size_t size, size_t offset, Encoding e
     if (offset >= size)
         return DicomStatus::Success;
     MemoryBytes bytes(d + offset, size - offset);
-    const DataSetScan scan = scan_data_set(bytes, encoding == Encoding::ImplicitLittle,
-                                           encoding == Encoding::ExplicitBig);
+    const DataSetScan scan = scan_data_set(bytes, encoding.implicit, encoding.big);
     if (scan.status == DicomStatus::Corrupt)
         return DicomStatus::Corrupt;
     if (scan.complete)
@@ -411,6 +378,93 @@ DicomStatus status_from_condition(const OFCondition& c)
     if (c == EC_MemoryExhausted)
         return DicomStatus::OutOfMemory;
     return DicomStatus::Corrupt;
+}
+
+// The file's first bytes as DCMTK's file stream serves them: a value longer
+// than DCMTK keeps in memory is passed over and left in the file (and a pass
+// beyond the bytes fails), as when DCMTK reads the file itself.
+class PrefixStream : public DcmInputBufferStream {
+public:
+    PrefixStream(const std::string& filename, const uint8_t* d, size_t size) : filename_(filename.c_str())
+    {
+        setBuffer(d, offile_off_t(size));
+        setEos();
+    }
+    DcmInputStreamFactory* newFactory() const override { return new DcmInputFileStreamFactory(filename_, tell()); }
+
+private:
+    OFFilename filename_;
+};
+
+// DCMTK's own look at a data set's first element, which tells it the
+// encoding when the meta header names none it knows.
+class EncodingProbe : public DcmItem {
+public:
+    E_TransferSyntax detect(DcmInputStream& in) { return checkTransferSyntax(in); }
+};
+
+// First item tag (FFFE,E000), in either byte order, at or after from; size
+// when there is none.
+size_t first_item_pattern(const uint8_t* d, size_t size, size_t from)
+{
+    // Its 0xFE byte comes first in little endian (FE FF 00 E0), second in big (FF FE E0 00).
+    for (size_t at = from; at < size; ++at) {
+        const void* p = std::memchr(d + at, 0xFE, size - at);
+        if (!p)
+            break;
+        at = size_t(static_cast<const uint8_t*>(p) - d);
+        if (size - at >= 4 && d[at + 1] == 0xFF && d[at + 2] == 0x00 && d[at + 3] == 0xE0)
+            return at;
+        if (at > from && size - at >= 3 && d[at - 1] == 0xFF && d[at + 1] == 0xE0 && d[at + 2] == 0x00)
+            return at - 1;
+    }
+    return size;
+}
+
+// Where DCMTK's data set starts and how DCMTK will read it, found by DCMTK's
+// own reading of the meta header. That reading is given the file's first
+// bytes only up to the first item tag after the preamble, so that it can
+// neither nest nor build directory records (a meta header holds neither);
+// when it needed bytes beyond those, the meta header is one this check
+// cannot follow and the file is refused. A failure DCMTK's reading would
+// meet too is returned as DCMTK's load would return it.
+DicomStatus locate_data_set(const std::string& filename, const uint8_t* d, size_t size, size_t& offset,
+                            Encoding& encoding)
+{
+    const size_t window = std::min(size, kMetaWindow);
+    const size_t preamble = std::min(window, kPreambleAndPrefix);
+    const size_t limit = first_item_pattern(d, window, preamble);
+    // Without a preamble, items among the first bytes are read as they come:
+    // records among them must not have a type that makes DCMTK throw.
+    const bool has_preamble = size >= kPreambleAndPrefix && std::memcmp(d + 128, "DICM", 4) == 0;
+    if (!has_preamble && first_item_pattern(d, preamble, 0) < preamble
+        && scan_record_type_patterns(d, limit) != DicomStatus::Success)
+        return DicomStatus::Corrupt;
+    PrefixStream stream(filename, d, limit);
+    DcmMetaInfo meta;
+    meta.transferInit();
+    const OFCondition read = meta.read(stream, EXS_Unknown, EGL_noChange, DCM_MaxReadLength);
+    meta.transferEnd();
+    const size_t end = size_t(stream.tell());
+    if (limit < size && end + kLookAhead > limit)
+        return DicomStatus::Corrupt;
+    if (read.bad())
+        return status_from_condition(read);
+
+    E_TransferSyntax xfer = EXS_Unknown;
+    const char* uid = nullptr;
+    if (meta.findAndGetString(DCM_TransferSyntaxUID, uid, OFTrue).good() && uid)
+        xfer = DcmXfer(uid).getXfer();
+    if (xfer == EXS_Unknown)
+        xfer = EncodingProbe().detect(stream);
+    const DcmXfer x(xfer);
+    if (x.getStreamCompression() == ESC_unsupported)
+        return DicomStatus::Corrupt;  // DCMTK refuses to read it
+    offset = end;
+    encoding.implicit = x.isImplicitVR();
+    encoding.big = x.isBigEndian();
+    encoding.deflated = x.getStreamCompression() != ESC_none;
+    return DicomStatus::Success;
 }
 
 bool is_container(DcmObject* obj)
@@ -530,20 +584,33 @@ DicomStatus load_dicom_file(const QString& path, std::unique_ptr<DcmFileFormat>&
     if (!d)
         return DicomStatus::FileUnreadable;
 
-    FileHeader header;
-    if (!read_header(d, size_t(size), header))
+    if (!looks_like_dicom(d, size_t(size)))
         return DicomStatus::NotDicom;
+    const std::string filename = QFile::encodeName(path).toStdString();
     uint64_t items = 0;
     try {
-        if (header.encoding == Encoding::Deflated) {
+        size_t offset = 0;
+        Encoding encoding;
+        DicomStatus located;
+        try {
+            located = locate_data_set(filename, d, size_t(size), offset, encoding);
+        } catch (const std::bad_alloc&) {
+            throw;
+        } catch (...) {
+            zv::log_caught("dicom_dataset_load: reading the meta header");
+            located = DicomStatus::Corrupt;
+        }
+        if (located != DicomStatus::Success)
+            return located;
+        if (encoding.deflated) {
             f.unmap(const_cast<uint8_t*>(d));
             d = nullptr;
-            const DicomStatus checked = check_deflated(path, header.dataset_offset, items);
+            const DicomStatus checked = check_deflated(path, offset, items);
             if (checked != DicomStatus::Success)
                 return checked;
         } else {
-            items = count_items(d, size_t(size), header.dataset_offset, header.encoding);
-            const DicomStatus checked = check_plain(d, size_t(size), header.dataset_offset, header.encoding);
+            items = count_items(d, size_t(size), offset, encoding);
+            const DicomStatus checked = check_plain(d, size_t(size), offset, encoding);
             f.unmap(const_cast<uint8_t*>(d));
             if (checked != DicomStatus::Success)
                 return checked;
@@ -558,7 +625,7 @@ DicomStatus load_dicom_file(const QString& path, std::unique_ptr<DcmFileFormat>&
     const size_t stack = kStackBase + size_t(items) * kStackPerItem;
 
     LoadJob job;
-    job.filename = QFile::encodeName(path).toStdString();
+    job.filename = filename;
     // A file that cannot nest deeply enough to matter (nearly every real one)
     // is read right here: a thread for each file would cost more than the read.
     if (items * kStackPerItem <= kInlineStack) {

@@ -12,8 +12,9 @@
 //   code string may be; the record being read is then lost with everything it
 //   holds. The walk runs the same check on a copy of each record type first.
 //
-// The walk follows DCMTK's reading: explicit or implicit VR as the transfer
-// syntax says, DCMTK's rule for the size of a length field of an unknown VR,
+// The walk follows DCMTK's reading: from where DCMTK's data set starts, in
+// the encoding DCMTK reads it in (both learnt from DCMTK by the loader),
+// DCMTK's rule for the size of a length field of an unknown VR,
 // the dictionary for sequences in implicit VR, and implicit VR little endian
 // inside a UN element of undefined length.
 #include "platform/dicom_dataset_internal.h"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test headless; then runs
-# the whole suite once more under AddressSanitizer + UndefinedBehaviorSanitizer.
-# With ZV_CI_FUZZ=1 it also runs each fuzz target for a minute on its seed
-# corpus. Any failing test and any sanitizer or fuzzer finding fails the run.
+# the whole suite once more under AddressSanitizer + UndefinedBehaviorSanitizer,
+# and each fuzz target for a minute on its seed corpus (ZV_CI_FUZZ=0 skips the
+# fuzz runs). Any failing test and any sanitizer or fuzzer finding fails the run.
 #
 # Build folders: ./build (or $ZV_BUILD_DIR), ./build-asan ($ZV_ASAN_BUILD_DIR),
 # ./build-fuzz ($ZV_FUZZ_BUILD_DIR). ZV_FUZZ_SECONDS sets the fuzz time per target.
@@ -26,7 +26,7 @@ ZV_BUILD_DIR=$asan_build bash "$here/scripts/build.sh" -DZV_ASAN=ON
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs")
 
-if [[ "${ZV_CI_FUZZ:-0}" == 1 ]]; then
+if [[ "${ZV_CI_FUZZ:-1}" != 0 ]]; then
     echo "== Short fuzz runs"
     cmake -S "$here" -B "$fuzz_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_FUZZ=ON \
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++

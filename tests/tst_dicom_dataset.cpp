@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <functional>
@@ -262,6 +263,10 @@ private slots:
     void deflatedLengthBeyondData();
     void dicomdirRecordTypes_data();
     void dicomdirRecordTypes();
+    void deflatedAfterUnusualMetaHeader_data();
+    void deflatedAfterUnusualMetaHeader();
+    void dicomdirEncodingAsDcmtkReadsIt_data();
+    void dicomdirEncodingAsDcmtkReadsIt();
 
     void damagedCopies_data();
     void damagedCopies();
@@ -2157,6 +2162,7 @@ void TstDicomDataSet::dicomdirRecordTypes_data()
     QTest::newRow("IMAGE and 34 NUL bytes") << QByteArray("IMAGE ") + QByteArray(34, '\0') << DicomStatus::Corrupt;
     // DCMTK shortens a value part of 18 characters without trouble.
     QTest::newRow("second value of 18") << QByteArray("IMAGE\\ABCDEFGHIJKLMNOPQR") << DicomStatus::Success;
+    QTest::newRow("empty") << QByteArray() << DicomStatus::Success;
 }
 
 void TstDicomDataSet::dicomdirRecordTypes()
@@ -2193,6 +2199,190 @@ void TstDicomDataSet::dicomdirRecordTypes()
         QCOMPARE(ds.MoveNextElement(), DicomStatus::Success);  // the third record
         QCOMPARE(ds.MoveNextElement(), DicomStatus::NoElement);
     }
+}
+
+namespace {
+
+QByteArray le32(quint32 v)
+{
+    QByteArray b(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        b[i] = char((v >> (8 * i)) & 0xFF);
+    return b;
+}
+
+// Preamble, "DICM", the group length element and the elements.
+QByteArray file_meta(const QByteArray& elements, quint32 group_length)
+{
+    return QByteArray(128, '\0') + "DICM" + zv_test::explicit_element(0x0002, 0x0000, "UL", 4, le32(group_length))
+        + elements;
+}
+
+}  // namespace
+
+// Where DCMTK's data set starts depends on how it reads the meta header: a
+// value representation it does not know still has a length field it can
+// follow, and the group length may take in elements beyond group 0002. The
+// deflated data set is checked from where DCMTK starts inflating, so a claim
+// beyond the data is refused there too - also in a process that could not
+// afford the claim - and a whole one still reads.
+void TstDicomDataSet::deflatedAfterUnusualMetaHeader_data()
+{
+    QTest::addColumn<QByteArray>("meta");
+    QTest::addColumn<quint32>("claim");
+    QTest::addColumn<DicomStatus>("expected");
+    const QByteArray common = zv_test::explicit_element(0x0002, 0x0001, "OB", 2, QByteArray("\x00\x01", 2))
+        + zv_test::explicit_element(0x0002, 0x0002, "UI", 26, QByteArray(UID_SecondaryCaptureImageStorage, 25) + '\0')
+        + zv_test::explicit_element(0x0002, 0x0003, "UI", 8, QByteArray("1.2.3.4", 7) + '\0')
+        + zv_test::explicit_element(0x0002, 0x0010, "UI", 22, "1.2.840.10008.1.2.1.99");
+    // (0002,0012) with the letters "A" and 0xC8 for its VR: DCMTK reads a
+    // 2-byte length and goes on to (0002,0013).
+    const QByteArray odd_vr = common + QByteArray("\x02\x00\x12\x00" "A\xC8\x08\x00" "1.2.3.4", 15) + '\0'
+        + zv_test::explicit_element(0x0002, 0x0013, "SH", 4, "ZV  ");
+    const QByteArray odd_vr_meta = file_meta(odd_vr, quint32(odd_vr.size()));
+    // A group length that takes in a plain (0008,0005) element after the group.
+    const QByteArray charset = zv_test::explicit_element(0x0008, 0x0005, "CS", 10, "ISO_IR 100");
+    const QByteArray long_group_meta = file_meta(common, quint32(common.size() + charset.size())) + charset;
+    const quint32 huge = 0xF0000000u;
+    QTest::newRow("VR unknown to DCMTK, 3.75 GiB claimed") << odd_vr_meta << huge << DicomStatus::Truncated;
+    QTest::newRow("VR unknown to DCMTK, whole") << odd_vr_meta << 32u << DicomStatus::Success;
+    QTest::newRow("group length past the group, 3.75 GiB claimed") << long_group_meta << huge << DicomStatus::Truncated;
+    QTest::newRow("group length past the group, whole") << long_group_meta << 32u << DicomStatus::Success;
+}
+
+void TstDicomDataSet::deflatedAfterUnusualMetaHeader()
+{
+    QFETCH(QByteArray, meta);
+    QFETCH(quint32, claim);
+    QFETCH(DicomStatus, expected);
+    const QByteArray dataset =
+        zv_test::explicit_element(0x0008, 0x0016, "UI", 26, QByteArray(UID_SecondaryCaptureImageStorage, 25) + '\0')
+        + zv_test::explicit_element(0x0008, 0x0060, "CS", 2, "OT")
+        + zv_test::explicit_element(0x0042, 0x0011, "OB", claim, QByteArray(32, char(0x55)));
+    const QByteArray deflated = zv_test::deflate_raw(dataset);
+    QVERIFY(!deflated.isEmpty());
+    const QString path = tmp("deflated-odd-meta.dcm");
+    QVERIFY(zv_test::write_bytes(path, meta + deflated));
+
+    // 256 MiB of room: enough for reading, not for the claim.
+    const int code = run_with_address_limit(uint64_t(256) << 20, [&] {
+        DicomDataSet ds;
+        return exit_code(ds.LoadDS(path));
+    });
+    QCOMPARE(code, exit_code(expected));
+    DicomDataSet ds;
+    QCOMPARE(ds.LoadDS(path), expected);
+    if (expected != DicomStatus::Success)
+        return;
+    // The values DCMTK read are the ones written: the data set was found where it starts.
+    QCOMPARE(ds.FindFirstElement(dicom_tag(0x0008, 0x0060)), DicomStatus::Success);
+    QCOMPARE(ds.GetConvertValue(), DicomStatus::Success);
+    QCOMPARE(ds.GetStringValues(0), QStringLiteral("OT"));
+    QCOMPARE(ds.FindFirstElement(dicom_tag(0x0042, 0x0011)), DicomStatus::Success);
+    QCOMPARE(ds.ElementLength(), 32u);
+}
+
+namespace {
+
+// A DICOMDIR of many records, the second of the given type, saved in xfer.
+bool write_dicomdir(const QString& path, const QByteArray& type, E_TransferSyntax xfer, bool meta_header)
+{
+    DcmFileFormat file;
+    DcmDataset* d = file.getDataset();
+    d->putAndInsertString(DCM_FileSetID, "TYPES");
+    for (int r = 0; r < 60; ++r) {
+        DcmItem* record = nullptr;
+        if (d->findOrCreateSequenceItem(DCM_DirectoryRecordSequence, record, -2).bad())
+            return false;
+        auto* cs = new DcmCodeString(DCM_DirectoryRecordType);
+        if (r == 1)
+            cs->putString(type.constData(), Uint32(type.size()));
+        else
+            cs->putString("PATIENT");
+        record->insert(cs, OFTrue);
+        record->putAndInsertString(DCM_PatientID, QByteArray::number(r).constData());
+    }
+    file.getMetaInfo()->putAndInsertString(DCM_MediaStorageSOPClassUID, UID_MediaStorageDirectoryStorage);
+    if (!meta_header)
+        return d->saveFile(QFile::encodeName(path).constData(), xfer).good();
+    return zv_test::save(file, path, xfer);
+}
+
+// Replaces the Transfer Syntax UID's value by one of the same length that no
+// transfer syntax has.
+bool unname_transfer_syntax(const QString& path)
+{
+    QByteArray bytes = zv_test::read_bytes(path);
+    const int at = bytes.indexOf(QByteArray("\x02\x00\x10\x00UI", 6));
+    if (at < 0)
+        return false;
+    const int length = int(quint8(bytes[at + 6])) | (int(quint8(bytes[at + 7])) << 8);
+    const int known = bytes.indexOf("10008", at + 8);
+    if (known < 0 || known + 5 > at + 8 + length)
+        return false;
+    bytes.replace(known, 5, "99999");
+    return zv_test::write_bytes(path, bytes);
+}
+
+}  // namespace
+
+// DCMTK reads a data set whose transfer syntax the meta header does not name
+// (an unknown UID, or no meta header) in the encoding its first element
+// shows. The walk before DCMTK reads it the same way, so a directory record
+// type DCMTK would throw on (leaving the half-read records behind) is found
+// in every encoding, and a good DICOMDIR reads in every encoding.
+void TstDicomDataSet::dicomdirEncodingAsDcmtkReadsIt_data()
+{
+    QTest::addColumn<int>("xfer");
+    QTest::addColumn<bool>("unnamed");  // the meta header's UID replaced by an unknown one
+    QTest::addColumn<bool>("meta");     // with a meta header
+    QTest::addColumn<bool>("bad");
+    struct Encoding {
+        const char* name;
+        E_TransferSyntax xfer;
+        bool unnamed;
+        bool meta;
+    };
+    const Encoding encodings[] = {
+        {"explicit big endian", EXS_BigEndianExplicit, false, true},
+        {"explicit big endian, unknown UID", EXS_BigEndianExplicit, true, true},
+        {"explicit little endian, unknown UID", EXS_LittleEndianExplicit, true, true},
+        {"implicit little endian, unknown UID", EXS_LittleEndianImplicit, true, true},
+        {"explicit big endian, no meta header", EXS_BigEndianExplicit, false, false},
+    };
+    for (const Encoding& e : encodings)
+        for (const bool bad : {true, false})
+            QTest::newRow(qPrintable(QString::fromLatin1(e.name) + (bad ? ", bad type" : ", good types")))
+                << int(e.xfer) << e.unnamed << e.meta << bad;
+}
+
+void TstDicomDataSet::dicomdirEncodingAsDcmtkReadsIt()
+{
+    QFETCH(int, xfer);
+    QFETCH(bool, unnamed);
+    QFETCH(bool, meta);
+    QFETCH(bool, bad);
+    const QByteArray type = bad ? QByteArray("IMAGE ") + QByteArray(34, '\0') : QByteArray("IMAGE");
+    const QString path = tmp("DICOMDIR-encoding");
+    QVERIFY(write_dicomdir(path, type, E_TransferSyntax(xfer), meta));
+    if (unnamed)
+        QVERIFY(unname_transfer_syntax(path));
+    // Had DCMTK thrown in its reader, the load would say so.
+    QTest::failOnWarning(QRegularExpression("run_load"));
+    DicomDataSet ds;
+    QCOMPARE(ds.LoadDS(path), bad ? DicomStatus::Corrupt : DicomStatus::Success);
+    if (bad)
+        return;
+    QCOMPARE(ds.FindFirstElement(dicom_tag(0x0004, 0x1220)), DicomStatus::Success);
+    QCOMPARE(ds.MoveChildElement(), DicomStatus::Success);
+    int records = 1;
+    while (ds.MoveNextElement() == DicomStatus::Success)
+        ++records;
+    QCOMPARE(records, 60);
+    QCOMPARE(ds.MoveChildElement(), DicomStatus::Success);
+    QCOMPARE(ds.FindFirstElementInItem(dicom_tag(0x0010, 0x0020)), DicomStatus::Success);
+    QCOMPARE(ds.GetConvertValue(), DicomStatus::Success);
+    QCOMPARE(ds.GetStringValues(0), QStringLiteral("59"));
 }
 
 void TstDicomDataSet::damagedCopies_data()
