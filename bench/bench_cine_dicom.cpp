@@ -42,17 +42,6 @@ constexpr int kFrames = 200;
 constexpr int kCentre = 1500;
 constexpr int kWidth = 3000;
 
-long resident_kib()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
 // Paint events of one widget.
 class PaintCounter : public QObject {
 public:
@@ -110,9 +99,9 @@ void play(TForm1& form, const QString& path, double seconds)
         last = k;
         ++shown;
         if (shown == 200)
-            rss_200 = resident_kib();
+            rss_200 = bench::resident_kib();
         if (shown == 2000)
-            rss_2000 = resident_kib();
+            rss_2000 = bench::resident_kib();
     });
 
     QElapsedTimer t;

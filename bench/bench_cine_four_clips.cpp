@@ -27,29 +27,6 @@
 
 namespace {
 
-long resident_kib()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
-bool ffmpeg(const QStringList& args)
-{
-    QProcess p;
-    p.start(QStringLiteral("ffmpeg"), QStringList{"-nostdin", "-v", "error", "-y"} + args);
-    if (!p.waitForStarted(10000) || !p.waitForFinished(600000) || p.exitCode() != 0) {
-        std::fprintf(stderr, "ffmpeg %s failed: %s\n", qPrintable(args.join(' ')),
-                     qPrintable(QString::fromLocal8Bit(p.readAllStandardError())));
-        return false;
-    }
-    return true;
-}
-
 struct Viewport {
     long long shown = 0;
     long long dropped = 0;
@@ -75,7 +52,7 @@ int main(int argc, char** argv)
         const QString input = QStringLiteral("%1%2size=512x512:rate=60")
                                   .arg(QString::fromLatin1(sources[n]))
                                   .arg(QString::fromLatin1(sources[n]).contains('=') ? ":" : "=");
-        if (!ffmpeg({"-f", "lavfi", "-i", input, "-frames:v", "300", "-pix_fmt", "yuv420p", "-c:v", "mpeg4", "-q:v",
+        if (!bench::ffmpeg({"-f", "lavfi", "-i", input, "-frames:v", "300", "-pix_fmt", "yuv420p", "-c:v", "mpeg4", "-q:v",
                      "4", "-bf", "2", "-g", "30", clips[size_t(n)]}))
             return 1;
     }
@@ -115,12 +92,12 @@ int main(int argc, char** argv)
                 v.late_end = cine->Stats().late;
             }
             if (v.shown == 200 && lowest() == 200)
-                rss_200 = resident_kib();
+                rss_200 = bench::resident_kib();
             if (v.shown == target && lowest() == target)
-                rss_end = resident_kib();
+                rss_end = bench::resident_kib();
             if (v.shown % 1000 == 0 && lowest() == v.shown && v.shown != target)
                 std::printf("  resident memory after %lld frames a viewport: %.1f MiB\n", v.shown,
-                            resident_kib() / 1024.0);
+                            bench::resident_kib() / 1024.0);
         });
     }
     clock.start();

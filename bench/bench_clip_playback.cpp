@@ -12,6 +12,7 @@
 //
 //   build/bench/bench_clip_playback [seek|play|all] [seeks]
 // (one measurement a run gives the cleaner memory figures).
+#include "bench/bench_support.h"
 #include "platform/ffmpeg_frame_source.h"
 #include "platform/image_control.h"
 #include "platform/play_control.h"
@@ -28,33 +29,6 @@
 
 namespace {
 
-bool ffmpeg(const QStringList& args, double* ms = nullptr)
-{
-    QProcess p;
-    QElapsedTimer t;
-    t.start();
-    p.start(QStringLiteral("ffmpeg"), QStringList{"-nostdin", "-v", "error", "-y"} + args);
-    if (!p.waitForStarted(10000) || !p.waitForFinished(600000) || p.exitCode() != 0) {
-        std::fprintf(stderr, "ffmpeg %s failed: %s\n", qPrintable(args.join(' ')),
-                     qPrintable(QString::fromLocal8Bit(p.readAllStandardError())));
-        return false;
-    }
-    if (ms)
-        *ms = double(t.nsecsElapsed()) / 1e6;
-    return true;
-}
-
-long resident_kib()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
 double percentile(std::vector<double> v, double p)
 {
     std::sort(v.begin(), v.end());
@@ -65,7 +39,7 @@ void seek_bench(const QString& folder, int seeks)
 {
     const QString mpeg = folder + "/seek2000.mpg";
     std::printf("making a 2,000-frame 640 x 480 MPEG-1 ...\n");
-    if (!ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=640x480:rate=25", "-frames:v", "2000", "-c:v", "mpeg1video",
+    if (!bench::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=640x480:rate=25", "-frames:v", "2000", "-c:v", "mpeg1video",
                  "-b:v", "4M", "-bf", "2", "-g", "12", "-f", "mpeg", mpeg}))
         return;
     QElapsedTimer t;
@@ -80,7 +54,7 @@ void seek_bench(const QString& folder, int seeks)
     std::printf("open (one pass, exact count %d): %.1f ms\n", source->frame_count(), open_ms);
 
     double startup_ms = 0;
-    ffmpeg({"-i", mpeg, "-frames:v", "1", "-f", "null", "-"}, &startup_ms);
+    bench::ffmpeg({"-i", mpeg, "-frames:v", "1", "-f", "null", "-"}, &startup_ms);
     std::mt19937 random(2024);
     std::uniform_int_distribution<int> pick(0, source->frame_count() - 1);
     std::vector<double> ours, theirs, spans;
@@ -94,7 +68,7 @@ void seek_bench(const QString& folder, int seeks)
             std::printf("frame %d did not decode\n", k);
         double ms = 0;
         // Accurate seeking: to the key frame before, then decoded up to frame k.
-        ffmpeg({"-ss", QString::number(k / 25.0, 'f', 3), "-i", mpeg, "-frames:v", "1", "-f", "null", "-"}, &ms);
+        bench::ffmpeg({"-ss", QString::number(k / 25.0, 'f', 3), "-i", mpeg, "-frames:v", "1", "-f", "null", "-"}, &ms);
         theirs.push_back(ms);
     }
     std::printf("seek to a random frame, %d seeks (frames decoded a seek: median %.0f, most %.0f; "
@@ -110,7 +84,7 @@ void play_bench(const QString& folder)
 {
     const QString avi = folder + "/play640.avi";
     std::printf("making a 600-frame 640 x 480 AVI at 60 fps ...\n");
-    if (!ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=640x480:rate=60", "-frames:v", "600", "-c:v", "mpeg4", "-q:v",
+    if (!bench::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=640x480:rate=60", "-frames:v", "600", "-c:v", "mpeg4", "-q:v",
                  "4", "-bf", "2", avi}))
         return;
     QWidget window;
@@ -135,12 +109,12 @@ void play_bench(const QString& folder)
         }
         ++frames;
         if (frames == 200) {
-            rss_200 = resident_kib();
+            rss_200 = bench::resident_kib();
             at_200_ms = double(clock.nsecsElapsed()) / 1e6;
             late_200 = cine->Stats().late;
         }
         if (frames == 2000) {
-            rss_2000 = resident_kib();
+            rss_2000 = bench::resident_kib();
             at_2000_ms = double(clock.nsecsElapsed()) / 1e6;
             cine->Pause();
         }

@@ -21,29 +21,6 @@
 #include <cstring>
 #include <vector>
 
-namespace {
-
-// A signed 16-bit CT slice: a round body of soft tissue in air.
-zv::BitmapPtr ct_slice(int seed)
-{
-    auto b = std::make_shared<zv::Bitmap>();
-    b->format = zv::Bitmap::Format::Gray16;
-    b->width = b->height = 512;
-    b->bits_stored = 16;
-    b->is_signed = true;
-    b->data.resize(512 * 512 * 2);
-    auto* px = reinterpret_cast<int16_t*>(b->data.data());
-    for (int y = 0; y < 512; ++y)
-        for (int x = 0; x < 512; ++x) {
-            const int dx = x - 256, dy = y - 256;
-            px[y * 512 + x] = int16_t(dx * dx + dy * dy < 200 * 200 ? 1000 + (x * 7 + y * 3 + seed) % 400
-                                                                      : (x + y + seed) % 50);
-        }
-    return b;
-}
-
-}  // namespace
-
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -56,7 +33,7 @@ int main(int argc, char** argv)
     form.View_Four_Images_ActExecute(nullptr);
     for (int n = 0; n < 4; ++n) {
         zv::ImageControl* im = form.viewport_image(n);
-        im->SetBitmap(ct_slice(n));
+        im->SetBitmap(bench::ct_slice(n));
         dicom_var& dv = form.image_forms.dicom[size_t(n)];
         dv.bits_stored = 16;
         dv.signed_pixels = 1;

@@ -23,25 +23,6 @@
 
 namespace {
 
-// A signed 16-bit CT slice: a round body of soft tissue in air.
-zv::BitmapPtr ct_slice(int seed)
-{
-    auto b = std::make_shared<zv::Bitmap>();
-    b->format = zv::Bitmap::Format::Gray16;
-    b->width = b->height = 512;
-    b->bits_stored = 16;
-    b->is_signed = true;
-    b->data.resize(512 * 512 * 2);
-    auto* px = reinterpret_cast<int16_t*>(b->data.data());
-    for (int y = 0; y < 512; ++y)
-        for (int x = 0; x < 512; ++x) {
-            const int dx = x - 256, dy = y - 256;
-            px[y * 512 + x] = int16_t(dx * dx + dy * dy < 200 * 200 ? 1000 + (x * 7 + y * 3 + seed) % 400
-                                                                      : (x + y + seed) % 50);
-        }
-    return b;
-}
-
 void send_mouse(QWidget* w, QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons held)
 {
     QMouseEvent e(type, QPointF(p), QPointF(w->mapToGlobal(p)), button, held, Qt::NoModifier);
@@ -51,7 +32,7 @@ void send_mouse(QWidget* w, QEvent::Type type, QPoint p, Qt::MouseButton button,
 void put_ct(TForm1& form, int n)
 {
     zv::ImageControl* im = form.viewport_image(n);
-    im->SetBitmap(ct_slice(n));
+    im->SetBitmap(bench::ct_slice(n));
     const size_t i = size_t(n);
     dicom_var& dv = form.image_forms.dicom[i];
     dv.bits_stored = 16;

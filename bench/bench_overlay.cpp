@@ -95,20 +95,6 @@ QVector<TDrawing_Objects> fifty_objects()
     return list;
 }
 
-template <typename F>
-double median_ms(int runs, F&& work)
-{
-    std::vector<double> t;
-    t.reserve(size_t(runs));
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        t.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    return bench::median(std::move(t));
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -148,17 +134,17 @@ int main(int argc, char** argv)
         viewport.RepaintAll();
 
     form.drawing_objects[0].clear();
-    const double texts = median_ms(runs, [&] { viewport.RepaintAll(); });
+    const double texts = bench::median_ms(runs, [&] { viewport.RepaintAll(); });
     // No overlay at all: no display texts, letters hidden, no objects.
     form.show_orientation = false;
     form.image_forms.ww_wl_text[0].clear();
     form.image_forms.zoom_text[0].clear();
-    const double bare = median_ms(runs, [&] { viewport.RepaintAll(); });
+    const double bare = bench::median_ms(runs, [&] { viewport.RepaintAll(); });
     form.show_orientation = true;
     form.image_forms.ww_wl_text[0] = QStringLiteral("WW/WL: 400/40");
     form.image_forms.zoom_text[0] = QStringLiteral("Zoom: 100 %");
     form.drawing_objects[0] = objects;
-    const double with_objects = median_ms(runs, [&] { viewport.RepaintAll(); });
+    const double with_objects = bench::median_ms(runs, [&] { viewport.RepaintAll(); });
 
     // The painter alone at bitmap scale, as burning calls it.
     QImage picture(512, 512, QImage::Format_RGB32);
@@ -168,7 +154,7 @@ int main(int argc, char** argv)
     scene.letters = {QStringLiteral("L"), QStringLiteral("P"), QStringLiteral("R"), QStringLiteral("A")};
     scene.objects = &objects;
     const zv::OverlayPainter burner(zv::OverlayTarget::burn);
-    const double burn = median_ms(runs, [&] {
+    const double burn = bench::median_ms(runs, [&] {
         QPainter p(&picture);
         burner.paint(p, zv::ViewTransform::identity(picture.size()), scene);
     });

@@ -23,42 +23,6 @@
 #include <cstdlib>
 #include <vector>
 
-namespace {
-
-// A signed 16-bit CT slice: a round body of soft tissue in air.
-zv::BitmapPtr ct_slice()
-{
-    auto b = std::make_shared<zv::Bitmap>();
-    b->format = zv::Bitmap::Format::Gray16;
-    b->width = b->height = 512;
-    b->bits_stored = 16;
-    b->is_signed = true;
-    b->data.resize(512 * 512 * 2);
-    auto* px = reinterpret_cast<int16_t*>(b->data.data());
-    for (int y = 0; y < 512; ++y)
-        for (int x = 0; x < 512; ++x) {
-            const int dx = x - 256, dy = y - 256;
-            px[y * 512 + x] = int16_t(dx * dx + dy * dy < 200 * 200 ? 1000 + (x * 7 + y * 3) % 400 : (x + y) % 50);
-        }
-    return b;
-}
-
-template <typename F>
-double median_ms(int runs, F&& work)
-{
-    std::vector<double> t;
-    t.reserve(size_t(runs));
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        t.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    return bench::median(std::move(t));
-}
-
-}  // namespace
-
 int main(int argc, char** argv)
 {
     bench::Home home;
@@ -71,7 +35,7 @@ int main(int argc, char** argv)
     zv::ImageControl viewport;
     viewport.SetTag(0);
     viewport.resize(512, 512);
-    viewport.SetBitmap(ct_slice());
+    viewport.SetBitmap(bench::ct_slice());
     form.Apply_Window_Level(&viewport, 400, 40, -1024.0, 1.0, false, false);
     zv::RegionInset& inset = form.image_forms.region[0];
     QObject::connect(&viewport, &zv::ImageControl::OnPaint, &form, [&](QPainter* canvas) {
@@ -99,23 +63,23 @@ int main(int argc, char** argv)
     viewport.SetPaintScaling(zv::psNormal);
     warm();
     inset.free();
-    const double bare100 = median_ms(runs, paint);
+    const double bare100 = bench::median_ms(runs, paint);
     make_inset(QRect(192, 192, 128, 128));
     warm();
-    const double inset100 = median_ms(runs, paint);
+    const double inset100 = bench::median_ms(runs, paint);
     make_inset(QRect(0, 0, 512, 512));
     warm();
-    const double whole100 = median_ms(runs, paint);
+    const double whole100 = bench::median_ms(runs, paint);
 
     // 200 %, smoothed as a viewport is after a drag
     inset.free();
     form.Set_Zoom(&viewport, 200, false);
     viewport.SetPaintScaling(zv::psResample);
     warm();
-    const double bare200 = median_ms(runs, paint);
+    const double bare200 = bench::median_ms(runs, paint);
     make_inset(QRect(192, 192, 128, 128));
     warm();
-    const double inset200 = median_ms(runs, paint);
+    const double inset200 = bench::median_ms(runs, paint);
 
     // One right-drag step on the inset at 100 %: a new window, then the repaint.
     form.Set_Zoom(&viewport, 100, false);
@@ -123,7 +87,7 @@ int main(int argc, char** argv)
     make_inset(QRect(192, 192, 128, 128));
     warm();
     int step = 0;
-    const double drag_step = median_ms(runs, [&] {
+    const double drag_step = bench::median_ms(runs, [&] {
         const zv::InsetWindow w = zv::region_window_step(inset.ww, inset.wl, QPoint((step++ & 1) ? 1 : -1, 0));
         inset.ww = w.width;
         inset.wl = w.level;

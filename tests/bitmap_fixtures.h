@@ -32,6 +32,21 @@ inline zv::BitmapPtr gray8(int w, int h, const QList<int>& v, bool mono1 = false
     return b;
 }
 
+// An 8-bit grey bitmap whose samples are given by a function of (x, y).
+inline zv::BitmapPtr grey8(int w, int h, const std::function<int(int, int)>& v)
+{
+    auto b = std::make_shared<zv::Bitmap>();
+    b->format = zv::Bitmap::Format::Gray8;
+    b->width = w;
+    b->height = h;
+    b->bits_stored = 8;
+    b->data.resize(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            b->data[size_t(y) * size_t(w) + size_t(x)] = uint8_t(v(x, y));
+    return b;
+}
+
 // A grey bitmap of 16-bit samples given by a function of (x, y).
 inline zv::BitmapPtr grey16(int w, int h, int bits, bool is_signed, const std::function<int(int, int)>& v)
 {
@@ -79,6 +94,39 @@ inline zv::BitmapPtr rgb24(int w, int h, const QList<QRgb>& v)
         b->data[size_t(3 * i + 2)] = uint8_t(qBlue(c));
     }
     return b;
+}
+
+// A colour bitmap whose pixels are given by a function of (x, y).
+inline zv::BitmapPtr rgb24_from(int w, int h, const std::function<QRgb(int, int)>& colour)
+{
+    auto b = std::make_shared<zv::Bitmap>();
+    b->format = zv::Bitmap::Format::Rgb24;
+    b->width = w;
+    b->height = h;
+    b->bits_stored = 8;
+    b->data.resize(size_t(w) * size_t(h) * 3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const QRgb c = colour(x, y);
+            uint8_t* p = &b->data[(size_t(y) * size_t(w) + size_t(x)) * 3];
+            p[0] = uint8_t(qRed(c));
+            p[1] = uint8_t(qGreen(c));
+            p[2] = uint8_t(qBlue(c));
+        }
+    return b;
+}
+
+// Each pixel says where it is: red its column, green its row (both modulo 256).
+inline zv::BitmapPtr coordinate_picture(int w, int h)
+{
+    return rgb24_from(w, h, [](int x, int y) { return qRgb(x & 0xFF, y & 0xFF, 0); });
+}
+
+// The coordinate picture's pixel that an image shows at a point, read from its colour.
+inline QPoint pixel_shown(const QImage& shown, QPoint at)
+{
+    const QRgb c = shown.pixel(at);
+    return {qRed(c), qGreen(c)};
 }
 
 inline QList<int> samples(const zv::Bitmap& b)

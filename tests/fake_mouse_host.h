@@ -3,6 +3,7 @@
 // whose view, picture and zoom a test sets, a dispatcher that records what it
 // is asked and chooses tools as the real one does, and a log of every effect
 // in order.
+#include "tests/drawing_object_fixtures.h"
 #include "viewer/mouse_engine.h"
 #include "viewer/operation_dispatch.h"
 
@@ -131,20 +132,5 @@ public:
         log << QStringLiteral("ct number %1 at %2,%3").arg(n).arg(b.x()).arg(b.y());
     }
 };
-
-// An object of the kind with its first two points; the text position at the
-// second point, as a drawn measurement leaves it.
-inline TDrawing_Objects object_of(int32_t kind, QPoint p1, QPoint p2)
-{
-    TDrawing_Objects o;
-    o.kind = kind;
-    o.x1 = p1.x();
-    o.y1 = p1.y();
-    o.x2 = p2.x();
-    o.y2 = p2.y();
-    o.text_x = p2.x();
-    o.text_y = p2.y();
-    return o;
-}
 
 }  // namespace zv_test

@@ -55,4 +55,20 @@ bool write_grey_dicom(const QString& path, const GreyImageSpec& spec)
     return file.saveFile(QFile::encodeName(path).constData(), EXS_LittleEndianExplicit).good();
 }
 
+QString write_ramp_ct(const QString& path)
+{
+    GreyImageSpec spec;
+    spec.rows = spec.columns = 64;
+    spec.bits_stored = 12;
+    spec.sample = [](int, int x, int y) { return 600 + 16 * x + 8 * y; };
+    spec.extra = [](DcmDataset& ds) {
+        ds.putAndInsertString(DCM_Modality, "CT");
+        ds.putAndInsertString(DCM_RescaleIntercept, "-1024");
+        ds.putAndInsertString(DCM_RescaleSlope, "1");
+        ds.putAndInsertString(DCM_WindowCenter, "40");
+        ds.putAndInsertString(DCM_WindowWidth, "400");
+    };
+    return write_grey_dicom(path, spec) ? path : QString();
+}
+
 }  // namespace zv_test

@@ -25,4 +25,8 @@ struct GreyImageSpec {
 // Writes a grey image as an explicit little endian DICOM file; true on success.
 bool write_grey_dicom(const QString& path, const GreyImageSpec& spec);
 
+// A 64 x 64 12-bit CT, samples 600 + 16 x + 8 y, intercept -1024, window
+// 40/400; the path, or empty when it could not be written.
+QString write_ramp_ct(const QString& path);
+
 }  // namespace zv_test

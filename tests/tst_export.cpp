@@ -16,6 +16,7 @@
 #include "viewer/operation_codes.h"
 #include "tests/clip_fixtures.h"
 #include "tests/dicom_fixtures.h"
+#include "tests/file_size_limit.h"
 #include "tests/grey_dicom_fixture.h"
 #include "tests/viewer_test_form.h"
 
@@ -34,9 +35,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QtEndian>
-#include <csignal>
-#include <sys/resource.h>
 
+using zv_test::FileSizeLimit;
 using zv_test::ViewerForm;
 namespace tool = zv::tool;
 
@@ -198,24 +198,6 @@ int differing_pixels(const QImage& a, const QImage& b)
             n += (a.pixel(x, y) & 0xFFFFFF) != (b.pixel(x, y) & 0xFFFFFF) ? 1 : 0;
     return n;
 }
-
-// Writes fail past this many bytes while it lives: a disc that is full.
-// Root ignores file modes, so only a limit like this makes a write fail.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &old_);
-        rlimit limit = old_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old_); }
-
-private:
-    rlimit old_{};
-};
 
 // Runs work whenever the progress bar of the export moves to step.
 class AtProgress {

@@ -7,6 +7,7 @@
 #include "catalogue/dicom_var.h"
 #include "platform/bitmap.h"
 #include "platform/view_transform.h"
+#include "tests/bitmap_fixtures.h"
 #include "viewer/calibration.h"
 #include "viewer/measurement.h"
 #include "viewer/operation_codes.h"
@@ -21,6 +22,8 @@
 
 Q_DECLARE_METATYPE(zv::ViewTransform)
 Q_DECLARE_METATYPE(std::optional<QString>)
+
+using zv_test::grey16;
 
 namespace {
 
@@ -68,23 +71,6 @@ zv::MeasureContext context_for(const dicom_var& dv, int unit = 0, QChar dp = QLa
     c.scale.calibration_measured = measured;
     c.texts = {unit, dp};
     return c;
-}
-
-zv::BitmapPtr grey16(int w, int h, int bits, bool is_signed, const std::function<int(int, int)>& v)
-{
-    auto b = std::make_shared<zv::Bitmap>();
-    b->format = zv::Bitmap::Format::Gray16;
-    b->width = w;
-    b->height = h;
-    b->bits_stored = bits;
-    b->is_signed = is_signed;
-    b->data.resize(size_t(w) * size_t(h) * 2);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const uint16_t s = uint16_t(v(x, y) & 0xFFFF);
-            std::memcpy(b->data.data() + 2 * (size_t(y) * size_t(w) + size_t(x)), &s, 2);
-        }
-    return b;
 }
 
 dicom_var ct_record(int bits, int representation, double slope, double intercept)

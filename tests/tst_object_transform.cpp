@@ -3,17 +3,16 @@
 // pictures; an unplaced third point stays unplaced; a text annotation's text
 // keeps to the top-left corner of its box; turning round and mirroring twice
 // give the objects back unchanged.
+#include "tests/drawing_object_fixtures.h"
 #include "viewer/object_transform.h"
 #include "viewer/operation_codes.h"
 
 #include <QtTest>
 
-namespace {
+using zv_test::kAllObjectKinds;
+using zv_test::object_of;
 
-const int32_t kAllKinds[] = {zv::tool::kAngle,         zv::tool::kDistance,   zv::tool::kRectangleMeasure,
-                             zv::tool::kEllipseMeasure, zv::tool::kCalibration, zv::tool::kRegionCtNumber,
-                             zv::tool::kLine,          zv::tool::kRectangle,  zv::tool::kEllipse,
-                             zv::tool::kArrow,         zv::tool::kText};
+namespace {
 
 // The picture operations as the dispatcher numbers them: 200/201 mirror, 202..205 turn by 90 .. 360.
 QSize size_after(int code, QSize before)
@@ -34,21 +33,6 @@ void apply(int code, zv::DrawingObjectList& objects, QSize before)
         zv::turn_objects(objects, before, size_after(code, before), 90 * (code - zv::op::kFlipVertical));
         break;
     }
-}
-
-TDrawing_Objects object_of(int32_t kind, QPoint p1, QPoint p2, QPoint p3, QPoint text)
-{
-    TDrawing_Objects o;
-    o.kind = kind;
-    o.x1 = p1.x();
-    o.y1 = p1.y();
-    o.x2 = p2.x();
-    o.y2 = p2.y();
-    o.x3 = p3.x();
-    o.y3 = p3.y();
-    o.text_x = text.x();
-    o.text_y = text.y();
-    return o;
 }
 
 QPoint first(const TDrawing_Objects& o) { return {o.x1, o.y1}; }
@@ -74,7 +58,7 @@ zv::DrawingObjectList spread_of_objects(QSize picture)
 {
     zv::DrawingObjectList list;
     int k = 0;
-    for (int32_t kind : kAllKinds) {
+    for (int32_t kind : kAllObjectKinds) {
         const int w = picture.width(), h = picture.height();
         const QPoint a((7 * k + 3) % (w + 5) - 2, (11 * k + 1) % (h + 3));
         const QPoint b((13 * k + 5) % (w + 1), (5 * k + 7) % (h + 9) - 4);
@@ -147,7 +131,7 @@ private slots:
         QFETCH(QPoint, to);
         const QPoint other = zv::picture_centre(picture);
         const QPoint other_after = zv::picture_centre(size_after(code, picture));
-        for (int32_t kind : kAllKinds) {
+        for (int32_t kind : kAllObjectKinds) {
             // The point under test in each slot in turn, the centre in the others.
             for (int slot = 0; slot < 4; ++slot) {
                 if (slot == 3 && kind == zv::tool::kText)
@@ -177,7 +161,7 @@ private slots:
         QFETCH(int, code);
         const QSize picture(400, 200);
         zv::DrawingObjectList list;
-        for (int32_t kind : kAllKinds) {
+        for (int32_t kind : kAllObjectKinds) {
             TDrawing_Objects o = object_of(kind, {10, 20}, {50, 60}, {0, 0}, {50, 60});
             o.x3 = o.y3 = zv::kPointNotPlaced;
             list.push_back(o);

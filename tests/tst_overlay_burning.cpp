@@ -10,6 +10,8 @@
 #include "platform/image_error.h"
 #include "platform/tcolor.h"
 #include "platform/view_transform.h"
+#include "tests/bitmap_fixtures.h"
+#include "tests/drawing_object_fixtures.h"
 #include "viewer/operation_codes.h"
 #include "viewer/region_inset.h"
 
@@ -55,31 +57,13 @@ zv::BitmapPtr grey8(int w, int h, int value)
 // A 12-bit ramp: sample 30 x + 13 y.
 zv::BitmapPtr grey12_ramp(int w, int h)
 {
-    auto b = std::make_shared<zv::Bitmap>();
-    b->format = zv::Bitmap::Format::Gray16;
-    b->width = w;
-    b->height = h;
-    b->bits_stored = 12;
-    b->data.resize(size_t(w) * size_t(h) * 2);
-    auto* s = reinterpret_cast<uint16_t*>(b->data.data());
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            s[size_t(y) * size_t(w) + size_t(x)] = uint16_t(30 * x + 13 * y);
-    return b;
+    return zv_test::grey16(w, h, 12, false, [](int x, int y) { return 30 * x + 13 * y; });
 }
 
 TDrawing_Objects object(int32_t kind, QPoint a, QPoint b)
 {
-    TDrawing_Objects o;
-    o.kind = kind;
-    o.x1 = a.x();
-    o.y1 = a.y();
-    o.x2 = b.x();
-    o.y2 = b.y();
-    o.text_x = b.x();
-    o.text_y = b.y();
+    TDrawing_Objects o = zv_test::object_of(kind, a, b);
     o.font_color = kInk;
-    o.back_color = -1;
     return o;
 }
 

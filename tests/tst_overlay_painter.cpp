@@ -5,6 +5,7 @@
 // against the identity used for burning.
 #include "platform/tcolor.h"
 #include "platform/view_transform.h"
+#include "tests/drawing_object_fixtures.h"
 #include "viewer/operation_codes.h"
 #include "viewer/overlay_painter.h"
 
@@ -44,16 +45,8 @@ QImage black(QSize size)
 
 TDrawing_Objects object(int32_t kind, QPoint a, QPoint b)
 {
-    TDrawing_Objects o;
-    o.kind = kind;
-    o.x1 = a.x();
-    o.y1 = a.y();
-    o.x2 = b.x();
-    o.y2 = b.y();
-    o.text_x = b.x();
-    o.text_y = b.y();
+    TDrawing_Objects o = zv_test::object_of(kind, a, b);
     o.font_color = kGreen;
-    o.back_color = -1;
     return o;
 }
 

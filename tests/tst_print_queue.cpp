@@ -6,6 +6,7 @@
 // cine's current frame without the viewport's brightness.
 #include "output/print_queue.h"
 #include "tests/dicom_fixtures.h"
+#include "tests/file_size_limit.h"
 #include "tests/grey_dicom_fixture.h"
 #include "tests/viewer_test_form.h"
 
@@ -15,9 +16,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
-#include <csignal>
-#include <sys/resource.h>
 
+using zv_test::FileSizeLimit;
 using zv_test::ViewerForm;
 
 namespace {
@@ -50,24 +50,6 @@ QRgb page_colour(const QString& path)
     const QImage img(path);
     return img.isNull() ? 0 : img.pixel(img.width() / 2, img.height() / 2) & 0xFFFFFF;
 }
-
-// Writes fail past this many bytes while it lives: a disc that is full.
-// Root ignores file modes, so only a limit like this makes a write fail.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &old_);
-        rlimit limit = old_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old_); }
-
-private:
-    rlimit old_{};
-};
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 // window arithmetic done here) and the brightness/contrast bounds of 8-bit
 // and colour insets; and where the inset is painted, on screen and burnt.
 #include "platform/image_document.h"
+#include "tests/bitmap_fixtures.h"
 #include "viewer/region_inset.h"
 
 #include <QPainter>
@@ -20,66 +21,18 @@ namespace {
 // A 16-bit grey picture whose every sample says where it is: y * 1000 + x.
 zv::BitmapPtr numbered_picture(int w, int h)
 {
-    auto b = std::make_shared<zv::Bitmap>();
-    b->format = zv::Bitmap::Format::Gray16;
-    b->width = w;
-    b->height = h;
-    b->bits_stored = 16;
-    b->data.resize(size_t(w) * size_t(h) * 2);
-    auto* s = reinterpret_cast<uint16_t*>(b->data.data());
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            s[y * w + x] = uint16_t(y * 1000 + x);
-    return b;
+    return zv_test::grey16(w, h, 16, false, [](int x, int y) { return y * 1000 + x; });
 }
 
 // A 12-bit CT-like picture: samples 600 .. 1600 in a ramp.
 zv::BitmapPtr ramp12(int w, int h)
 {
-    auto b = std::make_shared<zv::Bitmap>();
-    b->format = zv::Bitmap::Format::Gray16;
-    b->width = w;
-    b->height = h;
-    b->bits_stored = 12;
-    b->data.resize(size_t(w) * size_t(h) * 2);
-    auto* s = reinterpret_cast<uint16_t*>(b->data.data());
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            s[y * w + x] = uint16_t(600 + 10 * x + 5 * y);
-    return b;
-}
-
-// Each pixel's red is its column, green its row.
-zv::BitmapPtr coordinate_colours(int w, int h)
-{
-    auto b = std::make_shared<zv::Bitmap>();
-    b->format = zv::Bitmap::Format::Rgb24;
-    b->width = w;
-    b->height = h;
-    b->bits_stored = 8;
-    b->data.resize(size_t(w) * size_t(h) * 3);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            uint8_t* p = &b->data[(size_t(y) * size_t(w) + size_t(x)) * 3];
-            p[0] = uint8_t(x);
-            p[1] = uint8_t(y);
-            p[2] = 0;
-        }
-    return b;
+    return zv_test::grey16(w, h, 12, false, [](int x, int y) { return 600 + 10 * x + 5 * y; });
 }
 
 zv::BitmapPtr grey8_ramp(int w, int h)
 {
-    auto b = std::make_shared<zv::Bitmap>();
-    b->format = zv::Bitmap::Format::Gray8;
-    b->width = w;
-    b->height = h;
-    b->bits_stored = 8;
-    b->data.resize(size_t(w) * size_t(h));
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            b->data[size_t(y) * size_t(w) + size_t(x)] = uint8_t(40 + x + y);
-    return b;
+    return zv_test::grey8(w, h, [](int x, int y) { return 40 + x + y; });
 }
 
 int sample16(const zv::Bitmap& b, int x, int y)
@@ -319,7 +272,7 @@ private slots:
         QCOMPARE(look.brightness, brightness_after);
         QCOMPARE(look.contrast, contrast_after);
 
-        for (const zv::BitmapPtr& b : {grey8_ramp(32, 32), coordinate_colours(32, 32)}) {
+        for (const zv::BitmapPtr& b : {grey8_ramp(32, 32), zv_test::coordinate_picture(32, 32)}) {
             zv::ImageDocument picture;
             picture.SetBitmap(b);
             zv::RegionInset inset;
@@ -342,7 +295,7 @@ private slots:
     void painted_where_the_picture_is()
     {
         zv::ImageDocument picture;
-        picture.SetBitmap(coordinate_colours(100, 80));
+        picture.SetBitmap(zv_test::coordinate_picture(100, 80));
         zv::RegionInset inset;
         inset.make(200, 1, 1, 0, 0);
         inset.take_pixels(picture, QRect(50, 40, 20, 15));
@@ -364,7 +317,7 @@ private slots:
                 } else if (x == client.left() || x == client.right() || y == client.top() || y == client.bottom()) {
                     QCOMPARE(c, qRgb(255, 255, 255));  // the frame
                 } else {
-                    QCOMPARE(QPoint(qRed(c), qGreen(c)), QPoint((x + 30) / 2, (y + 20) / 2));
+                    QCOMPARE(zv_test::pixel_shown(screen, QPoint(x, y)), QPoint((x + 30) / 2, (y + 20) / 2));
                 }
             }
 

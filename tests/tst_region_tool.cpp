@@ -23,58 +23,18 @@
 #include <QtTest>
 
 using zv_test::ViewerForm;
+using zv_test::coordinate_picture;
+using zv_test::drag;
+using zv_test::pixel_shown;
 namespace tool = zv::tool;
 
 namespace {
-
-// Each pixel says where it is: red its column, green its row.
-zv::BitmapPtr coordinate_picture(int w, int h)
-{
-    auto b = std::make_shared<zv::Bitmap>();
-    b->format = zv::Bitmap::Format::Rgb24;
-    b->width = w;
-    b->height = h;
-    b->bits_stored = 8;
-    b->data.resize(size_t(w) * size_t(h) * 3);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            uint8_t* p = &b->data[(size_t(y) * size_t(w) + size_t(x)) * 3];
-            p[0] = uint8_t(x);
-            p[1] = uint8_t(y);
-            p[2] = 0;
-        }
-    return b;
-}
-
-// The picture pixel a screen shot shows at a client point, read from the
-// coordinate picture's colours.
-QPoint pixel_shown(const QImage& shot, QPoint client)
-{
-    const QRgb c = shot.pixel(client);
-    return {qRed(c), qGreen(c)};
-}
 
 QImage shot(zv::ImageControl* im)
 {
     im->SetPaintScaling(zv::psNormal);  // each screen pixel one picture pixel, unblended
     im->RepaintAll();
     return im->grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-QString write_ct(const QString& path)
-{
-    zv_test::GreyImageSpec spec;
-    spec.rows = spec.columns = 64;
-    spec.bits_stored = 12;
-    spec.sample = [](int, int x, int y) { return 600 + 16 * x + 8 * y; };
-    spec.extra = [](DcmDataset& ds) {
-        ds.putAndInsertString(DCM_Modality, "CT");
-        ds.putAndInsertString(DCM_RescaleIntercept, "-1024");
-        ds.putAndInsertString(DCM_RescaleSlope, "1");
-        ds.putAndInsertString(DCM_WindowCenter, "40");
-        ds.putAndInsertString(DCM_WindowWidth, "400");
-    };
-    return zv_test::write_grey_dicom(path, spec) ? path : QString();
 }
 
 // The stored samples of a file's first frame as DCMTK reads them.
@@ -116,17 +76,6 @@ std::vector<int> pydicom_pixels(const QString& path, const QString& scratch, int
     std::vector<int> values(size_t(bytes.size()) / 4);
     std::memcpy(values.data(), bytes.constData(), values.size() * 4);  // little-endian host
     return values;
-}
-
-// Press at p, move in the given steps with the button held, release at the end.
-void drag(QWidget* w, Qt::MouseButton b, QPoint p, const QList<QPoint>& steps)
-{
-    QTest::mousePress(w, b, Qt::NoModifier, p);
-    for (const QPoint& s : steps) {
-        p += s;
-        QTest::mouseMove(w, p);
-    }
-    QTest::mouseRelease(w, b, Qt::NoModifier, p);
 }
 
 // A rectangle drawn with the region tool from a to b (two moves on the way).
@@ -270,7 +219,7 @@ private slots:
     {
         ViewerForm v;
         TForm1& f = v.f();
-        const QString path = write_ct(v.env->root() + "/ct.dcm");
+        const QString path = zv_test::write_ramp_ct(v.env->root() + "/ct.dcm");
         QVERIFY(!path.isEmpty());
         v.load(0, path);
         zv::ImageControl* im = v.image(0);
@@ -473,7 +422,7 @@ private slots:
         QFETCH(bool, removed);
         ViewerForm v;
         TForm1& f = v.f();
-        const QString ct = write_ct(v.env->root() + "/ct.dcm");
+        const QString ct = zv_test::write_ramp_ct(v.env->root() + "/ct.dcm");
         QImage png(40, 30, QImage::Format_Grayscale8);
         png.fill(90);
         const QString picture = v.env->root() + "/picture.png";

@@ -3,6 +3,7 @@
 // were drawn on, a fitted picture is fitted and centred again after a turn,
 // four turns leave picture and objects where they were, and the orientation
 // letters move with the edges through a vertical flip and a turn.
+#include "tests/drawing_object_fixtures.h"
 #include "tests/grey_dicom_fixture.h"
 #include "tests/viewer_test_form.h"
 #include "viewer/drawing_objects.h"
@@ -15,16 +16,13 @@
 #include <cmath>
 
 using zv_test::ViewerForm;
+using zv_test::kAllObjectKinds;
+using zv_test::object_of;
 
 namespace {
 
 constexpr int kColumns = 400;
 constexpr int kRows = 200;
-
-const int32_t kAllKinds[] = {zv::tool::kAngle,         zv::tool::kDistance,   zv::tool::kRectangleMeasure,
-                             zv::tool::kEllipseMeasure, zv::tool::kCalibration, zv::tool::kRegionCtNumber,
-                             zv::tool::kLine,          zv::tool::kRectangle,  zv::tool::kEllipse,
-                             zv::tool::kArrow,         zv::tool::kText};
 
 // A 400 x 200 12-bit picture with the given Image Orientation (Patient) and,
 // when asked, an Image Position (Patient).
@@ -54,28 +52,13 @@ bool load_fitted(ViewerForm& v, const QString& path)
     return v.image(0)->Bitmap() && v.image(0)->PaintSizeMode() == zv::smFit;
 }
 
-TDrawing_Objects object_of(int32_t kind, QPoint p1, QPoint p2, QPoint p3, QPoint text)
-{
-    TDrawing_Objects o;
-    o.kind = kind;
-    o.x1 = p1.x();
-    o.y1 = p1.y();
-    o.x2 = p2.x();
-    o.y2 = p2.y();
-    o.x3 = p3.x();
-    o.y3 = p3.y();
-    o.text_x = text.x();
-    o.text_y = text.y();
-    return o;
-}
-
 // One object of every kind on the picture; the angle's third point is placed,
 // the other kinds leave theirs unplaced, as drawing them does.
 QVector<TDrawing_Objects> objects_on_the_picture()
 {
     QVector<TDrawing_Objects> list;
     int k = 0;
-    for (int32_t kind : kAllKinds) {
+    for (int32_t kind : kAllObjectKinds) {
         const QPoint a(10 + 30 * k, 20 + 7 * k);
         const QPoint b(60 + 25 * k, 150 - 9 * k);
         TDrawing_Objects o;

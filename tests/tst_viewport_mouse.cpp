@@ -19,62 +19,16 @@
 #include <QtTest>
 
 using zv_test::ViewerForm;
+using zv_test::coordinate_picture;
+using zv_test::drag;
 namespace tool = zv::tool;
 
 namespace {
 
-// Each pixel says where it is: red its column, green its row.
-zv::BitmapPtr coordinate_picture(int w, int h)
-{
-    auto b = std::make_shared<zv::Bitmap>();
-    b->format = zv::Bitmap::Format::Rgb24;
-    b->width = w;
-    b->height = h;
-    b->bits_stored = 8;
-    b->data.resize(size_t(w) * size_t(h) * 3);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            uint8_t* p = &b->data[(size_t(y) * size_t(w) + size_t(x)) * 3];
-            p[0] = uint8_t(x);
-            p[1] = uint8_t(y);
-            p[2] = 0;
-        }
-    return b;
-}
-
 // The picture pixel the screen shows at a client point of the viewport.
 QPoint pixel_shown_at(zv::ImageControl* im, QPoint client)
 {
-    const QRgb c = im->grab().toImage().pixel(client);
-    return {qRed(c), qGreen(c)};
-}
-
-QString write_ct(const QString& path)
-{
-    zv_test::GreyImageSpec spec;
-    spec.rows = spec.columns = 64;
-    spec.bits_stored = 12;
-    spec.sample = [](int, int x, int y) { return 600 + 16 * x + 8 * y; };
-    spec.extra = [](DcmDataset& ds) {
-        ds.putAndInsertString(DCM_Modality, "CT");
-        ds.putAndInsertString(DCM_RescaleIntercept, "-1024");
-        ds.putAndInsertString(DCM_RescaleSlope, "1");
-        ds.putAndInsertString(DCM_WindowCenter, "40");
-        ds.putAndInsertString(DCM_WindowWidth, "400");
-    };
-    return zv_test::write_grey_dicom(path, spec) ? path : QString();
-}
-
-// Press at p, move in the given steps with the button held, release at the end.
-void drag(QWidget* w, Qt::MouseButton b, QPoint p, const QList<QPoint>& steps,
-          Qt::KeyboardModifiers keys = Qt::NoModifier)
-{
-    QTest::mousePress(w, b, keys, p);
-    for (const QPoint& s : steps) {
-        p += s;
-        QTest::mouseMove(w, p);
-    }
-    QTest::mouseRelease(w, b, keys, p);
+    return zv_test::pixel_shown(im->grab().toImage(), client);
 }
 
 }  // namespace
@@ -101,7 +55,7 @@ private slots:
     {
         ViewerForm v;
         TForm1& f = v.f();
-        const QString path = write_ct(v.env->root() + "/ct.dcm");
+        const QString path = zv_test::write_ramp_ct(v.env->root() + "/ct.dcm");
         QVERIFY(!path.isEmpty());
         v.load(0, path);
         zv::ImageControl* im = v.image(0);
@@ -130,7 +84,7 @@ private slots:
     {
         ViewerForm v;
         TForm1& f = v.f();
-        const QString path = write_ct(v.env->root() + "/ct.dcm");
+        const QString path = zv_test::write_ramp_ct(v.env->root() + "/ct.dcm");
         v.load(0, path);
         zv::ImageControl* im = v.image(0);
         QTRY_VERIFY(im->Bitmap() != nullptr);

@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QFrame>
 #include <QMessageBox>
+#include <QTest>
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -92,34 +93,22 @@ struct ViewerForm {
 };
 
 
-inline zv::BitmapPtr grey8(int w, int h, const std::function<int(int, int)>& v)
+// Press at p, move in the given steps with the button held, release at the end.
+inline void drag(QWidget* w, Qt::MouseButton b, QPoint p, const QList<QPoint>& steps,
+                 Qt::KeyboardModifiers keys = Qt::NoModifier)
 {
-    auto b = std::make_shared<zv::Bitmap>();
-    b->format = zv::Bitmap::Format::Gray8;
-    b->width = w;
-    b->height = h;
-    b->bits_stored = 8;
-    b->data.resize(size_t(w) * size_t(h));
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            b->data[size_t(y) * size_t(w) + size_t(x)] = uint8_t(v(x, y));
-    return b;
+    QTest::mousePress(w, b, keys, p);
+    for (const QPoint& s : steps) {
+        p += s;
+        QTest::mouseMove(w, p);
+    }
+    QTest::mouseRelease(w, b, keys, p);
 }
 
+// One colour over the whole picture.
 inline zv::BitmapPtr rgb24(int w, int h, QRgb colour)
 {
-    auto b = std::make_shared<zv::Bitmap>();
-    b->format = zv::Bitmap::Format::Rgb24;
-    b->width = w;
-    b->height = h;
-    b->bits_stored = 8;
-    b->data.resize(size_t(w) * size_t(h) * 3);
-    for (size_t i = 0; i < size_t(w) * size_t(h); ++i) {
-        b->data[3 * i] = uint8_t(qRed(colour));
-        b->data[3 * i + 1] = uint8_t(qGreen(colour));
-        b->data[3 * i + 2] = uint8_t(qBlue(colour));
-    }
-    return b;
+    return rgb24_from(w, h, [colour](int, int) { return colour; });
 }
 
 // The grey that a window lo..hi (level-table indexes) gives a level index:
