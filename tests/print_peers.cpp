@@ -15,8 +15,10 @@
 #include <QFile>
 #include <QThread>
 #include <arpa/inet.h>
+#include <csignal>
 #include <map>
 #include <netinet/in.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -168,6 +170,9 @@ Dcmprscp::Dcmprscp(const QStringList& formats)
     f.close();
     process_.setWorkingDirectory(dir_.path());
     process_.setProcessChannelMode(QProcess::MergedChannels);
+    // A test program that crashes cannot stop its printer: the printer ends
+    // with the program that started it, so no run leaves one listening.
+    process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     process_.start(QStringLiteral("dcmprscp"),
                    {QStringLiteral("-c"), f.fileName(), QStringLiteral("-p"), QStringLiteral("FILMPRINTER")});
     if (!process_.waitForStarted(5000))
