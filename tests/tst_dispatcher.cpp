@@ -170,7 +170,7 @@ private slots:
     {
         QTest::addColumn<int>("code");
         QTest::addColumn<int>("tool_after");  // -2: the tool mode is not touched
-        QTest::addColumn<QString>("cursor");  // "", "cross", "gamma", "default"
+        QTest::addColumn<QString>("cursor");  // "", "cross", "gamma", "all default"
         for (int code : {0, 1, 2, 20, 21, 22, 23, 40, 41, 200, 201, 202, 203, 204, 205, 750, 7, 326, 751, -1})
             QTest::newRow(qPrintable(QString::number(code))) << code << -2 << QString();
         QTest::newRow("30 pan") << 30 << 10 << QString();
@@ -178,7 +178,7 @@ private slots:
         QTest::newRow("32 brightness") << 32 << 11 << QString();
         QTest::newRow("33 gamma") << 33 << 12 << QStringLiteral("gamma");
         QTest::newRow("34 zoom") << 34 << 14 << QString();
-        QTest::newRow("52 no tool") << 52 << -1 << QStringLiteral("default");
+        QTest::newRow("52 no tool") << 52 << -1 << QStringLiteral("all default");
         for (int code : {300, 304, 306, 308, 309, 310, 312, 313, 320, 321, 322, 323, 324, 325})
             QTest::newRow(qPrintable(QString::number(code))) << code << code << QStringLiteral("cross");
     }
@@ -282,8 +282,8 @@ private slots:
                 QCOMPARE(im->cursor().shape(), reached ? Qt::CrossCursor : Qt::PointingHandCursor);
             else if (cursor == "gamma")
                 QVERIFY(reached ? im->cursor() == f.screen_cursor(21) : im->cursor().shape() == Qt::PointingHandCursor);
-            else if (cursor == "default")
-                QVERIFY(reached ? default_cursor(im) : im->cursor().shape() == Qt::PointingHandCursor);
+            else if (cursor == "all default")  // no tool: no viewport keeps a tool's cursor
+                QVERIFY2(default_cursor(im), qPrintable(where));
             else
                 QCOMPARE(im->cursor().shape(), Qt::PointingHandCursor);
         }

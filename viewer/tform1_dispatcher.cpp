@@ -71,6 +71,10 @@ void TForm1::Apply_Viewport_Operation(int32_t code)
             break;
         }
     }
+    // Leaving the tools (code 52) leaves no tool cursor behind, also on the
+    // viewports the operation did not reach.
+    if (plan.tool_mode)
+        Reset_Viewport_Cursors();
     if (plan.refused) {
         zv::DialogSeam::message_box(
             this, QMessageBox::Critical, QCoreApplication::applicationName(),
