@@ -58,6 +58,7 @@ public:
     ~Dcmprscp();
     bool started() const { return started_; }
     uint16_t port() const { return port_; }
+    qint64 pid() const { return process_.processId(); }
     QString aetitle() const { return QStringLiteral("FILMPRINTER"); }
     // The films stored so far, oldest first.
     std::vector<PrintedFilm> films() const;

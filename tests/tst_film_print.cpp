@@ -18,6 +18,8 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
+#include <csignal>
+#include <cstring>
 
 using namespace zv_test;
 
@@ -29,6 +31,33 @@ constexpr int kAcseTimeout = 3;
 constexpr int kDimseTimeout = 4;
 // Longest a print may take in these tests.
 constexpr int kPrintWaitMs = 20000;
+
+// Started with this argument, the test program starts a printer, writes the
+// printer's process id and kills itself, as a crashing test would.
+constexpr const char* kPrinterThenDie = "--start-a-printer-and-die";
+
+int start_a_printer_and_die(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    Dcmprscp printer;
+    if (!printer.started())
+        return 2;
+    std::printf("%lld\n", static_cast<long long>(printer.pid()));
+    std::fflush(stdout);
+    std::raise(SIGKILL);
+    return 3;
+}
+
+// True once the process is gone or only waits to be reaped.
+bool process_ended(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close < 0 || close + 2 >= line.size() || line[close + 2] == 'Z' || line[close + 2] == 'X';
+}
 
 const QString kErrorOccured =
     QStringLiteral("an Error occured while creating film, please try again or exit and run it again !!!");
@@ -195,6 +224,7 @@ private slots:
     void film_composer_shows_and_prints();
     void library_reports_progress_and_stops_data();
     void library_reports_progress_and_stops();
+    void a_test_printer_ends_with_its_test_program();
 };
 
 void TestFilmPrint::initTestCase()
@@ -675,5 +705,33 @@ void TestFilmPrint::library_reports_progress_and_stops()
     QCOMPARE(printer.printed(), stop_at == 0);
 }
 
-QTEST_MAIN(TestFilmPrint)
+void TestFilmPrint::a_test_printer_ends_with_its_test_program()
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kPrinterThenDie)});
+    QVERIFY(child.waitForFinished(15000));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);  // killed before it could stop its printer
+    bool ok = false;
+    const qint64 printer = QString::fromLatin1(child.readAllStandardOutput()).trimmed().toLongLong(&ok);
+    QVERIFY2(ok && printer > 0, "the child started no printer");
+    QDeadlineTimer deadline(5000);
+    while (!process_ended(printer) && !deadline.hasExpired())
+        QThread::msleep(20);
+    const bool ended = process_ended(printer);
+    if (!ended)
+        ::kill(pid_t(printer), SIGKILL);
+    QVERIFY2(ended, "the printer outlived the program that started it");
+}
+
+// As QTEST_MAIN, with the child mode of the printer test first.
+int main(int argc, char** argv)
+{
+    if (argc == 2 && std::strcmp(argv[1], kPrinterThenDie) == 0)
+        return start_a_printer_and_die(argc, argv);
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestFilmPrint test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_film_print.moc"
