@@ -3,6 +3,7 @@
 #include "platform/image_error.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -256,6 +257,27 @@ int adjust_pixels(Bitmap& b, const DisplayAdjust& a)
     return kSuccess;
 }
 
+namespace {
+
+// Grey samples straight to R, G, B through the display table, in one pass:
+// the table gives three bytes a sample (grey repeated, or the level table's
+// colour), so no intermediate screen image is made.
+template <typename Sample>
+void grey_to_rgb24(const Sample* src, int w, int h, uint8_t* dst, const std::vector<std::array<uint8_t, 3>>& table)
+{
+    for_row_bands(h, size_t(w) * size_t(h), [=, &table](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const Sample* __restrict s = src + size_t(y) * size_t(w);
+            uint8_t* __restrict d = dst + size_t(y) * size_t(w) * 3;
+            const std::array<uint8_t, 3>* __restrict t = table.data();
+            for (int x = 0; x < w; ++x, d += 3)
+                std::memcpy(d, t[s[x]].data(), 3);
+        }
+    });
+}
+
+}  // namespace
+
 Bitmap convert_to_rgb24(const Bitmap& b, const LevelLookup& level, LevelRange range)
 {
     Bitmap out;
@@ -263,28 +285,27 @@ Bitmap convert_to_rgb24(const Bitmap& b, const LevelLookup& level, LevelRange ra
         return out;
     if (b.format == Bitmap::Format::Rgb24)
         return b;
-    QImage img;
-    GreyDisplayTable scratch;
-    render_display(b, level, range, DisplayAdjust{}, img, scratch);
+    GreyDisplayTable display;
+    build_grey_display_table(b, level, range, DisplayAdjust{}, display);
+    const size_t entries = display.grey ? display.values.size() : display.colours.size();
+    std::vector<std::array<uint8_t, 3>> table(entries);
+    for (size_t i = 0; i < entries; ++i) {
+        if (display.grey) {
+            table[i].fill(display.values[i]);
+        } else {
+            const QRgb c = display.colours[i];
+            table[i] = {uint8_t(qRed(c)), uint8_t(qGreen(c)), uint8_t(qBlue(c))};
+        }
+    }
     out.format = Bitmap::Format::Rgb24;
     out.width = b.width;
     out.height = b.height;
     out.bits_stored = 8;
     out.data.resize(size_t(b.width) * size_t(b.height) * 3);
-    for (int y = 0; y < b.height; ++y) {
-        uint8_t* d = out.data.data() + size_t(y) * size_t(b.width) * 3;
-        const uchar* s = img.constScanLine(y);
-        for (int x = 0; x < b.width; ++x, d += 3) {
-            if (img.format() == QImage::Format_Grayscale8) {
-                d[0] = d[1] = d[2] = s[x];
-            } else {
-                const QRgb c = reinterpret_cast<const QRgb*>(s)[x];
-                d[0] = uint8_t(qRed(c));
-                d[1] = uint8_t(qGreen(c));
-                d[2] = uint8_t(qBlue(c));
-            }
-        }
-    }
+    if (b.format == Bitmap::Format::Gray16)
+        grey_to_rgb24(reinterpret_cast<const uint16_t*>(b.data.data()), b.width, b.height, out.data.data(), table);
+    else
+        grey_to_rgb24(b.data.data(), b.width, b.height, out.data.data(), table);
     return out;
 }
 

@@ -56,6 +56,8 @@ private slots:
     void error_modes();
     void bitmap_list_frames();
     void level_table_travels_with_copy();
+    void colour_conversion_shows_what_the_screen_shows_data();
+    void colour_conversion_shows_what_the_screen_shows();
     void memory_held();
     void files_and_dib();
     void copy_needs_a_gui_application();
@@ -674,6 +676,44 @@ void TestImageDocument::bitmap_list_frames()
     QVERIFY(!c.Bitmap());
     QVERIFY(c.display_image().isNull());
     QVERIFY_THROWS_EXCEPTION(zv::ImageError, c.BitmapListCount());
+}
+
+void TestImageDocument::colour_conversion_shows_what_the_screen_shows_data()
+{
+    // The burnt-in export converts the picture to 24 bits: it must show the
+    // grey (or colour) each pixel has on the screen, whatever the depth,
+    // sign, photometric inversion and window.
+    QTest::addColumn<BitmapPtr>("picture");
+    QTest::addColumn<QList<int>>("window");  // low sample, high sample, low colour, high colour; empty: none
+    const QList<int> ramp8 = {0, 1, 2, 127, 128, 200, 254, 255, 17, 99, 3};
+    const QList<int> ramp12 = {0, 1, 1000, 2047, 2048, 3000, 4094, 4095, 77, 1500, 2500};
+    const QList<int> signed16 = {-32768, -1000, -1, 0, 1, 40, 80, 1000, 32767, -20, 300};
+    QTest::newRow("8 bits, default ramp") << gray8(11, 3, ramp8) << QList<int>{};
+    QTest::newRow("8 bits, MONOCHROME1") << gray8(11, 3, ramp8, true) << QList<int>{};
+    QTest::newRow("12 bits, default ramp") << gray16(11, 3, 12, false, ramp12) << QList<int>{};
+    QTest::newRow("12 bits, window") << gray16(11, 3, 12, false, ramp12) << QList<int>{1000, 3000, 0, 0xFFFFFF};
+    QTest::newRow("12 bits, MONOCHROME1, window")
+        << gray16(11, 3, 12, false, ramp12, true) << QList<int>{1000, 3000, 0, 0xFFFFFF};
+    QTest::newRow("16 bits signed, window") << gray16(11, 3, 16, true, signed16) << QList<int>{-40, 120, 0, 0xFFFFFF};
+    QTest::newRow("12 bits, coloured window")
+        << gray16(11, 3, 12, false, ramp12) << QList<int>{500, 3500, 0x0000FF, 0xFF0000};
+    QTest::newRow("24 bits") << rgb24(11, 3, {qRgb(1, 2, 3), qRgb(250, 0, 9), qRgb(7, 128, 255)}) << QList<int>{};
+}
+
+void TestImageDocument::colour_conversion_shows_what_the_screen_shows()
+{
+    QFETCH(BitmapPtr, picture);
+    QFETCH(QList<int>, window);
+    ImageDocument c;
+    c.SetBitmap(std::make_shared<Bitmap>(*picture));
+    if (!window.isEmpty())
+        apply_window(c, window[0], window[1], window[2], window[3]);
+    const QImage screen = c.display_image().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(c.ColorRes(24), 1);
+    QCOMPARE(c.ImageBitDepth(), 24);
+    for (int y = 0; y < screen.height(); ++y)
+        for (int x = 0; x < screen.width(); ++x)
+            QVERIFY2(rgb_at(*c.Bitmap(), x, y) == screen.pixel(x, y), qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
 }
 
 void TestImageDocument::level_table_travels_with_copy()
