@@ -38,6 +38,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <limits>
 
@@ -215,6 +216,21 @@ QCheckBox* make_check(QWidget* parent, const char* name, const QString& text)
     return named(new QCheckBox(text, parent), name);
 }
 
+// The four fields of a host (AET, host name, IP address, TCP port), named as
+// the settings dialog's edits are; the group's form layout is returned for
+// what else the group holds.
+QFormLayout* host_fields(QGroupBox* group, const std::array<QLineEdit**, 4>& edits,
+                         const std::array<const char*, 4>& names)
+{
+    static const std::array<const char*, 4> labels = {"AET", "Host Name", "IP Address", "TCP Port"};
+    auto* form = new QFormLayout(group);
+    for (size_t i = 0; i < edits.size(); ++i) {
+        *edits[i] = make_edit(group, names[i]);
+        form->addRow(QString::fromLatin1(labels[i]), *edits[i]);
+    }
+    return form;
+}
+
 }  // namespace
 
 QWidget* Tsettings_form::create_settings_page()
@@ -315,27 +331,12 @@ QWidget* Tsettings_form::create_dicom_page()
     auto* page = named(new QWidget(this), "TabSheet2");
 
     GroupBox2 = named(new QGroupBox(QStringLiteral("Local Host"), page), "GroupBox2");
-    Edit6 = make_edit(GroupBox2, "Edit6");
-    Edit7 = make_edit(GroupBox2, "Edit7");
-    Edit8 = make_edit(GroupBox2, "Edit8");
-    Edit9 = make_edit(GroupBox2, "Edit9");
-    auto* local = new QFormLayout(GroupBox2);
-    local->addRow(QStringLiteral("AET"), Edit6);
-    local->addRow(QStringLiteral("Host Name"), Edit7);
-    local->addRow(QStringLiteral("IP Address"), Edit8);
-    local->addRow(QStringLiteral("TCP Port"), Edit9);
+    host_fields(GroupBox2, {&Edit6, &Edit7, &Edit8, &Edit9}, {"Edit6", "Edit7", "Edit8", "Edit9"});
 
     GroupBox3 = named(new QGroupBox(QStringLiteral("Remote Host"), page), "GroupBox3");
-    Edit10 = make_edit(GroupBox3, "Edit10");
-    Edit11 = make_edit(GroupBox3, "Edit11");
-    Edit12 = make_edit(GroupBox3, "Edit12");
-    Edit13 = make_edit(GroupBox3, "Edit13");
+    QFormLayout* remote =
+        host_fields(GroupBox3, {&Edit10, &Edit11, &Edit12, &Edit13}, {"Edit10", "Edit11", "Edit12", "Edit13"});
     color_printer_ckx = make_check(GroupBox3, "color_printer_ckx", QStringLiteral("Color Printer"));
-    auto* remote = new QFormLayout(GroupBox3);
-    remote->addRow(QStringLiteral("AET"), Edit10);
-    remote->addRow(QStringLiteral("Host Name"), Edit11);
-    remote->addRow(QStringLiteral("IP Address"), Edit12);
-    remote->addRow(QStringLiteral("TCP Port"), Edit13);
     remote->addRow(color_printer_ckx);
 
     CheckBox3 = make_check(page, "CheckBox3", QStringLiteral("White Frame on each image"));
