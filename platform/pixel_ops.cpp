@@ -259,81 +259,79 @@ int adjust_pixels(Bitmap& b, const DisplayAdjust& a)
 
 namespace {
 
-// Grey samples straight to R, G, B through the display table, in one pass:
-// the table gives three bytes a sample (grey repeated, or the level table's
-// colour), so no intermediate screen image is made.
-template <typename Sample>
-void grey_to_rgb24(const Sample* src, int w, int h, uint8_t* dst, const std::vector<std::array<uint8_t, 3>>& table)
+// A grey picture straight to N-byte pixels through a table indexed by the
+// stored sample, in one pass: no intermediate screen image is made.
+template <size_t N, typename Sample>
+void map_grey_samples(const Sample* src, int w, int h, uint8_t* dst, const std::vector<std::array<uint8_t, N>>& table)
 {
     for_row_bands(h, size_t(w) * size_t(h), [=, &table](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const Sample* __restrict s = src + size_t(y) * size_t(w);
-            uint8_t* __restrict d = dst + size_t(y) * size_t(w) * 3;
-            const std::array<uint8_t, 3>* __restrict t = table.data();
-            for (int x = 0; x < w; ++x, d += 3)
-                std::memcpy(d, t[s[x]].data(), 3);
+            uint8_t* __restrict d = dst + size_t(y) * size_t(w) * N;
+            const std::array<uint8_t, N>* __restrict t = table.data();
+            for (int x = 0; x < w; ++x, d += N)
+                std::memcpy(d, t[s[x]].data(), N);
         }
     });
+}
+
+// The grey picture as it looks (level table or default ramp, MONOCHROME1
+// inverted) in N-byte pixels: colour(display colour) gives each table entry.
+template <size_t N, typename Colour>
+Bitmap grey_as_shown(const Bitmap& b, const LevelLookup& level, LevelRange range, Bitmap::Format format,
+                     Colour colour)
+{
+    GreyDisplayTable display;
+    build_grey_display_table(b, level, range, DisplayAdjust{}, display);
+    const size_t entries = display.grey ? display.values.size() : display.colours.size();
+    std::vector<std::array<uint8_t, N>> table(entries);
+    for (size_t i = 0; i < entries; ++i) {
+        const uint8_t v = display.grey ? display.values[i] : 0;
+        table[i] = colour(display.grey ? qRgb(v, v, v) : display.colours[i]);
+    }
+    Bitmap out;
+    out.format = format;
+    out.width = b.width;
+    out.height = b.height;
+    out.bits_stored = 8;
+    out.data.resize(size_t(b.width) * size_t(b.height) * N);
+    if (b.format == Bitmap::Format::Gray16)
+        map_grey_samples(reinterpret_cast<const uint16_t*>(b.data.data()), b.width, b.height, out.data.data(), table);
+    else
+        map_grey_samples(b.data.data(), b.width, b.height, out.data.data(), table);
+    return out;
 }
 
 }  // namespace
 
 Bitmap convert_to_rgb24(const Bitmap& b, const LevelLookup& level, LevelRange range)
 {
-    Bitmap out;
     if (b.is_null())
-        return out;
+        return Bitmap();
     if (b.format == Bitmap::Format::Rgb24)
         return b;
-    GreyDisplayTable display;
-    build_grey_display_table(b, level, range, DisplayAdjust{}, display);
-    const size_t entries = display.grey ? display.values.size() : display.colours.size();
-    std::vector<std::array<uint8_t, 3>> table(entries);
-    for (size_t i = 0; i < entries; ++i) {
-        if (display.grey) {
-            table[i].fill(display.values[i]);
-        } else {
-            const QRgb c = display.colours[i];
-            table[i] = {uint8_t(qRed(c)), uint8_t(qGreen(c)), uint8_t(qBlue(c))};
-        }
-    }
-    out.format = Bitmap::Format::Rgb24;
-    out.width = b.width;
-    out.height = b.height;
-    out.bits_stored = 8;
-    out.data.resize(size_t(b.width) * size_t(b.height) * 3);
-    if (b.format == Bitmap::Format::Gray16)
-        grey_to_rgb24(reinterpret_cast<const uint16_t*>(b.data.data()), b.width, b.height, out.data.data(), table);
-    else
-        grey_to_rgb24(b.data.data(), b.width, b.height, out.data.data(), table);
-    return out;
+    return grey_as_shown<3>(b, level, range, Bitmap::Format::Rgb24, [](QRgb c) {
+        return std::array<uint8_t, 3>{uint8_t(qRed(c)), uint8_t(qGreen(c)), uint8_t(qBlue(c))};
+    });
 }
 
 Bitmap convert_to_gray8(const Bitmap& b, const LevelLookup& level, LevelRange range)
 {
-    Bitmap out;
     if (b.is_null())
-        return out;
-    out.format = Bitmap::Format::Gray8;
-    out.width = b.width;
-    out.height = b.height;
-    out.bits_stored = 8;
-    out.data.resize(size_t(b.width) * size_t(b.height));
+        return Bitmap();
     if (b.format == Bitmap::Format::Rgb24) {
+        Bitmap out;
+        out.format = Bitmap::Format::Gray8;
+        out.width = b.width;
+        out.height = b.height;
+        out.bits_stored = 8;
+        out.data.resize(size_t(b.width) * size_t(b.height));
         for (size_t i = 0; i < out.data.size(); ++i)
             out.data[i] = uint8_t(qGray(b.data[3 * i], b.data[3 * i + 1], b.data[3 * i + 2]));
         return out;
     }
-    QImage img;
-    GreyDisplayTable scratch;
-    render_display(b, level, range, DisplayAdjust{}, img, scratch);
-    for (int y = 0; y < b.height; ++y) {
-        uint8_t* d = out.data.data() + size_t(y) * size_t(b.width);
-        const uchar* s = img.constScanLine(y);
-        for (int x = 0; x < b.width; ++x)
-            d[x] = img.format() == QImage::Format_Grayscale8 ? s[x] : uint8_t(qGray(reinterpret_cast<const QRgb*>(s)[x]));
-    }
-    return out;
+    return grey_as_shown<1>(b, level, range, Bitmap::Format::Gray8,
+                            [](QRgb c) { return std::array<uint8_t, 1>{uint8_t(qGray(c))}; });
 }
 
 }  // namespace zv

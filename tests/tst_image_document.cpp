@@ -680,9 +680,9 @@ void TestImageDocument::bitmap_list_frames()
 
 void TestImageDocument::colour_conversion_shows_what_the_screen_shows_data()
 {
-    // The burnt-in export converts the picture to 24 bits: it must show the
-    // grey (or colour) each pixel has on the screen, whatever the depth,
-    // sign, photometric inversion and window.
+    // The burnt-in export converts the picture to 24 bits, printing to 8-bit
+    // grey: each must show the grey (or colour) a pixel has on the screen,
+    // whatever the depth, sign, photometric inversion and window.
     QTest::addColumn<BitmapPtr>("picture");
     QTest::addColumn<QList<int>>("window");  // low sample, high sample, low colour, high colour; empty: none
     const QList<int> ramp8 = {0, 1, 2, 127, 128, 200, 254, 255, 17, 99, 3};
@@ -709,11 +709,18 @@ void TestImageDocument::colour_conversion_shows_what_the_screen_shows()
     if (!window.isEmpty())
         apply_window(c, window[0], window[1], window[2], window[3]);
     const QImage screen = c.display_image().convertToFormat(QImage::Format_RGB32);
+    ImageDocument grey;
+    QCOMPARE(grey.CopyBitmapFrom(c), 1);
     QCOMPARE(c.ColorRes(24), 1);
     QCOMPARE(c.ImageBitDepth(), 24);
+    QCOMPARE(grey.ColorRes(8), 1);
+    QCOMPARE(grey.ImageBitDepth(), 8);
     for (int y = 0; y < screen.height(); ++y)
-        for (int x = 0; x < screen.width(); ++x)
-            QVERIFY2(rgb_at(*c.Bitmap(), x, y) == screen.pixel(x, y), qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+        for (int x = 0; x < screen.width(); ++x) {
+            const QString where = QStringLiteral("%1,%2").arg(x).arg(y);
+            QVERIFY2(rgb_at(*c.Bitmap(), x, y) == screen.pixel(x, y), qPrintable(where));
+            QVERIFY2(grey.Bitmap()->sample(x, y) == qGray(screen.pixel(x, y)), qPrintable(where));
+        }
 }
 
 void TestImageDocument::level_table_travels_with_copy()
