@@ -218,8 +218,8 @@ Tabout_korvantex_form::Tabout_korvantex_form(QWidget* parent, const std::optiona
 void Tabout_korvantex_form::FormCreate(const std::optional<zv::Version_Block>& block)
 {
     CEVersionInfo1.GetInfo(block);
-    Label8->setText(CEVersionInfo1.MajorVersion + QLatin1Char('.') + CEVersionInfo1.MinorVersion +
-                    QLatin1Char('.') + CEVersionInfo1.Release + QLatin1Char('.') + CEVersionInfo1.Build);
+    Label8->setText(zv::file_version_text({CEVersionInfo1.MajorVersion, CEVersionInfo1.MinorVersion,
+                                           CEVersionInfo1.Release, CEVersionInfo1.Build}));
 }
 
 void Tabout_korvantex_form::FormShow()

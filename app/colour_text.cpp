@@ -7,17 +7,14 @@ namespace zv {
 
 namespace {
 
-struct NamedColour {
-    int32_t value;
-    const char* name;
-};
-
 constexpr int32_t system_colour(int index)
 {
     return int32_t(0xFF000000u | uint32_t(index));
 }
 
-// The library's colour constants; writing takes the first name whose value matches.
+// The library's colour constants; writing takes the first name whose value
+// matches. The basic colours come first.
+constexpr size_t kBasicColours = 16;
 constexpr std::array<NamedColour, 47> kNamedColours{{
     {rgb_colour(0, 0, 0), "clBlack"},
     {rgb_colour(128, 0, 0), "clMaroon"},
@@ -114,6 +111,11 @@ std::optional<int32_t> parse_decimal(const QString& text)
 }
 
 }  // namespace
+
+std::span<const NamedColour> basic_named_colours()
+{
+    return std::span<const NamedColour>(kNamedColours).first(kBasicColours);
+}
 
 QString colour_to_text(int32_t colour)
 {

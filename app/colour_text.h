@@ -6,6 +6,7 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 namespace zv {
 
@@ -13,6 +14,14 @@ constexpr int32_t rgb_colour(int r, int g, int b)
 {
     return int32_t((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
 }
+
+struct NamedColour {
+    int32_t value;
+    const char* name;  // "clBlack" ...
+};
+
+// The 16 basic colours, black to white, as the desktop's font dialog lists them.
+std::span<const NamedColour> basic_named_colours();
 
 // The constant's name when one has this value, else "$XXXXXXXX".
 QString colour_to_text(int32_t colour);

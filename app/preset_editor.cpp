@@ -76,7 +76,7 @@ std::optional<Preset_Check> Preset_Editor::edit(const QVector<int>& selected, co
     return result;
 }
 
-void Preset_Editor::remove(const QVector<int>& selected)
+QVector<int> Preset_Editor::remove(const QVector<int>& selected)
 {
     QVector<int> doomed;
     for (int i : selected)
@@ -87,6 +87,7 @@ void Preset_Editor::remove(const QVector<int>& selected)
     doomed.erase(std::unique(doomed.begin(), doomed.end()), doomed.end());
     for (int i : doomed)
         rows_.removeAt(i);
+    return doomed;
 }
 
 int Preset_Editor::first_selected(const QVector<int>& selected) const

@@ -61,8 +61,9 @@ public:
     // (std::nullopt) when no row is selected.
     std::optional<Preset_Check> edit(const QVector<int>& selected, const Preset_Row& fields);
 
-    // Removes every selected row.
-    void remove(const QVector<int>& selected);
+    // Removes every selected row. The indexes removed, from the highest down
+    // and each once, so that a list showing the rows can remove them in turn.
+    QVector<int> remove(const QVector<int>& selected);
 
     // The lowest selected index that names a row, or -1.
     int first_selected(const QVector<int>& selected) const;

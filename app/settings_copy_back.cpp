@@ -39,15 +39,15 @@ QString invalid_integer_message(const QString& text)
     return QStringLiteral("'%1' is not a valid integer value").arg(text);
 }
 
-std::optional<QString> copy_back_settings(const Settings_Fields& fields, const Settings_Target& target)
+std::optional<QString> copy_back_settings(const Settings_Fields& fields)
 {
-    target.customer->name = fields.customer_name;
-    target.customer->header = fields.customer_header;
-    target.customer->footer = fields.customer_footer;
-    target.customer->logo = fields.customer_logo;
-    *target.patients_folder = fields.patients_folder;
+    ::customer.name = fields.customer_name;
+    ::customer.header = fields.customer_header;
+    ::customer.footer = fields.customer_footer;
+    ::customer.logo = fields.customer_logo;
+    ::patients_folder = fields.patients_folder;
 
-    dicom_var& dv = *target.dicom;
+    dicom_var& dv = global_dicom_var;
     dv.local_aet = fields.local_aet;
     dv.local_host_name = fields.local_host_name;
     dv.local_ip = fields.local_ip;
@@ -67,7 +67,7 @@ std::optional<QString> copy_back_settings(const Settings_Fields& fields, const S
 
     if (!fields.presets.isEmpty()) {
         if (std::optional<QVector<_WW_WL>> rebuilt = presets_from_rows(fields.presets))
-            *target.presets = std::move(*rebuilt);
+            ::ww_wl_presets = std::move(*rebuilt);
         else
             qWarning("settings: a preset row holds no whole number; the presets stay as they were");
     }

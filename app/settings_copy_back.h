@@ -12,10 +12,6 @@
 
 namespace zv {
 
-// dicom_var::printer_colored for a grayscale and for a colour film printer.
-constexpr int32_t kPrinterGrayscale = 1;
-constexpr int32_t kPrinterColour = 2;
-
 // A whole number as the desktop library converts text: blanks before it, an
 // optional sign, decimal digits, nothing after them, within 32 bits.
 std::optional<int32_t> str_to_int(const QString& text);
@@ -42,19 +38,11 @@ struct Settings_Fields {
     QVector<Preset_Row> presets;
 };
 
-// Where the copy goes: the settings globals unless a caller says otherwise.
-struct Settings_Target {
-    _customer* customer = &::customer;
-    QString* patients_folder = &::patients_folder;
-    dicom_var* dicom = &global_dicom_var;
-    QVector<_WW_WL>* presets = &ww_wl_presets;
-};
-
-// Copies the fields back in order. A port that is no whole number stops the
+// Copies the fields back into the settings globals, in order. A port that is no whole number stops the
 // copy there and gives its message; the fields before it keep their new
 // values. Ports keep the low 16 bits of the number. The presets are rebuilt
 // aside and replace the old ones only when every row converts; an empty list
 // leaves them as they are. Nothing (std::nullopt) when everything was copied.
-std::optional<QString> copy_back_settings(const Settings_Fields& fields, const Settings_Target& target = {});
+std::optional<QString> copy_back_settings(const Settings_Fields& fields);
 
 }  // namespace zv

@@ -9,7 +9,6 @@
 #include "viewer/operation_codes.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -25,7 +24,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIntValidator>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -37,9 +35,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <algorithm>
 #include <array>
-#include <functional>
 #include <limits>
 
 Tsettings_form* settings_form = nullptr;
@@ -75,29 +71,6 @@ QIcon colour_swatch(int32_t colour)
 
 }  // namespace
 
-const std::array<Basic_Colour, 16>& basic_colours()
-{
-    static const std::array<Basic_Colour, 16> colours = {{
-        {"Black", rgb_colour(0, 0, 0)},
-        {"Maroon", rgb_colour(128, 0, 0)},
-        {"Green", rgb_colour(0, 128, 0)},
-        {"Olive", rgb_colour(128, 128, 0)},
-        {"Navy", rgb_colour(0, 0, 128)},
-        {"Purple", rgb_colour(128, 0, 128)},
-        {"Teal", rgb_colour(0, 128, 128)},
-        {"Gray", rgb_colour(128, 128, 128)},
-        {"Silver", rgb_colour(192, 192, 192)},
-        {"Red", rgb_colour(255, 0, 0)},
-        {"Lime", rgb_colour(0, 255, 0)},
-        {"Yellow", rgb_colour(255, 255, 0)},
-        {"Blue", rgb_colour(0, 0, 255)},
-        {"Fuchsia", rgb_colour(255, 0, 255)},
-        {"Aqua", rgb_colour(0, 255, 255)},
-        {"White", rgb_colour(255, 255, 255)},
-    }};
-    return colours;
-}
-
 Font_Colour_Dialog::Font_Colour_Dialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FontDialog1"));
@@ -110,8 +83,9 @@ Font_Colour_Dialog::Font_Colour_Dialog(QWidget* parent) : QDialog(parent)
 
     colour_list_ = new QComboBox(this);
     colour_list_->setObjectName(QStringLiteral("colour_list"));
-    for (const Basic_Colour& c : basic_colours())
-        colour_list_->addItem(colour_swatch(c.colour), QString::fromLatin1(c.name), c.colour);
+    // The list names the colours without the constants' "cl".
+    for (const NamedColour& c : basic_named_colours())
+        colour_list_->addItem(colour_swatch(c.value), QString::fromLatin1(c.name + 2), c.value);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -140,7 +114,7 @@ void Font_Colour_Dialog::set_colour(int32_t colour)
 {
     // A custom item from an earlier colour goes first, so that the list only
     // ever offers the basic colours and the colour being edited.
-    const int basic = int(basic_colours().size());
+    const int basic = int(basic_named_colours().size());
     while (colour_list_->count() > basic)
         colour_list_->removeItem(colour_list_->count() - 1);
     int index = colour_list_->findData(colour);
@@ -426,7 +400,6 @@ void Tsettings_form::showEvent(QShowEvent* event)
     if (shown_once_)
         return;
     shown_once_ = true;
-    settings_form = this;
     FormShow();
     zv::centre_on_screen(this);
 }
@@ -557,34 +530,13 @@ bool Tsettings_form::finish(int result)
     if (!FormClose())
         return false;
     closed_ = true;
-    if (settings_form == this)
-        settings_form = nullptr;
     QDialog::done(result);
     return true;
 }
 
+// QDialog's accept, reject, Escape and close box all come through done; the
+// close box is refused while the dialog stays visible.
 void Tsettings_form::done(int result) { finish(result); }
-
-void Tsettings_form::accept() { finish(QDialog::Accepted); }
-
-void Tsettings_form::reject() { finish(QDialog::Rejected); }
-
-void Tsettings_form::closeEvent(QCloseEvent* event)
-{
-    if (finish(QDialog::Rejected))
-        event->accept();
-    else
-        event->ignore();
-}
-
-void Tsettings_form::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        finish(QDialog::Rejected);
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
 
 void Tsettings_form::BitBtn1Click()
 {
@@ -642,22 +594,29 @@ void Tsettings_form::SpeedButton2Click() { choose_font(print_font); }
 
 void Tsettings_form::SpeedButton3Click() { choose_font(draw_font); }
 
-bool Tsettings_form::choose_colour(int32_t& colour, bool start_from_colour)
+std::optional<int32_t> zv::pick_colour(TForm1& main_window, std::optional<int32_t> start)
 {
-    if (!main_.ColorDialog1)
-        main_.ColorDialog1 = new QColorDialog(&main_);
-    QColorDialog& dialog = *main_.ColorDialog1;
-    if (start_from_colour)
-        dialog.setCurrentColor(zv::tcolor_to_qcolor(colour));
-    if (zv::DialogSeam::exec(dialog) != QDialog::Accepted)
-        return false;
-    colour = zv::qrgb_to_tcolor(dialog.currentColor().rgb());
-    return true;
+    if (!main_window.ColorDialog1)
+        main_window.ColorDialog1 = new QColorDialog(&main_window);
+    QColorDialog& dialog = *main_window.ColorDialog1;
+    if (start)
+        dialog.setCurrentColor(tcolor_to_qcolor(*start));
+    if (DialogSeam::exec(dialog) != QDialog::Accepted)
+        return std::nullopt;
+    return qrgb_to_tcolor(dialog.currentColor().rgb());
 }
 
-void Tsettings_form::SpeedButton8Click() { choose_colour(draw_font.back_color, false); }
+void Tsettings_form::SpeedButton8Click()
+{
+    if (const std::optional<int32_t> colour = zv::pick_colour(main_, std::nullopt))
+        draw_font.back_color = *colour;
+}
 
-void Tsettings_form::SpeedButton9Click() { choose_colour(line_color, true); }
+void Tsettings_form::SpeedButton9Click()
+{
+    if (const std::optional<int32_t> colour = zv::pick_colour(main_, line_color))
+        line_color = *colour;
+}
 
 // ---------------------------------------------------------------- controls that apply at once
 
@@ -770,9 +729,6 @@ void Tsettings_form::SpeedButton6Click()
 
 void Tsettings_form::SpeedButton7Click()
 {
-    QVector<int> selected = selected_preset_rows();
-    presets_.remove(selected);
-    std::sort(selected.begin(), selected.end(), std::greater<int>());
-    for (int row : selected)
+    for (int row : presets_.remove(selected_preset_rows()))
         WW_WL_Listview->removeRow(row);
 }

@@ -10,8 +10,8 @@
 
 #include <QDialog>
 #include <QFont>
-#include <array>
 #include <cstdint>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -50,12 +50,10 @@ private:
     QComboBox* colour_list_ = nullptr;
 };
 
-// The 16 basic colours in the font dialog's order, with their names.
-struct Basic_Colour {
-    const char* name;
-    int32_t colour;
-};
-const std::array<Basic_Colour, 16>& basic_colours();
+// Runs the main window's one colour dialog (made on first use): it opens with
+// start, or unset with the colour chosen last. The chosen colour, nothing when
+// cancelled.
+std::optional<int32_t> pick_colour(TForm1& main_window, std::optional<int32_t> start);
 
 }  // namespace zv
 
@@ -147,31 +145,24 @@ public:
     // The one font dialog both font buttons share.
     zv::Font_Colour_Dialog* FontDialog1 = nullptr;
 
-    // The fields as the close would copy them back.
-    zv::Settings_Fields fields() const;
-    // The preset list's rows.
-    const QVector<zv::Preset_Row>& preset_rows() const { return presets_.rows(); }
-
 public slots:
-    // Every way of closing runs the copy-back first; a failed copy keeps the
+    // Every way of closing (OK, Enter, Escape, the close box, accept and
+    // reject) ends here and runs the copy-back first; a failed copy keeps the
     // dialog open.
     void done(int result) override;
-    void accept() override;
-    void reject() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The fields as the close would copy them back.
+    zv::Settings_Fields fields() const;
     void create_components();
     QWidget* create_settings_page();
     QWidget* create_dicom_page();
     QWidget* create_presets_page();
     bool finish(int result);
     void choose_font(_print_font& record);
-    bool choose_colour(int32_t& colour, bool start_from_colour);
     zv::Preset_Row preset_fields() const;
     QVector<int> selected_preset_rows() const;
     void show_preset_row(int row);

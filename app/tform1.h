@@ -51,6 +51,8 @@ class ViewTransform;
 class ThumbnailWriter;
 class ReportPage;
 class FilmPrintSession;
+class PrintQueue;
+struct OverlayScene;
 }  // namespace zv
 class QPainter;
 
@@ -398,6 +400,13 @@ public:
     // The region tool's steps in the viewport's press, move and release, and
     // whether a viewport holds an inset (viewer/tform1_region.cpp).
     bool Has_Region_Inset(int viewport) const;
+    // Switches the region tool off: every inset goes, the tool mode is none.
+    void End_Region_Tool();
+    // Routes the inset's mouse and paints the insets over the four viewports;
+    // installed once, after the viewports' own overlay paint.
+    void Install_Region_Hooks();
+    // Paints the viewport's inset, when one shows, over what it painted.
+    void Paint_Region_Inset(zv::ImageControl* viewport, QPainter* canvas);
     void Region_Tool_Press(zv::ImageControl* viewport, int X, int Y);
     void Region_Tool_Move(zv::ImageControl* viewport, zv::ShiftState Shift, int X, int Y);
     void Region_Tool_Release(zv::ImageControl* viewport, Qt::MouseButton Button, int X, int Y);
@@ -421,7 +430,7 @@ public:
     // Shows a rectangle while it is dragged, over the viewport concerned.
     QPointer<QRubberBand> region_rubber_band;
     // Routes the mouse over a shown inset to its handlers and paints the
-    // insets over their viewports; made when the region tool is first used.
+    // insets over their viewports; made with the viewports.
     std::unique_ptr<QObject> region_inset_watch;
     void Run_Cine();
     void Cine_Frame_Arrived(int k);
@@ -474,6 +483,9 @@ public:
     void Image4MouseMove(QObject* Sender, zv::ShiftState Shift, int X, int Y);
     void Image4MouseUp(QObject* Sender, Qt::MouseButton Button, zv::ShiftState Shift, int X, int Y);
     void Image1Paint(QObject* Sender, QPainter& canvas, const zv::ViewTransform& view);
+    // What viewport n shows over its picture, as the screen paints it and
+    // export burns it; the area is the painter's to set.
+    zv::OverlayScene Viewport_Overlay_Scene(int n) const;
     void Image1DblClick(QObject* Sender);
     void ChangeBackgroundColor1Click(QObject* Sender);
     void ChangeFontColor1Click(QObject* Sender);
@@ -636,8 +648,6 @@ public:
     void Save_file_ActExecute(QObject* Sender);
     void Save_to_Clipboard_ActExecute(QObject* Sender);
     // ---- Overlay burning and export (output/tform1_export.cpp) ---------------
-    // image_tmp's Tag: the number of the viewport whose picture it holds.
-    int32_t image_tmp_tag = 0;
     // Burns viewport tag's orientation letters and drawing objects into the
     // current bitmap of image (made 24-bit) and returns image.
     zv::ImageDocument& Burn_Overlays_Into_Image(zv::ImageDocument& image, int32_t tag);
@@ -654,11 +664,14 @@ public:
     void print_page_4Execute(QObject* Sender);
     void print_page_6Execute(QObject* Sender);
     void print_windowsExecute(QObject* Sender);
-    // The picture "Add Image to Printer" stores from viewport v, 24-bit: the
-    // play control's current frame when the viewport shows a cine, else the
-    // image control's bitmap with its brightness, contrast and gamma in the
-    // pixels. Null when the viewport has no picture; throws when it cannot
-    // be taken. Overlays are composited into the picture here.
+    // The print queue over stored_images_count, "Max Format" and the temporary folder.
+    zv::PrintQueue print_queue();
+    // The stored page count into p_index, shown at once.
+    void Show_Print_Count();
+    // The picture "Add Image to Printer" stores from viewport v, 24-bit, as
+    // the viewport shows it: through its window, with its brightness,
+    // contrast and gamma in the pixels (a cine's frame without them). Null
+    // when the viewport has no picture; throws when it cannot be taken.
     QImage Print_Page_Picture(int v);
     // The report page of the last print to the desktop printer.
     std::shared_ptr<zv::ReportPage> report;

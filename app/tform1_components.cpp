@@ -271,6 +271,12 @@ void TForm1::create_components()
     Image00->hide();
     AnnMemo = named(new QPlainTextEdit(Panel_images), "AnnMemo");
     AnnMemo->hide();
+    // The editor lies over the annotation's text box: no frame, no scroll
+    // bars, no margin, so its text stands where the painted text stands.
+    AnnMemo->setFrameShape(QFrame::NoFrame);
+    AnnMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    AnnMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    AnnMemo->document()->setDocumentMargin(0);
     AnnMemo->installEventFilter(this);
     Timer1 = named(new QTimer(this), "Timer1");
     Timer1->setInterval(33);
@@ -689,6 +695,8 @@ void TForm1::bind_events()
                 Image1Paint(im, *canvas, im->view_transform());
         });
     }
+    // After the overlay paint: a region inset lies over the overlays.
+    Install_Region_Hooks();
 
     connect(Cine1, &zv::PlayControl::clicked, this, [this] { image_Inset_ON_OFF_ActExecute(Cine1); });
     connect(Cine2, &zv::PlayControl::clicked, this, [this] { Cine2Click(Cine2); });

@@ -27,7 +27,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QEvent>
 #include <QFile>
 #include <QToolButton>
 
@@ -41,20 +40,6 @@ constexpr int kSide = 512;
 constexpr int kFrames = 200;
 constexpr int kCentre = 1500;
 constexpr int kWidth = 3000;
-
-// Paint events of one widget.
-class PaintCounter : public QObject {
-public:
-    long long paints = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return QObject::eventFilter(watched, event);
-    }
-};
 
 bool write_cine(const QString& path)
 {
@@ -82,25 +67,18 @@ void play(TForm1& form, const QString& path, double seconds)
 {
     zv::ImageControl* image = form.viewport_image(0);
     zv::PlayControl* cine = form.viewport_cine(0);
-    PaintCounter painted;
+    bench::PaintCounter painted;
     image->installEventFilter(&painted);
 
-    long long shown = 0, dropped = 0;
-    int last = -1;
+    bench::CineTally frames;
     long rss_200 = 0, rss_2000 = 0;
     QElapsedTimer clock;
     // Connected after the viewport's own handler: the frame is in the image control.
     QObject::connect(cine, &zv::PlayControl::trackingPositionChanged, &form, [&](double p) {
-        const int k = int(p);
-        if (last >= 0) {
-            const int step = (k - last + cine->FrameCount()) % cine->FrameCount();
-            dropped += step > 1 ? step - 1 : 0;
-        }
-        last = k;
-        ++shown;
-        if (shown == 200)
+        frames.seen(int(p), cine->FrameCount());
+        if (frames.shown == 200)
             rss_200 = bench::resident_kib();
-        if (shown == 2000)
+        if (frames.shown == 2000)
             rss_2000 = bench::resident_kib();
     });
 
@@ -115,10 +93,10 @@ void play(TForm1& form, const QString& path, double seconds)
                 cine->FrameInterval(), cine->Rate(), form.cine_playing ? "yes" : "no");
 
     const auto stats_before = cine->Stats();
-    const long long shown_before = shown, paints_before = painted.paints;
+    const long long shown_before = frames.shown, paints_before = painted.paints;
     clock.start();
     const qint64 run_ms = qint64(seconds * 1000.0);
-    while (clock.elapsed() < run_ms || shown < 2000) {
+    while (clock.elapsed() < run_ms || frames.shown < 2000) {
         QApplication::processEvents(QEventLoop::AllEvents, 5);
         if (clock.elapsed() > run_ms + 60000)
             break;
@@ -128,10 +106,10 @@ void play(TForm1& form, const QString& path, double seconds)
     form.stop1Click(form.stop1);
     std::printf("played %.1f s at 60 fps in one viewport:\n", s);
     std::printf("  frames shown a second: %.1f (paints of the image control a second: %.1f)\n",
-                double(shown - shown_before) / s, double(painted.paints - paints_before) / s);
+                double(frames.shown - shown_before) / s, double(painted.paints - paints_before) / s);
     std::printf("  late ticks a second: %.2f (%lld in all); frames dropped a second: %.2f (%lld in all)\n",
-                double(stats.late - stats_before.late) / s, stats.late - stats_before.late, double(dropped) / s,
-                dropped);
+                double(stats.late - stats_before.late) / s, stats.late - stats_before.late, double(frames.dropped) / s,
+                frames.dropped);
     std::printf("  resident memory: %.1f MiB after 200 frames, %.1f MiB after 2,000 frames\n", rss_200 / 1024.0,
                 rss_2000 / 1024.0);
     image->removeEventFilter(&painted);

@@ -27,10 +27,8 @@
 
 namespace {
 
-struct Viewport {
-    long long shown = 0;
-    long long dropped = 0;
-    int last = -1;
+// What one viewport showed; the frames shown and dropped come from the tally.
+struct Viewport : bench::CineTally {
     qint64 at_200_ns = 0;
     qint64 at_end_ns = 0;
     long long late_200 = 0;
@@ -76,13 +74,7 @@ int main(int argc, char** argv)
         // Connected after the viewport's own handler: the frame is in the image control.
         QObject::connect(cine, &zv::PlayControl::trackingPositionChanged, &form, [&, n, cine](double p) {
             Viewport& v = vp[size_t(n)];
-            const int k = int(p);
-            if (v.last >= 0) {
-                const int step = (k - v.last + cine->FrameCount()) % cine->FrameCount();
-                v.dropped += step > 1 ? step - 1 : 0;
-            }
-            v.last = k;
-            ++v.shown;
+            v.seen(int(p), cine->FrameCount());
             if (v.shown == 200) {
                 v.at_200_ns = clock.nsecsElapsed();
                 v.late_200 = cine->Stats().late;

@@ -32,17 +32,8 @@ int main(int argc, char** argv)
 
     form.View_Four_Images_ActExecute(nullptr);
     for (int n = 0; n < 4; ++n) {
-        zv::ImageControl* im = form.viewport_image(n);
-        im->SetBitmap(bench::ct_slice(n));
-        dicom_var& dv = form.image_forms.dicom[size_t(n)];
-        dv.bits_stored = 16;
-        dv.signed_pixels = 1;
-        dv.rescale_intercept = -1024.0;
-        dv.rescale_slope = 1.0;
-        form.image_forms.rescale_intercept[size_t(n)] = -1024.0;
-        form.image_forms.rescale_slope[size_t(n)] = 1.0;
-        form.Apply_Window_Level(im, 400, 40, -1024.0, 1.0, true, false);
-        im->display_image();
+        bench::put_ct_slice(form, n);
+        form.viewport_image(n)->display_image();
     }
 
     // A window drag step: the value changes each time, so every table is new.

@@ -13,7 +13,6 @@
 #include "output/overlay_burning.h"
 #include "platform/image_control.h"
 #include "platform/image_document.h"
-#include "viewer/operation_codes.h"
 #include "viewer/region_inset.h"
 
 #include <QApplication>
@@ -116,40 +115,6 @@ double time_handler_export(TForm1& f, const QString& path)
     return double(t.nsecsElapsed()) / 1e6;
 }
 
-zv::DrawingObjectList fifty_objects()
-{
-    const int32_t kinds[] = {zv::tool::kDistance, zv::tool::kRectangle, zv::tool::kEllipse, zv::tool::kArrow,
-                             zv::tool::kAngle,    zv::tool::kText,      zv::tool::kLine,    zv::tool::kEllipseMeasure};
-    zv::DrawingObjectList list;
-    QRandomGenerator g(11);
-    for (int i = 0; i < kObjects; ++i) {
-        TDrawing_Objects o;
-        o.kind = kinds[i % 8];
-        o.x1 = g.bounded(kBurnSide - 400);
-        o.y1 = g.bounded(kBurnSide - 400);
-        o.x2 = o.x1 + 50 + g.bounded(350);
-        o.y2 = o.y1 + 50 + g.bounded(350);
-        if (o.kind == zv::tool::kAngle) {
-            o.x3 = o.x1;
-            o.y3 = o.y2;
-        }
-        o.text_x = o.x2;
-        o.text_y = o.y2;
-        o.font_color = 0x00FFFF;
-        o.back_color = i % 3 == 0 ? 0x000000 : -1;
-        if (o.kind == zv::tool::kText) {
-            o.text_x = o.x1;
-            o.text_y = o.y1;
-            o.lines = QStringList{QStringLiteral("finding %1").arg(i), QStringLiteral("second line of text")};
-        } else {
-            o.text = QStringLiteral("%1.%2").arg(10 + i).arg(i % 10);
-            o.suffix = QStringLiteral(" mm");
-        }
-        list << o;
-    }
-    return list;
-}
-
 zv::BitmapPtr big_picture(bool grey)
 {
     auto b = std::make_shared<zv::Bitmap>();
@@ -178,7 +143,7 @@ double time_burn(bool grey, const zv::DrawingObjectList& objects)
     doc.SetBitmap(std::make_shared<zv::Bitmap>(*big_picture(grey)));
     if (grey)
         zv::apply_document_window(doc, 2000, 1500, 0.0, 1.0, 0x000000, 0xFFFFFF);
-    zv::BurnScene scene;
+    zv::OverlayScene scene;
     scene.show_orientation = true;
     scene.letters = {QStringLiteral("L"), QStringLiteral("P"), QStringLiteral("R"), QStringLiteral("A")};
     scene.objects = &objects;
@@ -208,7 +173,7 @@ int main(int argc, char** argv)
     image->SetBitmapList(frames);
     image->show();
     form.show_orientation = true;
-    form.drawing_objects[0] = fifty_objects().mid(0, 5);
+    form.drawing_objects[0] = bench::mixed_objects(5, QRect(0, 0, kSide, kSide));
 
     const QByteArray piped = bgr_stream(frames);
     std::vector<double> ffmpeg_ms, handler_ms, core_ms;
@@ -229,7 +194,7 @@ int main(int argc, char** argv)
     std::printf("  export core              %8.1f ms  (%lld bytes)  %.2f x ffmpeg\n", co,
                 (long long)QFileInfo(folder + "/core.avi").size(), co / ff);
 
-    const zv::DrawingObjectList objects = fifty_objects();
+    const zv::DrawingObjectList objects = bench::mixed_objects(kObjects, QRect(0, 0, kBurnSide, kBurnSide));
     std::vector<double> colour_ms, grey_ms;
     time_burn(false, objects);  // fonts and caches warmed once
     for (int r = 0; r < std::max(runs, 9); ++r) {

@@ -29,24 +29,17 @@ void send_mouse(QWidget* w, QEvent::Type type, QPoint p, Qt::MouseButton button,
     QApplication::sendEvent(w, &e);
 }
 
+// A CT slice with its pixel spacing known, fitted to viewport n.
 void put_ct(TForm1& form, int n)
 {
-    zv::ImageControl* im = form.viewport_image(n);
-    im->SetBitmap(bench::ct_slice(n));
+    bench::put_ct_slice(form, n);
     const size_t i = size_t(n);
     dicom_var& dv = form.image_forms.dicom[i];
-    dv.bits_stored = 16;
-    dv.signed_pixels = 1;
-    dv.rescale_intercept = -1024.0;
-    dv.rescale_slope = 1.0;
     dv.pixel_spacing_row = dv.pixel_spacing_col = 0.7;
     dv.calibrated = 1;
-    form.image_forms.rescale_intercept[i] = -1024.0;
-    form.image_forms.rescale_slope[i] = 1.0;
     form.image_forms.unit_text[i] = QStringLiteral("mm");
     form.image_forms.calibration_value[i] = form.image_forms.calibration_measured[i] = 1.0;
-    form.Apply_Window_Level(im, 400, 40, -1024.0, 1.0, true, false);
-    form.Fit_Image_To_Viewport(im);
+    form.Fit_Image_To_Viewport(form.viewport_image(n));
 }
 
 }  // namespace

@@ -13,7 +13,6 @@
 #include "app/tform1.h"
 #include "bench/bench_support.h"
 #include "platform/image_control.h"
-#include "viewer/operation_codes.h"
 #include "viewer/overlay_painter.h"
 
 #include <QApplication>
@@ -26,8 +25,6 @@
 
 namespace {
 
-namespace tool = zv::tool;
-
 zv::BitmapPtr grey_picture()
 {
     auto b = std::make_shared<zv::Bitmap>();
@@ -39,60 +36,6 @@ zv::BitmapPtr grey_picture()
         for (int x = 0; x < 512; ++x)
             b->data[size_t(y) * 512 + size_t(x)] = uint8_t((x * 3 + y * 5) & 0xFF);
     return b;
-}
-
-// Fifty objects spread over the picture: measurements with their values,
-// shapes, arrows and text annotations.
-QVector<TDrawing_Objects> fifty_objects()
-{
-    const int32_t kinds[] = {tool::kDistance, tool::kRectangleMeasure, tool::kEllipseMeasure, tool::kAngle,
-                             tool::kRegionCtNumber, tool::kLine, tool::kRectangle, tool::kEllipse,
-                             tool::kArrow, tool::kText};
-    QVector<TDrawing_Objects> list;
-    for (int i = 0; i < 50; ++i) {
-        TDrawing_Objects o;
-        o.kind = kinds[i % 10];
-        o.x1 = 20 + (i * 37) % 400;
-        o.y1 = 20 + (i * 53) % 400;
-        o.x2 = o.x1 + 40 + (i % 5) * 10;
-        o.y2 = o.y1 + 30 + (i % 3) * 10;
-        o.text_x = o.x2 + 4;
-        o.text_y = o.y2 + 4;
-        o.font_color = 0x00FFFF;
-        o.back_color = i % 4 == 0 ? 0x202020 : -1;
-        o.selected = i % 5 == 0 ? 1 : 0;
-        switch (o.kind) {
-        case tool::kDistance:
-            o.text = QStringLiteral("38.27 mm");
-            break;
-        case tool::kRectangleMeasure:
-        case tool::kEllipseMeasure:
-            o.text = QStringLiteral("A: 1234.5 mm2");
-            o.suffix = QStringLiteral(", L: 140.2 mm");
-            break;
-        case tool::kAngle:
-            o.x3 = o.x1;
-            o.y3 = o.y2 + 30;
-            o.text = QStringLiteral("47.3");
-            o.suffix = QStringLiteral("\u00B0");
-            break;
-        case tool::kRegionCtNumber:
-            o.text = QStringLiteral("-12");
-            o.suffix = QStringLiteral(" HU");
-            break;
-        case tool::kText:
-            o.text_x = o.x1;
-            o.text_y = o.y1;
-            o.lines = QStringList{QStringLiteral("Lesion 12 mm"), QStringLiteral("compare prior"),
-                                  QStringLiteral("see series 4")};
-            o.text = o.lines->join(QLatin1Char('\n')) + QLatin1Char('\n');
-            break;
-        default:
-            break;
-        }
-        list << o;
-    }
-    return list;
 }
 
 }  // namespace
@@ -128,7 +71,7 @@ int main(int argc, char** argv)
     form.image_forms.orientation_label(0, Timage_forms::kEdgeBottom) = QStringLiteral("P");
     form.image_forms.orientation_label(0, Timage_forms::kEdgeLeft) = QStringLiteral("R");
     form.image_forms.orientation_label(0, Timage_forms::kEdgeTop) = QStringLiteral("A");
-    const QVector<TDrawing_Objects> objects = fifty_objects();
+    const QVector<TDrawing_Objects> objects = bench::mixed_objects(50, QRect(0, 0, 512, 512));
 
     for (int i = 0; i < 20; ++i)  // warm the font caches and the kept scaled picture
         viewport.RepaintAll();

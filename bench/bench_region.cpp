@@ -38,10 +38,8 @@ int main(int argc, char** argv)
     viewport.SetBitmap(bench::ct_slice());
     form.Apply_Window_Level(&viewport, 400, 40, -1024.0, 1.0, false, false);
     zv::RegionInset& inset = form.image_forms.region[0];
-    QObject::connect(&viewport, &zv::ImageControl::OnPaint, &form, [&](QPainter* canvas) {
-        if (inset.shown())
-            inset.paint(*canvas, viewport.view_transform(), {true, viewport.PaintScaling() == zv::psResample});
-    });
+    QObject::connect(&viewport, &zv::ImageControl::OnPaint, &form,
+                     [&](QPainter* canvas) { form.Paint_Region_Inset(&viewport, canvas); });
     viewport.show();
     QCoreApplication::processEvents();
 

@@ -92,10 +92,10 @@ double resident_mib()
     return fields.size() > 1 ? fields[1].toDouble() * double(::sysconf(_SC_PAGESIZE)) / 1048576.0 : -1.0;
 }
 
-// Counts the paints of the viewports.
-class PaintCounter : public QObject {
+// Counts the paints of the viewports, and the wheel turns they took with the
+// time of the last one.
+class ViewportCounter : public bench::PaintCounter {
 public:
-    int paints = 0;
     int wheels = 0;
     qint64 last_wheel_ns = 0;
     QElapsedTimer clock;
@@ -103,13 +103,11 @@ public:
 protected:
     bool eventFilter(QObject* o, QEvent* e) override
     {
-        if (e->type() == QEvent::Paint)
-            ++paints;
-        else if (e->type() == QEvent::Wheel) {
+        if (e->type() == QEvent::Wheel) {
             ++wheels;
             last_wheel_ns = clock.nsecsElapsed();
         }
-        return QObject::eventFilter(o, e);
+        return bench::PaintCounter::eventFilter(o, e);
     }
 };
 
@@ -132,7 +130,7 @@ struct Run {
 
 // Steps `steps` times with `step`, each step followed by its paint.
 template <class Step>
-Run step_through(int steps, int images_a_step, PaintCounter& counter, Step step)
+Run step_through(int steps, int images_a_step, ViewportCounter& counter, Step step)
 {
     std::vector<double> times, loads, paints_ms;
     times.reserve(size_t(steps));
@@ -141,7 +139,7 @@ Run step_through(int steps, int images_a_step, PaintCounter& counter, Step step)
     for (int k = 0; k < steps; ++k) {
         QElapsedTimer t;
         t.start();
-        const int paints = counter.paints;
+        const long long paints = counter.paints;
         step();
         const qint64 loaded = t.nsecsElapsed();
         QCoreApplication::processEvents();  // the repaint the load asked for
@@ -184,7 +182,7 @@ int main(int argc, char** argv)
 
     TForm1 form;
     bench::prepare_form(form, true);
-    PaintCounter counter;
+    ViewportCounter counter;
     counter.clock.start();
     for (int v = 0; v < 4; ++v)
         form.viewport_image(v)->installEventFilter(&counter);

@@ -71,3 +71,17 @@ struct dicom_var {
 
 // The image read last (or the fixed values after a picture file).
 extern dicom_var global_dicom_var;
+
+namespace zv {
+
+// dicom_var::printer_colored for a grayscale and for a colour film printer;
+// any other value leaves the print classes to the print library's default.
+constexpr int32_t kPrinterGrayscale = 1;
+constexpr int32_t kPrinterColour = 2;
+
+inline bool printer_kind_set(const dicom_var& dv)
+{
+    return dv.printer_colored == kPrinterGrayscale || dv.printer_colored == kPrinterColour;
+}
+
+}  // namespace zv

@@ -1,9 +1,11 @@
 // The data-set reader on hostile files, cataloguing on: the walk that fills
 // the record, the catalogue step and the series thumbnail written into the
-// temporary folder as the main window writes it (frame 0, 150 x 150, 24-bit
-// BMP). Whatever the file's UIDs hold, the thumbnail stays inside that folder.
+// temporary folder by the main window's own writer (frame 0, kThumbnailSide
+// square, 24-bit BMP, through a temporary name). Whatever the file's UIDs
+// hold, the thumbnail stays inside that folder.
 #include "app/temp_files.h"
 #include "catalogue/dataset_reader.h"
+#include "catalogue/thumbnail_writer.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/dicom_dataset.h"
 #include "platform/image_document.h"
@@ -30,10 +32,7 @@ void write_thumbnail(zv::DicomDataSet& ds, const QString& thumbnail)
     zv::fuzz::require(zv::fuzz::path_inside(thumbnail, thumbnail_folder()) &&
                           QFileInfo(thumbnail).absolutePath() == thumbnail_folder(),
                       "series thumbnail outside the temporary folder", thumbnail);
-    if (ds.GetImageInformation(0) != DicomStatus::Success)
-        return;
-    const zv::DicomImageInfo& info = ds.ImageInformation();
-    if (uint64_t(std::max(info.rows, 0)) * uint64_t(std::max(info.columns, 0)) > zv::fuzz::kMaxFramePixels)
+    if (!zv::fuzz::frame_within_budget(ds))
         return;
     if (ds.GetBitmapValue(0) != DicomStatus::Success)
         return;
@@ -43,8 +42,9 @@ void write_thumbnail(zv::DicomDataSet& ds, const QString& thumbnail)
     zv::fuzz::require_well_formed(*b, "thumbnail frame");
     zv::ImageDocument image;
     zv::fuzz::require(image.SetBitmap(b) == 1, "the image document refuses a decoded frame");
-    image.Size(150, 150, 0);
-    image.Save(thumbnail, 6, 24, 0, 0);
+    // Written beside its final name first, so the scratch folder is where
+    // both the temporary file and the thumbnail land.
+    zv::write_thumbnail_file(image, b, thumbnail);
 }
 
 }  // namespace

@@ -44,11 +44,9 @@ void check_and_show(const zv::BitmapPtr& b, const zv::DicomImageInfo& info)
 // The cursor is on a Pixel Data element.
 void decode_frames(DicomDataSet& ds, Budget& budget)
 {
-    if (ds.GetImageInformation(0) != DicomStatus::Success)
+    if (!zv::fuzz::frame_within_budget(ds))
         return;
     const zv::DicomImageInfo info = ds.ImageInformation();
-    if (uint64_t(std::max(info.rows, 0)) * uint64_t(std::max(info.columns, 0)) > zv::fuzz::kMaxFramePixels)
-        return;
     const int frames = ds.FrameCount();
     int wanted[kMaxFramesPerImage] = {0, 1, frames - 1};
     for (int i = 0; i < kMaxFramesPerImage && budget.frames > 0; ++i) {

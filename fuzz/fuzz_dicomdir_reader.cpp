@@ -13,8 +13,6 @@
 #include <QFile>
 #include <QSet>
 
-using zv::DicomStatus;
-
 namespace {
 
 constexpr int kMaxIconsPerInput = 4;
@@ -79,10 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     hooks.write_icon = [&](zv::DicomDataSet& ds, const QString& icon) {
         zv::fuzz::require(zv::fuzz::path_inside(icon, where.temp), "an icon written outside the temporary folder",
                           icon);
-        if (icons_left <= 0 || ds.GetImageInformation(0) != DicomStatus::Success)
-            return;
-        const zv::DicomImageInfo& info = ds.ImageInformation();
-        if (uint64_t(std::max(info.rows, 0)) * uint64_t(std::max(info.columns, 0)) > zv::fuzz::kMaxFramePixels)
+        if (icons_left <= 0 || !zv::fuzz::frame_within_budget(ds))
             return;
         --icons_left;
         Write_Dicomdir_Icon(ds, icon);

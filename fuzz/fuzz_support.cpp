@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtGlobal>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <dcmtk/oflog/oflog.h>
@@ -76,6 +77,14 @@ bool path_inside(const QString& path, const QString& folder)
     const QString resolved = info.exists() ? info.canonicalFilePath() : QDir::cleanPath(info.absoluteFilePath());
     const QString root = QDir(folder).canonicalPath();
     return !root.isEmpty() && (resolved == root || resolved.startsWith(root + u'/'));
+}
+
+bool frame_within_budget(DicomDataSet& ds)
+{
+    if (ds.GetImageInformation(0) != DicomStatus::Success)
+        return false;
+    const DicomImageInfo& info = ds.ImageInformation();
+    return uint64_t(std::max(info.rows, 0)) * uint64_t(std::max(info.columns, 0)) <= kMaxFramePixels;
 }
 
 void require_well_formed(const Bitmap& b, const char* what)

@@ -8,6 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace zv {
+class DicomDataSet;
+}
+
 namespace zv::fuzz {
 
 // Once per process: drops Qt's and DCMTK's log lines (one per hostile input
@@ -40,6 +44,11 @@ bool path_inside(const QString& path, const QString& folder);
 // refuse are far beyond these, and the seeds far below.
 constexpr uint64_t kMaxFramePixels = uint64_t(512) * 512;
 constexpr uint64_t kMaxPicturePixels = uint64_t(256) * 256;
+
+// Reads the description of the image at the cursor (frame 0) and says whether
+// its frames are worth decoding: false when there is none, or when a frame has
+// more than kMaxFramePixels. The description stays in ImageInformation().
+bool frame_within_budget(DicomDataSet& ds);
 
 // The decoded frame's buffer holds every pixel its size says.
 void require_well_formed(const Bitmap& b, const char* what);

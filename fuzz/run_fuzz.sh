@@ -2,7 +2,7 @@
 # Runs the fuzz targets on their seed corpus (bash fuzz/make_corpus.sh first,
 # or build the fuzz_corpus target).
 #
-#   bash fuzz/run_fuzz.sh BUILD [target ...]      (default: every target)
+#   bash fuzz/run_fuzz.sh BUILD [target ...]      (default: every target built)
 #
 # BUILD is the build folder configured with -DZV_FUZZ=ON. Settings:
 #   ZV_FUZZ_SECONDS  time per target (default 60)
@@ -20,13 +20,21 @@ build=$(realpath "${1:?usage: run_fuzz.sh BUILD [target ...]}")
 shift
 here=$(cd "$(dirname "$0")" && pwd)
 fuzz="$build/fuzz"
-all=(fuzz_dicom_dataset fuzz_dataset_reader fuzz_dicomdir_reader fuzz_picture_loader fuzz_packed_dib)
-targets=("$@")
-((${#targets[@]})) || targets=("${all[@]}")
 seconds=${ZV_FUZZ_SECONDS:-60}
 runs=${ZV_FUZZ_RUNS:-0}
 jobs=${ZV_FUZZ_JOBS:-4}
 fork=${ZV_FUZZ_FORK:-0}
+
+# The targets are the fuzz_* executables CMake built (fuzz/CMakeLists.txt
+# lists them); each needs its seeds below, and a dictionary when it reads
+# pictures.
+targets=("$@")
+if ((${#targets[@]} == 0)); then
+    for exe in "$fuzz"/fuzz_*; do
+        [ -f "$exe" ] && [ -x "$exe" ] && targets+=("$(basename "$exe")")
+    done
+    ((${#targets[@]})) || { echo "run_fuzz: no fuzz targets built in $fuzz" >&2; exit 1; }
+fi
 
 seeds_of() {
     case $1 in

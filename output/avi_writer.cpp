@@ -123,7 +123,6 @@ AviWriter::AviWriter() = default;
 AviWriter::~AviWriter() = default;
 
 bool AviWriter::failed() const { return stream_ && !stream_->reason.isEmpty(); }
-QString AviWriter::failure_reason() const { return stream_ ? stream_->reason : QString(); }
 
 void AviWriter::release() { stream_.reset(); }
 

@@ -63,8 +63,6 @@ public:
 
     // A write has failed: nothing more needs to be added.
     bool failed() const;
-    // Why the last failure happened (empty when none).
-    QString failure_reason() const;
 
 private:
     struct Stream;

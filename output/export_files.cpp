@@ -72,19 +72,13 @@ ExportFormat export_format_of(const QString& name)
 
 int prepare_export_frame(ImageDocument& picture, const DisplayAdjust& look)
 {
-    const BitmapPtr b = picture.Bitmap();
-    if (!b)
-        return picture.Intensity(look.intensity);  // reports the missing bitmap
     // Intensity, contrast and gamma work on what the screen shows: a grey
     // picture's samples become the greys its window gives them first, else a
     // deep picture would be brightened over its whole sample range instead of
     // its window, and a MONOCHROME1 one the wrong way round.
-    if (b->is_grey()) {
-        const int rc = picture.ColorRes(24);
-        if (rc < 0)
-            return rc;
-    }
-    int rc = picture.Intensity(look.intensity);
+    int rc = picture.ColorRes(24);
+    if (rc >= 0)
+        rc = picture.Intensity(look.intensity);
     if (rc >= 0)
         rc = picture.Contrast(look.contrast);
     if (rc >= 0)

@@ -37,7 +37,6 @@ inline constexpr int kExportBits = 24;
 inline constexpr int kExportQuality = 2;
 
 // Texts of the exports.
-inline const QString kStopCineFirst = QStringLiteral("Please Stop Cine Playing First");
 inline const QString kNoImageToSave = QStringLiteral("There is not image to save");
 inline const QString kNoImageToCapture = QStringLiteral("There is not image to capture");
 inline const QString kNotACineLoop =

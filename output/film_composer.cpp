@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace zv {
 
@@ -97,32 +98,62 @@ void FilmComposer::show_composer(int32_t show)
     activateWindow();
 }
 
+FilmComposer::Shown_Picture FilmComposer::shown_picture(const std::shared_ptr<const PackedDib>& dib)
+{
+    Shown_Picture shown{dib, dib ? read_packed_dib(*dib) : QImage(), QPixmap()};
+    if (!shown.picture.isNull())
+        shown.thumbnail = QPixmap::fromImage(
+            shown.picture.scaled(kCellWidth - 2, kCellHeight - 2, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    return shown;
+}
+
 void FilmComposer::refresh()
 {
     const FilmComposerState& s = film_composer_state();
-    rows_ = std::max(1, s.profile.rows);
-    cols_ = std::max(1, s.profile.cols);
-    pictures_.clear();
-    for (const auto& dib : s.pictures)
-        pictures_.push_back(dib ? read_packed_dib(*dib) : QImage());
+    const int rows = std::max(1, s.profile.rows);
+    const int cols = std::max(1, s.profile.cols);
 
-    for (QLabel* c : cells_)
-        delete c;
-    cells_.clear();
+    // Every change of the composer comes here, one per added picture too. The
+    // pictures are shared and never change, so a picture already shown is
+    // neither read nor scaled again.
+    QVector<Shown_Picture> pictures;
+    pictures.reserve(qsizetype(s.pictures.size()));
+    for (const auto& dib : s.pictures) {
+        const auto known = std::find_if(pictures_.cbegin(), pictures_.cend(),
+                                        [&dib](const Shown_Picture& p) { return p.dib == dib; });
+        pictures.push_back(known != pictures_.cend() ? *known : shown_picture(dib));
+    }
+
     // More pictures than cells: the extra ones are shown in further rows, so
     // the user sees the print will refuse them.
-    const int cells = std::max(rows_ * cols_, int(pictures_.size()));
-    for (int i = 0; i < cells; ++i) {
-        auto* cell = new QLabel(film_);
-        cell->setFixedSize(kCellWidth, kCellHeight);
-        cell->setAlignment(Qt::AlignCenter);
-        cell->setStyleSheet(QStringLiteral("background: #202020; border: 1px solid #505050;"));
-        if (i < pictures_.size() && !pictures_[i].isNull())
-            cell->setPixmap(QPixmap::fromImage(
-                pictures_[i].scaled(kCellWidth - 2, kCellHeight - 2, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-        grid_->addWidget(cell, i / cols_, i % cols_);
-        cells_.push_back(cell);
+    const int cells = std::max(rows * cols, int(pictures.size()));
+    const bool new_cells = rows != rows_ || cols != cols_ || cells != cells_.size();
+    if (new_cells) {
+        for (QLabel* c : cells_)
+            delete c;
+        cells_.clear();
+        for (int i = 0; i < cells; ++i) {
+            auto* cell = new QLabel(film_);
+            cell->setFixedSize(kCellWidth, kCellHeight);
+            cell->setAlignment(Qt::AlignCenter);
+            cell->setStyleSheet(QStringLiteral("background: #202020; border: 1px solid #505050;"));
+            grid_->addWidget(cell, i / cols, i % cols);
+            cells_.push_back(cell);
+        }
     }
+    for (int i = 0; i < cells; ++i) {
+        const std::shared_ptr<const PackedDib> was = i < pictures_.size() ? pictures_[i].dib : nullptr;
+        const std::shared_ptr<const PackedDib> now = i < pictures.size() ? pictures[i].dib : nullptr;
+        if (!new_cells && was == now)
+            continue;
+        if (i < pictures.size() && !pictures[i].thumbnail.isNull())
+            cells_[i]->setPixmap(pictures[i].thumbnail);
+        else
+            cells_[i]->clear();
+    }
+    rows_ = rows;
+    cols_ = cols;
+    pictures_ = std::move(pictures);
 
     const QString current = printer_box->currentText();
     printer_box->clear();
@@ -146,7 +177,7 @@ void FilmComposer::set_busy(bool busy)
 QImage FilmComposer::cell_picture(int row, int col) const
 {
     const int i = row * cols_ + col;
-    return i >= 0 && i < pictures_.size() ? pictures_[i] : QImage();
+    return i >= 0 && i < pictures_.size() ? pictures_[i].picture : QImage();
 }
 
 int FilmComposer::picture_count() const

@@ -5,8 +5,10 @@
 // off the user-interface thread. After a successful print it empties itself.
 #include <QDialog>
 #include <QImage>
+#include <QPixmap>
 #include <QPointer>
 #include <cstdint>
+#include <memory>
 
 class QComboBox;
 class QGridLayout;
@@ -17,6 +19,7 @@ class QPushButton;
 namespace zv {
 
 class FilmPrintSession;
+class PackedDib;
 
 class FilmComposer : public QDialog {
     Q_OBJECT
@@ -60,7 +63,15 @@ private:
     QProgressBar* progress_ = nullptr;
     int rows_ = 1;
     int cols_ = 1;
-    QVector<QImage> pictures_;
+    // A picture of the composer as read from its DIB, and as its cell shows it.
+    struct Shown_Picture {
+        std::shared_ptr<const PackedDib> dib;
+        QImage picture;
+        QPixmap thumbnail;
+    };
+    static Shown_Picture shown_picture(const std::shared_ptr<const PackedDib>& dib);
+
+    QVector<Shown_Picture> pictures_;
     QVector<QLabel*> cells_;
     QPointer<FilmPrintSession> session_;
 };

@@ -163,7 +163,7 @@ int32_t Create_Print_Job(const QString& profile_path)
     etDcmPrjSetServerAETitle(Current_Print_Job, dv.remote_aet.toLatin1().constData());
     etDcmPrjSetServerHostname(Current_Print_Job, dv.remote_ip.toLatin1().constData());
     etDcmPrjSetServerPort(Current_Print_Job, dv.remote_port);
-    if (dv.printer_colored == zv::print_flag_grayscale || dv.printer_colored == zv::print_flag_color)
+    if (zv::printer_kind_set(dv))
         etDcmPrjSetFlags(Current_Print_Job, dv.printer_colored);
     etDcmPrjLoadFrom(Current_Print_Job, local_path(profile_path).constData());
     return Current_Print_Job;

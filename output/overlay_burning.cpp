@@ -9,27 +9,9 @@
 
 namespace zv {
 
-namespace {
-
-constexpr int kColourBits = 24;
-
-// The current bitmap as 24-bit colour, as it looks; one that is already
-// colour stays as it is, which gives the same pixels without a copy.
-int make_colour(ImageDocument& picture)
+int burn_overlays(ImageDocument& picture, const OverlayScene& scene, const OverlayStyle& style)
 {
-    const BitmapPtr b = picture.Bitmap();
-    if (!b)
-        return picture.ColorRes(kColourBits);  // reports the missing bitmap
-    if (b->format == Bitmap::Format::Rgb24)
-        return kSuccess;
-    return picture.ColorRes(kColourBits);
-}
-
-}  // namespace
-
-int burn_overlays(ImageDocument& picture, const BurnScene& scene, const OverlayStyle& style)
-{
-    const int rc = make_colour(picture);
+    const int rc = picture.ColorRes(24);
     if (rc < 0)
         return rc;
     const bool has_objects = scene.objects && !scene.objects->isEmpty();
@@ -40,11 +22,8 @@ int burn_overlays(ImageDocument& picture, const BurnScene& scene, const OverlayS
     if (canvas.isNull())
         return kErrorNoBitmap;
     const QSize size = canvas.size();
-    OverlayScene overlay;
+    OverlayScene overlay = scene;
     overlay.area = size;
-    overlay.show_orientation = scene.show_orientation;
-    overlay.letters = scene.letters;
-    overlay.objects = scene.objects;
     QPainter painter(&canvas);
     OverlayPainter(OverlayTarget::burn, style).paint(painter, ViewTransform::identity(size), overlay);
     return kSuccess;
@@ -71,7 +50,7 @@ bool composite_region_inset(ImageDocument& picture, RegionInset& inset)
     const QRect target = inset_paste_rect(inset, size);
     if (target.isEmpty())
         return false;
-    if (make_colour(picture) < 0)
+    if (picture.ColorRes(24) < 0)
         return false;
     QImage canvas = writable_rgb24_view(*picture.bitmap_for_writing());
     if (canvas.isNull())

@@ -10,32 +10,22 @@
 // and nothing only the screen shows (display texts, handles, selection
 // frames) is burnt. The inset is pasted afterwards, as it shows.
 #include "platform/image_document.h"
-#include "viewer/drawing_objects.h"
 #include "viewer/overlay_painter.h"
 
 #include <QRect>
 #include <QSize>
-#include <QString>
-#include <array>
 
 namespace zv {
 
 class RegionInset;
 
-// What one viewport shows over its picture.
-struct BurnScene {
-    bool show_orientation = false;
-    // Right, bottom, left, top.
-    std::array<QString, 4> letters;
-    // The viewport's objects in list order; null or empty draws none.
-    const DrawingObjectList* objects = nullptr;
-};
-
 // Turns the picture's current bitmap into 24-bit colour as it looks (grey
 // pictures through their window), also when nothing is drawn, then draws the
-// letters (when shown) and the objects into it. Returns kSuccess or the
-// document's error (which it throws instead with EnableMethodErrors on).
-int burn_overlays(ImageDocument& picture, const BurnScene& scene, const OverlayStyle& style);
+// scene's letters (when shown) and objects (null or empty draws none) into it,
+// placed on the picture's own area whatever the scene's area says. Returns
+// kSuccess or the document's error (which it throws instead with
+// EnableMethodErrors on).
+int burn_overlays(ImageDocument& picture, const OverlayScene& scene, const OverlayStyle& style);
 
 // Where the inset lands in the picture: its rectangle in bitmap coordinates,
 // cut to the picture. Empty when nothing would be pasted: no inset, one not

@@ -261,8 +261,7 @@ int32_t etDcmClearFilmComposer()
 
 int32_t etDcmFilmComposerLoadProfileFrom(const char* path)
 {
-    g_composer.profile_path = QFile::decodeName(path ? path : "");
-    const bool read = read_print_profile(g_composer.profile_path, g_composer.profile);
+    const bool read = read_print_profile(QFile::decodeName(path ? path : ""), g_composer.profile);
     composer_changed();
     return read ? 0 : 1;
 }

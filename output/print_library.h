@@ -74,7 +74,6 @@ struct FilmComposerState {
     int32_t flags = 0;
     QString client_aet;
     QStringList printers;
-    QString profile_path;
     PrintProfile profile;
     // Shared, so a print under way keeps its pictures when the composer is emptied.
     std::vector<std::shared_ptr<const PackedDib>> pictures;

@@ -92,36 +92,27 @@ QString hex(DIC_US s)
     return QStringLiteral("0x%1").arg(s, 4, 16, QLatin1Char('0'));
 }
 
-T_DIMSE_DataSetType response_data_set_type(const T_DIMSE_Message& m)
+// What every response of the four print requests carries.
+struct Response_Head {
+    DIC_US id = 0;
+    DIC_US status = 0xFFFF;
+    T_DIMSE_DataSetType data = DIMSE_DATASET_NULL;
+};
+
+template <class Response>
+Response_Head head_of(const Response& r)
 {
-    switch (m.CommandField) {
-    case DIMSE_N_CREATE_RSP: return m.msg.NCreateRSP.DataSetType;
-    case DIMSE_N_SET_RSP: return m.msg.NSetRSP.DataSetType;
-    case DIMSE_N_ACTION_RSP: return m.msg.NActionRSP.DataSetType;
-    case DIMSE_N_DELETE_RSP: return m.msg.NDeleteRSP.DataSetType;
-    default: return DIMSE_DATASET_NULL;
-    }
+    return {r.MessageIDBeingRespondedTo, r.DimseStatus, r.DataSetType};
 }
 
-DIC_US response_status(const T_DIMSE_Message& m)
+Response_Head response_head(const T_DIMSE_Message& m)
 {
     switch (m.CommandField) {
-    case DIMSE_N_CREATE_RSP: return m.msg.NCreateRSP.DimseStatus;
-    case DIMSE_N_SET_RSP: return m.msg.NSetRSP.DimseStatus;
-    case DIMSE_N_ACTION_RSP: return m.msg.NActionRSP.DimseStatus;
-    case DIMSE_N_DELETE_RSP: return m.msg.NDeleteRSP.DimseStatus;
-    default: return 0xFFFF;
-    }
-}
-
-DIC_US response_message_id(const T_DIMSE_Message& m)
-{
-    switch (m.CommandField) {
-    case DIMSE_N_CREATE_RSP: return m.msg.NCreateRSP.MessageIDBeingRespondedTo;
-    case DIMSE_N_SET_RSP: return m.msg.NSetRSP.MessageIDBeingRespondedTo;
-    case DIMSE_N_ACTION_RSP: return m.msg.NActionRSP.MessageIDBeingRespondedTo;
-    case DIMSE_N_DELETE_RSP: return m.msg.NDeleteRSP.MessageIDBeingRespondedTo;
-    default: return 0;
+    case DIMSE_N_CREATE_RSP: return head_of(m.msg.NCreateRSP);
+    case DIMSE_N_SET_RSP: return head_of(m.msg.NSetRSP);
+    case DIMSE_N_ACTION_RSP: return head_of(m.msg.NActionRSP);
+    case DIMSE_N_DELETE_RSP: return head_of(m.msg.NDeleteRSP);
+    default: return {};
     }
 }
 
@@ -151,8 +142,9 @@ public:
 private:
     int32_t connect();
     bool step();
-    // Sends a request and waits for its response; false when the network failed.
-    bool request(T_DIMSE_Message& rq, DcmDataset* data, T_DIMSE_Command expected, T_DIMSE_Message& rsp,
+    // Sends the request with message id and waits for its response; false
+    // when the network failed.
+    bool request(T_DIMSE_Message& rq, DIC_US id, DcmDataset* data, T_DIMSE_Command expected, T_DIMSE_Message& rsp,
                  std::unique_ptr<DcmDataset>& rsp_data);
     bool answer_event_report(const T_DIMSE_Message& rq, T_ASC_PresentationContextID pcid);
     bool ok_or_trace(DIC_US status, const char* what);
@@ -310,17 +302,9 @@ bool Session::answer_event_report(const T_DIMSE_Message& rq, T_ASC_PresentationC
     return DIMSE_sendMessageUsingMemoryData(assoc_, pcid, &rsp, nullptr, nullptr, nullptr, nullptr).good();
 }
 
-bool Session::request(T_DIMSE_Message& rq, DcmDataset* data, T_DIMSE_Command expected, T_DIMSE_Message& rsp,
-                      std::unique_ptr<DcmDataset>& rsp_data)
+bool Session::request(T_DIMSE_Message& rq, DIC_US id, DcmDataset* data, T_DIMSE_Command expected,
+                      T_DIMSE_Message& rsp, std::unique_ptr<DcmDataset>& rsp_data)
 {
-    DIC_US id = 0;
-    switch (rq.CommandField) {
-    case DIMSE_N_CREATE_RQ: id = rq.msg.NCreateRQ.MessageID; break;
-    case DIMSE_N_SET_RQ: id = rq.msg.NSetRQ.MessageID; break;
-    case DIMSE_N_ACTION_RQ: id = rq.msg.NActionRQ.MessageID; break;
-    case DIMSE_N_DELETE_RQ: id = rq.msg.NDeleteRQ.MessageID; break;
-    default: break;
-    }
     OFCondition c = DIMSE_sendMessageUsingMemoryData(assoc_, pcid_, &rq, nullptr, data, nullptr, nullptr);
     if (c.bad()) {
         trace_condition("send", c);
@@ -341,11 +325,12 @@ bool Session::request(T_DIMSE_Message& rq, DcmDataset* data, T_DIMSE_Command exp
                 return false;
             continue;
         }
-        if (rsp.CommandField != expected || response_message_id(rsp) != id) {
+        const Response_Head head = response_head(rsp);
+        if (rsp.CommandField != expected || head.id != id) {
             trace(QStringLiteral("unexpected message 0x%1 from the printer").arg(unsigned(rsp.CommandField), 0, 16));
             return false;
         }
-        if (response_data_set_type(rsp) != DIMSE_DATASET_NULL) {
+        if (head.data != DIMSE_DATASET_NULL) {
             DcmDataset* d = nullptr;
             c = DIMSE_receiveDataSetInMemory(assoc_, DIMSE_NONBLOCKING, r_.timeouts.dimse, &pcid, &d, nullptr, nullptr);
             rsp_data.reset(d);
@@ -449,9 +434,9 @@ int32_t Session::run()
     put_text(session, DCM_MediumType, p.medium_type);
     put_text(session, DCM_FilmDestination, p.destination);
     put_text(session, DCM_FilmSessionLabel, p.session_label);
-    if (!request(rq, &session, DIMSE_N_CREATE_RSP, rsp, rsp_data))
+    if (!request(rq, rq.msg.NCreateRQ.MessageID, &session, DIMSE_N_CREATE_RSP, rsp, rsp_data))
         return network_failure("film session");
-    if (!ok_or_trace(response_status(rsp), "film session N-CREATE") ||
+    if (!ok_or_trace(response_head(rsp).status, "film session N-CREATE") ||
         !(rsp.msg.NCreateRSP.opts & O_NCREATE_AFFECTEDSOPINSTANCEUID)) {
         release();
         return print_result_association_error;
@@ -487,9 +472,9 @@ int32_t Session::run()
     ref->putAndInsertString(DCM_ReferencedSOPInstanceUID, session_uid.c_str());
     trace(QStringLiteral("film box %1").arg(format));
     rsp_data.reset();
-    if (!request(rq, &box, DIMSE_N_CREATE_RSP, rsp, rsp_data))
+    if (!request(rq, rq.msg.NCreateRQ.MessageID, &box, DIMSE_N_CREATE_RSP, rsp, rsp_data))
         return network_failure("film box");
-    if (!ok_or_trace(response_status(rsp), "film box N-CREATE") ||
+    if (!ok_or_trace(response_head(rsp).status, "film box N-CREATE") ||
         !(rsp.msg.NCreateRSP.opts & O_NCREATE_AFFECTEDSOPINSTANCEUID)) {
         release();
         return print_result_parameter_error;
@@ -536,9 +521,9 @@ int32_t Session::run()
         copy_uid(rq.msg.NSetRQ.RequestedSOPInstanceUID, boxes[k].instance.c_str());
         rq.msg.NSetRQ.DataSetType = DIMSE_DATASET_PRESENT;
         rsp_data.reset();
-        if (!request(rq, &image, DIMSE_N_SET_RSP, rsp, rsp_data))
+        if (!request(rq, rq.msg.NSetRQ.MessageID, &image, DIMSE_N_SET_RSP, rsp, rsp_data))
             return network_failure("image box");
-        if (!ok_or_trace(response_status(rsp), "image box N-SET")) {
+        if (!ok_or_trace(response_head(rsp).status, "image box N-SET")) {
             release();
             return print_result_print_error;
         }
@@ -555,9 +540,9 @@ int32_t Session::run()
     rq.msg.NActionRQ.ActionTypeID = kActionPrint;
     rq.msg.NActionRQ.DataSetType = DIMSE_DATASET_NULL;
     rsp_data.reset();
-    if (!request(rq, nullptr, DIMSE_N_ACTION_RSP, rsp, rsp_data))
+    if (!request(rq, rq.msg.NActionRQ.MessageID, nullptr, DIMSE_N_ACTION_RSP, rsp, rsp_data))
         return network_failure("print");
-    if (!ok_or_trace(response_status(rsp), "film box N-ACTION print")) {
+    if (!ok_or_trace(response_head(rsp).status, "film box N-ACTION print")) {
         release();
         return print_result_print_error;
     }
@@ -572,12 +557,12 @@ int32_t Session::run()
     copy_uid(rq.msg.NDeleteRQ.RequestedSOPInstanceUID, session_uid.c_str());
     rq.msg.NDeleteRQ.DataSetType = DIMSE_DATASET_NULL;
     rsp_data.reset();
-    if (!request(rq, nullptr, DIMSE_N_DELETE_RSP, rsp, rsp_data)) {
+    if (!request(rq, rq.msg.NDeleteRQ.MessageID, nullptr, DIMSE_N_DELETE_RSP, rsp, rsp_data)) {
         trace(QStringLiteral("film session N-DELETE not answered"));
         abort();
         return print_result_ok;
     }
-    ok_or_trace(response_status(rsp), "film session N-DELETE");
+    ok_or_trace(response_head(rsp).status, "film session N-DELETE");
     release();
     return print_result_ok;
 }

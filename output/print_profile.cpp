@@ -1,7 +1,7 @@
 #include "output/print_profile.h"
 
 #include <QFile>
-#include <QList>
+#include <QHash>
 #include <QSaveFile>
 #include <stdexcept>
 
@@ -11,10 +11,9 @@ namespace {
 
 const char* const kSection = "Parameters";
 
-// The value the key "Flags" gets from the printer setting: a line only for a
-// grayscale (1) or a colour (2) printer; otherwise the library's default stands.
-constexpr int32_t kPrinterGrayscale = 1;
-constexpr int32_t kPrinterColor = 2;
+// The key "Flags" takes the printer kind as it is: a grayscale printer
+// proposes the grayscale print class only, a colour printer the colour one.
+static_assert(kPrinterGrayscale == print_flag_grayscale && kPrinterColour == print_flag_color);
 
 QByteArray line(const char* key, const QString& value)
 {
@@ -33,7 +32,8 @@ QByteArray print_profile_text(const dicom_var& dv)
     QByteArray t;
     t += QByteArray("[") + kSection + "]\r\n";
     t += line("Collation", dv.film_collation);
-    if (dv.printer_colored == kPrinterGrayscale || dv.printer_colored == kPrinterColor)
+    // Without a printer kind the library's default classes stand.
+    if (printer_kind_set(dv))
         t += line("Flags", dv.printer_colored);
     t += line("Copies", dv.film_copies);
     t += line("Priority", dv.film_priority);
@@ -57,8 +57,8 @@ QByteArray print_profile_text(const dicom_var& dv)
 
 PrintProfile parse_print_profile(const QByteArray& text)
 {
-    // Key -> value of the [Parameters] section, first occurrence only.
-    QList<QPair<QString, QString>> values;
+    // Lower-case key -> value of the [Parameters] section, first occurrence only.
+    QHash<QString, QString> values;
     bool in_section = false;
     for (QByteArray raw : text.split('\n')) {
         if (raw.endsWith('\r'))
@@ -77,32 +77,20 @@ PrintProfile parse_print_profile(const QByteArray& text)
         const qsizetype eq = l.indexOf(u'=');
         if (eq <= 0)
             continue;
-        const QString key = l.left(eq).trimmed();
-        bool seen = false;
-        for (const auto& kv : values)
-            seen = seen || kv.first.compare(key, Qt::CaseInsensitive) == 0;
-        if (!seen)
-            values.append({key, l.mid(eq + 1).trimmed().left(print_profile_value_chars)});
+        const QString key = l.left(eq).trimmed().toLower();
+        if (!values.contains(key))
+            values.insert(key, l.mid(eq + 1).trimmed().left(print_profile_value_chars));
     }
 
-    auto find = [&](const char* key, QString& out) {
-        for (const auto& kv : values)
-            if (kv.first.compare(QLatin1String(key), Qt::CaseInsensitive) == 0) {
-                out = kv.second;
-                return true;
-            }
-        return false;
-    };
     PrintProfile p;
     auto text_of = [&](const char* key, QString& field) {
-        QString v;
-        if (find(key, v))
-            field = v;
+        const auto it = values.constFind(QString::fromLatin1(key).toLower());
+        if (it != values.cend())
+            field = *it;
     };
     auto number_of = [&](const char* key, int32_t& field) {
-        QString v;
         bool ok = false;
-        const int n = find(key, v) ? v.toInt(&ok, 10) : 0;
+        const int n = values.value(QString::fromLatin1(key).toLower()).toInt(&ok, 10);
         if (ok)
             field = n;
     };

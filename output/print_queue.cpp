@@ -63,4 +63,13 @@ QStringList PrintQueue::pages_to_print() const
     return pages;
 }
 
+QString print_refusal(bool cine_playing, const PrintQueue& queue)
+{
+    if (cine_playing)
+        return kStopCineFirst;
+    if (!queue.ready_to_print())
+        return kNotAllImagesStored;
+    return {};
+}
+
 }  // namespace zv

@@ -16,6 +16,10 @@ namespace zv {
 // The most pictures a page takes ("Print 6 Images/Page").
 inline constexpr int kMaxPagePictures = 6;
 
+// The refusals of the exports, the queue and the two print actions.
+inline const QString kStopCineFirst = QStringLiteral("Please Stop Cine Playing First");
+inline const QString kNotAllImagesStored = QStringLiteral("Not all images are stored , please store more images");
+
 class PrintQueue {
 public:
     // count: stored_images_count; max_format: "Max Format"; folder: the
@@ -59,5 +63,9 @@ private:
     int32_t& max_format_;
     QString folder_;
 };
+
+// Why a print cannot start now (a cine plays, or fewer pages are stored
+// than "Max Format"); empty when it can.
+QString print_refusal(bool cine_playing, const PrintQueue& queue);
 
 }  // namespace zv

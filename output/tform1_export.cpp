@@ -9,6 +9,7 @@
 #include "app/tform1.h"
 #include "output/export_files.h"
 #include "output/overlay_burning.h"
+#include "output/print_queue.h"
 #include "platform/busy_cursor.h"
 #include "platform/dialog_seam.h"
 #include "platform/exception_log.h"
@@ -18,6 +19,7 @@
 #include "platform/pixel_ops.h"
 #include "platform/play_control.h"
 #include "viewer/operation_codes.h"
+#include "viewer/region_inset.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -37,20 +39,9 @@ namespace {
 // The clipboard copy's flags: the picture as a device-independent bitmap.
 constexpr int kClipboardCopyFlags = 11;
 
-void show_error(TForm1& form, const QString& text)
-{
-    zv::DialogSeam::message_box(&form, QMessageBox::Critical, QStringLiteral("Error"), text);
-}
-
 void show_information(TForm1& form, const QString& text)
 {
     zv::DialogSeam::message_box(&form, QMessageBox::Information, QStringLiteral("Information"), text);
-}
-
-void must(int rc)
-{
-    if (rc < 0)
-        throw zv::ImageError(rc);
 }
 
 // The progress dialog of one AVI export: the program's own, or, while an
@@ -80,6 +71,26 @@ public:
     ProgressLease& operator=(const ProgressLease&) = delete;
 
     Tzentavue_task_form* operator->() const { return dialog_; }
+    // A phase of n steps (reading frames, converting them) starts at 0 with no status line.
+    void start(int n)
+    {
+        dialog_->ProgressBar1->setRange(0, n);
+        dialog_->ProgressBar1->setValue(0);
+        dialog_->Label1->clear();
+        dialog_->Task_Kind = Tzentavue_task_form::kAviConversion;
+    }
+    // Lets events through, then shows step value with its status line; false
+    // once the user closed the dialog, which cancels the export.
+    bool step(int value, const QString& text)
+    {
+        QCoreApplication::processEvents();
+        if (!dialog_->isVisible())
+            return false;
+        dialog_->Label1->setText(text);
+        dialog_->Label1->repaint();
+        dialog_->ProgressBar1->setValue(value);
+        return true;
+    }
     void close()
     {
         if (dialog_->isVisible())
@@ -109,23 +120,12 @@ void convert_avi_with_progress(TForm1& f, ProgressLease& progress, const QString
                                const std::function<zv::AviExportResult(const zv::AviExportSteps&)>& run)
 {
     const QString frame_count_label = f.Label15->text();
-    progress->ProgressBar1->setRange(0, n);
-    progress->ProgressBar1->setValue(0);
-    progress->Label1->clear();
-    progress->Task_Kind = Tzentavue_task_form::kAviConversion;
+    progress.start(n);
     progress->show();
 
     zv::AviExportSteps steps;
-    steps.before_frame = [&](int i) {
-        QCoreApplication::processEvents();
-        // The user closed the dialog: the export ends without a file.
-        if (!progress->isVisible())
-            return false;
-        progress->ProgressBar1->setValue(i);
-        progress->Label1->setText(zv::converting_frame_text(i, frame_count_label));
-        progress->Label1->repaint();
-        return true;
-    };
+    // The user closed the dialog: the export ends without a file.
+    steps.before_frame = [&](int i) { return progress.step(i, zv::converting_frame_text(i, frame_count_label)); };
     steps.before_write = [&] {
         progress->Label1->setText(zv::kSavingAviFile);
         progress->Label1->repaint();
@@ -138,7 +138,7 @@ void convert_avi_with_progress(TForm1& f, ProgressLease& progress, const QString
         // A file that could not be made is said so, never reported as written.
         qWarning("AVI export to %s failed: %s", qPrintable(name), e.what());
         progress.close();
-        show_error(f, QString::fromLocal8Bit(e.what()));
+        zv::show_error(&f, QString::fromLocal8Bit(e.what()));
         return;
     }
     progress.close();
@@ -153,7 +153,7 @@ void export_avi_file(TForm1& f, const QString& name)
     // scratch of every export, the print queue and the mouse, and any of them
     // may run while this loop lets events through.
     zv::ImageDocument frames;
-    must(frames.CopyBitmapListFrom(*f.image_tmp));
+    zv::must(frames.CopyBitmapListFrom(*f.image_tmp));
     const int n = int(frames.BitmapList().size());
     const int frame_time = f.Timer1->interval();
     ProgressLease progress(f);
@@ -178,7 +178,6 @@ struct CineShown {
     unsigned long long source = 0;
     int frames = 0;
     int current = 0;
-    int tag = 0;
     int32_t ww = 1;
     int32_t wl = 0;
     double intercept = 0.0;
@@ -198,7 +197,6 @@ std::optional<CineShown> cine_shown(TForm1& f, zv::ImageControl* image)
                      cine->SourceGeneration(),
                      cine->FrameCount(),
                      cine->CurrentFramePosition(),
-                     image->Tag(),
                      f.image_forms.ww[n],
                      f.image_forms.wl[n],
                      f.image_forms.rescale_intercept[n],
@@ -207,20 +205,17 @@ std::optional<CineShown> cine_shown(TForm1& f, zv::ImageControl* image)
 
 // A frame of the cine as the viewport shows it, without brightness, contrast
 // or gamma: through the viewport's window, exactly as a frame arriving in the
-// viewport is windowed; 24-bit colour. `windowing` is a hidden image control
-// of the export's own that does the windowing, kept from frame to frame.
-zv::BitmapPtr cine_frame_as_shown(TForm1& f, const CineShown& shown, const zv::BitmapPtr& frame,
-                                  zv::ImageControl& windowing)
+// viewport is windowed (a picture it does not window keeps its own look);
+// 24-bit colour.
+zv::BitmapPtr cine_frame_as_shown(const CineShown& shown, const zv::BitmapPtr& frame)
 {
     if (!frame || frame->format == zv::Bitmap::Format::Rgb24)
         return frame;
-    windowing.SetTag(shown.tag);
-    windowing.SetAutoRepaint(false);
-    must(windowing.SetBitmap(frame));
-    // The window/level operation passes over pictures it does not window.
-    f.Apply_Window_Level(&windowing, shown.ww, shown.wl, shown.intercept, shown.slope, false, false);
-    const zv::ImageDocument& d = windowing.document();
-    return std::make_shared<zv::Bitmap>(zv::convert_to_rgb24(*frame, d.level_lookup(), d.level_range()));
+    zv::ImageDocument doc;
+    doc.SetBitmap(frame);
+    zv::apply_document_window(doc, shown.ww, shown.wl, shown.intercept, shown.slope, ww_wl_low_color,
+                              ww_wl_high_color);
+    return std::make_shared<zv::Bitmap>(zv::convert_to_rgb24(*frame, doc.level_lookup(), doc.level_range()));
 }
 
 // Frame k of the cine, waiting for its decoding while letting events through;
@@ -258,10 +253,7 @@ void export_cine_avi_file(TForm1& f, const QString& name, const CineShown& shown
     const int n = shown.frames;
     const int frame_time = f.Timer1->interval();
     ProgressLease progress(f);
-    progress->ProgressBar1->setRange(0, n);
-    progress->ProgressBar1->setValue(0);
-    progress->Label1->clear();
-    progress->Task_Kind = Tzentavue_task_form::kAviConversion;
+    progress.start(n);
     auto cancelled = [&] { return !progress->isVisible(); };
 
     zv::CineGrabSteps grab;
@@ -272,13 +264,7 @@ void export_cine_avi_file(TForm1& f, const QString& name, const CineShown& shown
             progress->show();
             opened = true;
         }
-        QCoreApplication::processEvents();
-        if (cancelled())
-            return false;
-        progress->Label1->setText(zv::reading_frame_text(k, n));
-        progress->Label1->repaint();
-        progress->ProgressBar1->setValue(k);
-        return true;
+        return progress.step(k, zv::reading_frame_text(k, n));
     };
     grab.grab = [&](int k) { return grab_cine_frame(shown, k, cancelled); };
     const zv::CineFrames copy = zv::grab_cine_frames(n, frame_bytes, zv::kCineExportByteLimit, grab, shown.current);
@@ -286,15 +272,14 @@ void export_cine_avi_file(TForm1& f, const QString& name, const CineShown& shown
         return;
     if (copy.result == zv::CineGrabResult::too_large) {
         progress.close();
-        show_error(f, zv::cine_too_large_text(n, copy.bytes));
+        zv::show_error(&f, zv::cine_too_large_text(n, copy.bytes));
         return;
     }
-    zv::ImageControl windowing;
     convert_avi_with_progress(f, progress, name, n, [&](const zv::AviExportSteps& steps) {
         return zv::export_avi_frames(
             n, current->width, current->height,
             [&](int i) {
-                return i == shown.current ? current : cine_frame_as_shown(f, shown, copy.frames[size_t(i)], windowing);
+                return i == shown.current ? current : cine_frame_as_shown(shown, copy.frames[size_t(i)]);
             },
             name, frame_time, steps);
     });
@@ -310,14 +295,7 @@ zv::ImageDocument& TForm1::Burn_Overlays_Into_Image(zv::ImageDocument& image, in
     for (TDrawing_Objects& o : drawing_objects[n])
         if (o.kind == zv::tool::kText && !o.suffix.isEmpty())
             o.suffix.clear();
-    zv::BurnScene scene;
-    scene.show_orientation = show_orientation;
-    scene.letters = {image_forms.orientation_label(int(n), Timage_forms::kEdgeRight),
-                     image_forms.orientation_label(int(n), Timage_forms::kEdgeBottom),
-                     image_forms.orientation_label(int(n), Timage_forms::kEdgeLeft),
-                     image_forms.orientation_label(int(n), Timage_forms::kEdgeTop)};
-    scene.objects = &drawing_objects[n];
-    const int rc = zv::burn_overlays(image, scene, zv::OverlayStyle::from_settings());
+    const int rc = zv::burn_overlays(image, Viewport_Overlay_Scene(int(n)), zv::OverlayStyle::from_settings());
     if (rc < 0 && image.EnableMethodErrors())
         throw zv::ImageError(rc);
     return image;
@@ -333,12 +311,12 @@ void TForm1::Composite_Region_Inset(zv::ImageControl* viewport, zv::ImageDocumen
 void TForm1::Save_file_ActExecute(QObject* /*Sender*/)
 {
     if (cine_playing) {
-        show_error(*this, zv::kStopCineFirst);
+        zv::show_error(this, zv::kStopCineFirst);
         return;
     }
     zv::ImageControl* image = viewport_image(image_forms.active_image);
     if (!image || !image->Bitmap()) {
-        show_error(*this, zv::kNoImageToSave);
+        zv::show_error(this, zv::kNoImageToSave);
         return;
     }
     std::optional<zv::BusyCursor> busy;
@@ -353,23 +331,18 @@ void TForm1::Save_file_ActExecute(QObject* /*Sender*/)
         int frames = int(image->BitmapList().size());
         if (cine) {
             frames = cine->frames;
-            const std::optional<zv::BitmapPtr> current = grab_cine_frame(*cine, cine->current, [] { return false; });
-            if (!current || !*current)
-                throw std::runtime_error("The cine's current frame could not be read");
-            cine_frame_bytes = zv::bitmap_bytes(**current);
-            zv::ImageControl windowing;
-            must(image_tmp->SetBitmap(cine_frame_as_shown(*this, *cine, *current, windowing)));
-        } else if (frames == 1) {
-            must(image_tmp->CopyBitmapFrom(image->document()));
-        } else {
-            must(image_tmp->CopyBitmapListFrom(image->document()));
+            cine_frame_bytes = zv::bitmap_bytes(*image->Bitmap());
         }
-        if (!cine)
-            must(image_tmp->SetBitmapListIndex(image->BitmapListIndex()));
-        must(zv::prepare_export_frame(*image_tmp, image->document().display_adjust()));
-        image_tmp_tag = image->Tag();
+        if (cine || frames == 1) {
+            // Of a cine, the frame its viewport shows, with its window.
+            zv::must(image_tmp->CopyBitmapFrom(image->document()));
+        } else {
+            zv::must(image_tmp->CopyBitmapListFrom(image->document()));
+            zv::must(image_tmp->SetBitmapListIndex(image->BitmapListIndex()));
+        }
+        zv::must(zv::prepare_export_frame(*image_tmp, image->document().display_adjust()));
         const QString folder = zv::export_start_folder(zv::kExportStartFolder);
-        Burn_Overlays_Into_Image(*image_tmp, image_tmp_tag);
+        Burn_Overlays_Into_Image(*image_tmp, image->Tag());
         Composite_Region_Inset(image, *image_tmp);
 
         int filter_index = zv::kBmpFilterIndex;
@@ -394,20 +367,20 @@ void TForm1::Save_file_ActExecute(QObject* /*Sender*/)
                 export_cine_avi_file(*this, name, *cine, image_tmp->Bitmap(), cine_frame_bytes);
             } else if (image_tmp->BitmapList().size() < 2) {
                 busy.reset();
-                show_error(*this, zv::kNotACineLoop);
+                zv::show_error(this, zv::kNotACineLoop);
             } else {
                 export_avi_file(*this, name);
             }
             break;
         case zv::ExportFormat::other:
             busy.reset();
-            show_error(*this, zv::kUnknownFileType);
+            zv::show_error(this, zv::kUnknownFileType);
             break;
         }
     } catch (const std::exception& e) {
         zv::log_caught("Save_file_ActExecute");
         busy.reset();
-        show_error(*this, QString::fromLocal8Bit(e.what()));
+        zv::show_error(this, QString::fromLocal8Bit(e.what()));
     }
     // The progress dialog goes, unless an AVI export still shows it.
     if (avi_exports_running == 0 && zentavue_task_form && zentavue_task_form->isVisible())
@@ -417,27 +390,26 @@ void TForm1::Save_file_ActExecute(QObject* /*Sender*/)
 void TForm1::Save_to_Clipboard_ActExecute(QObject* /*Sender*/)
 {
     if (cine_playing) {
-        show_error(*this, zv::kStopCineFirst);
+        zv::show_error(this, zv::kStopCineFirst);
         return;
     }
     zv::ImageControl* image = viewport_image(image_forms.active_image);
     if (!image || !image->Bitmap()) {
-        show_error(*this, zv::kNoImageToCapture);
+        zv::show_error(this, zv::kNoImageToCapture);
         return;
     }
     std::optional<zv::BusyCursor> busy(std::in_place);
     try {
         // The current frame only, also of a list.
-        must(image_tmp->CopyBitmapFrom(image->document()));
-        must(zv::prepare_export_frame(*image_tmp, image->document().display_adjust()));
-        image_tmp_tag = image->Tag();
-        Burn_Overlays_Into_Image(*image_tmp, image_tmp_tag);
+        zv::must(image_tmp->CopyBitmapFrom(image->document()));
+        zv::must(zv::prepare_export_frame(*image_tmp, image->document().display_adjust()));
+        Burn_Overlays_Into_Image(*image_tmp, image->Tag());
         Composite_Region_Inset(image, *image_tmp);
         image_tmp->Copy(kClipboardCopyFlags);
         image_tmp->SetBitmap(nullptr);
     } catch (const std::exception& e) {
         zv::log_caught("Save_to_Clipboard_ActExecute");
         busy.reset();
-        show_error(*this, QString::fromLocal8Bit(e.what()));
+        zv::show_error(this, QString::fromLocal8Bit(e.what()));
     }
 }

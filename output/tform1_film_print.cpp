@@ -15,7 +15,6 @@
 #include <QPixmap>
 #include <QProgressBar>
 #include <QToolBar>
-#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -27,21 +26,15 @@ QString profile_path()
     return app_folder + QLatin1Char('/') + QLatin1String(kProfileName);
 }
 
-zv::PrintQueue queue()
-{
-    return zv::PrintQueue(stored_images_count, max_format, temp_folder);
-}
-
 void show_message(TForm1* form, bool error, const QString& text)
 {
     zv::DialogSeam::message_box(form, error ? QMessageBox::Critical : QMessageBox::Information,
                                 QCoreApplication::applicationName(), text);
 }
 
-// Page file k into the picture control; throws when it cannot be read.
-void load_page(QLabel* picture, int k)
+// A page file into the picture control; throws when it cannot be read.
+void load_page(QLabel* picture, const QString& path)
 {
-    const QString path = zv::PrintQueue::page_file(temp_folder, k);
     QImage page;
     if (!page.load(path))
         throw std::runtime_error(("page file not readable: " + path).toLocal8Bit().toStdString());
@@ -61,16 +54,10 @@ QImage take_page(QLabel* picture)
     return page;
 }
 
-int pages_to_send()
-{
-    return std::clamp(max_format, 0, zv::kMaxPagePictures);
-}
-
 void reset_queue(TForm1& form)
 {
-    queue().printed();
-    form.p_index->setText(QStringLiteral("0"));
-    form.p_index->repaint();
+    form.print_queue().printed();
+    form.Show_Print_Count();
 }
 
 QProgressBar* progress_bar(TForm1& form)
@@ -92,12 +79,8 @@ QProgressBar* progress_bar(TForm1& form)
 
 void TForm1::print_dicomExecute(QObject* /*Sender*/)
 {
-    if (cine_playing) {
-        show_message(this, true, QStringLiteral("Please Stop Cine Playing First"));
-        return;
-    }
-    if (!queue().ready_to_print()) {
-        show_message(this, true, QStringLiteral("Not all images are stored , please store more images"));
+    if (const QString refusal = zv::print_refusal(cine_playing, print_queue()); !refusal.isEmpty()) {
+        show_message(this, true, refusal);
         return;
     }
     // One film at a time: the action stays disabled until the print under way ends.
@@ -127,8 +110,8 @@ void TForm1::Print_Film_With_Composer()
     zv::FilmComposer::attach(this);
     Configure_Film_Composer();
     Load_Film_Composer_Profile(profile);
-    for (int k = 1; k <= pages_to_send(); ++k) {
-        load_page(Image00, k);
+    for (const QString& page : print_queue().pages_to_print()) {
+        load_page(Image00, page);
         Add_Page_To_Film_Composer(Image00);
     }
     Show_Film_Composer();
@@ -142,8 +125,8 @@ void TForm1::Print_Film_Direct()
     Write_Print_Profile(profile);
     Create_Print_Job(profile);
     try {
-        for (int k = 1; k <= pages_to_send(); ++k) {
-            load_page(Image00, k);
+        for (const QString& page : print_queue().pages_to_print()) {
+            load_page(Image00, page);
             Add_Page_To_Print_Job(Image00);
         }
     } catch (...) {

@@ -14,11 +14,6 @@
 
 namespace {
 
-void show_error(TForm1& form, const QString& text)
-{
-    zv::DialogSeam::message_box(&form, QMessageBox::Critical, QStringLiteral("Error"), text);
-}
-
 zv::ReportSettings report_settings()
 {
     zv::ReportSettings s;
@@ -34,23 +29,11 @@ zv::ReportSettings report_settings()
 
 void TForm1::print_windowsExecute(QObject* /*Sender*/)
 {
-    if (cine_playing) {
-        show_error(*this, QStringLiteral("Please Stop Cine Playing First"));
+    zv::PrintQueue queue = print_queue();
+    if (const QString refusal = zv::print_refusal(cine_playing, queue); !refusal.isEmpty()) {
+        zv::show_error(this, refusal);
         return;
     }
-    zv::PrintQueue queue(stored_images_count, max_format, temp_folder);
-    if (!queue.ready_to_print()) {
-        show_error(*this, QStringLiteral("Not all images are stored , please store more images"));
-        return;
-    }
-    // A page that was printed or previewed empties the queue; a failed print
-    // keeps it, so the pictures the user gathered can be printed once the
-    // printer or the page is put right.
-    const auto emptied = [&] {
-        queue.printed();
-        p_index->setText(QStringLiteral("0"));
-        p_index->repaint();
-    };
     try {
         report = std::make_shared<zv::ReportPage>();
         const QStringList pages = queue.pages_to_print();
@@ -67,10 +50,14 @@ void TForm1::print_windowsExecute(QObject* /*Sender*/)
             zv::ReportPrinter::preview(*report, this);
         else
             zv::ReportPrinter::print(*report);
-        emptied();
+        // A page that was printed or previewed empties the queue; a failed
+        // print keeps it, so the pictures the user gathered can be printed
+        // once the printer or the page is put right.
+        queue.printed();
+        Show_Print_Count();
     } catch (const std::exception& e) {
         qWarning("report page: %s", e.what());
-        show_error(*this, QStringLiteral("an Error occured while creating [Multi Images] Report , please try again or "
-                                         "exit and run it again !!!"));
+        zv::show_error(this, QStringLiteral("an Error occured while creating [Multi Images] Report , please try "
+                                            "again or exit and run it again !!!"));
     }
 }

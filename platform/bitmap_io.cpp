@@ -1,6 +1,7 @@
 #include "platform/bitmap_io.h"
 
 #include "platform/image_error.h"
+#include "platform/packed_dib.h"
 
 #include <QSaveFile>
 #include <QFileInfo>
@@ -134,23 +135,6 @@ int save_picture_file(const QImage& img, const QString& path, int format, int qu
         return kErrorFileWrite;
     }
     return kSuccess;
-}
-
-PackedDib packed_dib_from_qimage(const QImage& img)
-{
-    if (img.isNull())
-        return {};
-    try {
-        return Graphic_To_DIB(img);
-    } catch (const DibError& e) {
-        qWarning("bitmap_io: packed DIB of a %d x %d picture: %s", img.width(), img.height(), e.what());
-        return {};
-    }
-}
-
-QImage qimage_from_packed_dib(const PackedDib& dib)
-{
-    return read_packed_dib(dib);
 }
 
 }  // namespace zv

@@ -1,9 +1,7 @@
 #pragma once
 // Pictures between zv::Bitmap and QImage: picture files (all pages, at their
-// own depth), BMP and JPEG writing, and packed DIBs (a Windows bitmap file
-// without its 14-byte file header, see packed_dib.h).
+// own depth) and BMP and JPEG writing.
 #include "platform/bitmap.h"
-#include "platform/packed_dib.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -34,11 +32,5 @@ int load_picture_file(const QString& path, int first_page, int pages, BitmapList
 // a temporary name and renamed at the end: a failure leaves no partial file
 // and an existing file as it was.
 int save_picture_file(const QImage& img, const QString& path, int format, int quality);
-
-// Packed DIB of a picture (empty for a null picture or when memory runs
-// out), and the picture of a packed DIB (null image when the block is
-// malformed or shorter than its header says).
-PackedDib packed_dib_from_qimage(const QImage& img);
-QImage qimage_from_packed_dib(const PackedDib& dib);
 
 }  // namespace zv

@@ -61,20 +61,17 @@ QMessageBox::StandardButton DialogSeam::message_box(QWidget* parent, QMessageBox
     return static_cast<QMessageBox::StandardButton>(exec(box));
 }
 
+void show_error(QWidget* parent, const QString& text)
+{
+    DialogSeam::message_box(parent, QMessageBox::Critical, QStringLiteral("Error"), text);
+}
+
 QString DialogSeam::open_file_name(QWidget* parent, const QString& caption, const QString& dir,
                                    const QString& filter)
 {
     if (g_picker_hook)
         return g_picker_hook(QStringLiteral("open"), caption);
     return QFileDialog::getOpenFileName(parent, caption, dir, filter);
-}
-
-QString DialogSeam::save_file_name(QWidget* parent, const QString& caption, const QString& dir,
-                                   const QString& filter, QString* selected_filter)
-{
-    if (g_picker_hook)
-        return g_picker_hook(QStringLiteral("save"), caption);
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter, selected_filter);
 }
 
 QString DialogSeam::existing_directory(QWidget* parent, const QString& caption, const QString& dir)

@@ -45,8 +45,6 @@ public:
 
     static QString open_file_name(QWidget* parent, const QString& caption, const QString& dir,
                                   const QString& filter);
-    static QString save_file_name(QWidget* parent, const QString& caption, const QString& dir,
-                                  const QString& filter, QString* selected_filter = nullptr);
     static QString existing_directory(QWidget* parent, const QString& caption, const QString& dir);
 
     // The save-picture dialog. The filter is written as entries
@@ -74,5 +72,8 @@ public:
     static void set_link_hook(LinkHook hook);
     static bool open_link(const QUrl& url);
 };
+
+// The critical message box titled "Error" that a refused or failed action shows.
+void show_error(QWidget* parent, const QString& text);
 
 }  // namespace zv

@@ -123,31 +123,48 @@ bool plausible_first_group(uint16_t group)
     return group == 0x0002 || group == 0x0004 || group == 0x0008;
 }
 
+// A DICOM file's 128-byte preamble followed by "DICM".
+bool has_preamble(const uint8_t* d, size_t size)
+{
+    return size >= kPreambleAndPrefix && std::memcmp(d + 128, "DICM", 4) == 0;
+}
+
 // False when the bytes are neither a DICOM file (preamble and "DICM") nor a
 // bare data set starting with a plausible group.
 bool looks_like_dicom(const uint8_t* d, size_t size)
 {
-    if (size >= kPreambleAndPrefix && std::memcmp(d + 128, "DICM", 4) == 0)
+    if (has_preamble(d, size))
         return true;
     return size >= 8 && (plausible_first_group(rd16(d, false)) || plausible_first_group(rd16(d, true)));
 }
 
-// Item tags (FFFE,E000) in either byte order, anywhere in the bytes.
+// First item tag (FFFE,E000), in either byte order, at or after from; size
+// when there is none.
+size_t first_item_pattern(const uint8_t* d, size_t size, size_t from)
+{
+    // Its 0xFE byte comes first in little endian (FE FF 00 E0), second in big (FF FE E0 00).
+    for (size_t at = from; at < size; ++at) {
+        const void* p = std::memchr(d + at, 0xFE, size - at);
+        if (!p)
+            break;
+        at = size_t(static_cast<const uint8_t*>(p) - d);
+        if (size - at >= 4 && d[at + 1] == 0xFF && d[at + 2] == 0x00 && d[at + 3] == 0xE0)
+            return at;
+        if (at > from && size - at >= 3 && d[at - 1] == 0xFF && d[at + 1] == 0xE0 && d[at + 2] == 0x00)
+            return at - 1;
+    }
+    return size;
+}
+
+// Item tags (FFFE,E000) in either byte order, anywhere in the bytes. The
+// search goes on just past a pattern's 0xFE byte, so each such byte counts at
+// most once and patterns that share bytes all count.
 uint64_t count_item_patterns(const uint8_t* d, size_t size)
 {
     uint64_t n = 0;
-    const uint8_t* p = d;
-    const uint8_t* end = d + size;
-    while (p < end) {
-        p = static_cast<const uint8_t*>(std::memchr(p, 0xFE, size_t(end - p)));
-        if (!p)
-            break;
-        if (end - p >= 4 && p[1] == 0xFF && p[2] == 0x00 && p[3] == 0xE0)
-            ++n;
-        else if (p > d && p[-1] == 0xFF && end - p >= 3 && p[1] == 0xE0 && p[2] == 0x00)
-            ++n;
-        ++p;
-    }
+    for (size_t at = first_item_pattern(d, size, 0); at < size;
+         at = first_item_pattern(d, size, at + (d[at] == 0xFE ? 1 : 2)))
+        ++n;
     return n;
 }
 
@@ -403,24 +420,6 @@ public:
     E_TransferSyntax detect(DcmInputStream& in) { return checkTransferSyntax(in); }
 };
 
-// First item tag (FFFE,E000), in either byte order, at or after from; size
-// when there is none.
-size_t first_item_pattern(const uint8_t* d, size_t size, size_t from)
-{
-    // Its 0xFE byte comes first in little endian (FE FF 00 E0), second in big (FF FE E0 00).
-    for (size_t at = from; at < size; ++at) {
-        const void* p = std::memchr(d + at, 0xFE, size - at);
-        if (!p)
-            break;
-        at = size_t(static_cast<const uint8_t*>(p) - d);
-        if (size - at >= 4 && d[at + 1] == 0xFF && d[at + 2] == 0x00 && d[at + 3] == 0xE0)
-            return at;
-        if (at > from && size - at >= 3 && d[at - 1] == 0xFF && d[at + 1] == 0xE0 && d[at + 2] == 0x00)
-            return at - 1;
-    }
-    return size;
-}
-
 // Where DCMTK's data set starts and how DCMTK will read it, found by DCMTK's
 // own reading of the meta header. That reading is given the file's first
 // bytes only up to the first item tag after the preamble, so that it can
@@ -436,8 +435,7 @@ DicomStatus locate_data_set(const std::string& filename, const uint8_t* d, size_
     const size_t limit = first_item_pattern(d, window, preamble);
     // Without a preamble, items among the first bytes are read as they come:
     // records among them must not have a type that makes DCMTK throw.
-    const bool has_preamble = size >= kPreambleAndPrefix && std::memcmp(d + 128, "DICM", 4) == 0;
-    if (!has_preamble && first_item_pattern(d, preamble, 0) < preamble
+    if (!has_preamble(d, size) && first_item_pattern(d, preamble, 0) < preamble
         && scan_record_type_patterns(d, limit) != DicomStatus::Success)
         return DicomStatus::Corrupt;
     PrefixStream stream(filename, d, limit);

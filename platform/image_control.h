@@ -20,6 +20,7 @@
 #include "platform/display_render.h"
 #include "platform/image_document.h"
 #include "platform/picture_scaler.h"
+#include "platform/shift_state.h"
 #include "platform/view_geometry.h"
 #include "platform/view_transform.h"
 #include "platform/window_lut.h"
@@ -35,21 +36,6 @@ namespace zv {
 
 // Paint scaling: psResample smooths the picture when it is scaled.
 enum ScalingMode : int { psNormal = 0, psResample = 1 };
-
-// Keys and buttons held during a mouse or key event.
-enum ShiftFlag : int {
-    ssShift = 0x01,
-    ssAlt = 0x02,
-    ssCtrl = 0x04,
-    ssLeft = 0x08,
-    ssRight = 0x10,
-    ssMiddle = 0x20,
-    ssDouble = 0x40,
-};
-Q_DECLARE_FLAGS(ShiftState, ShiftFlag)
-Q_DECLARE_OPERATORS_FOR_FLAGS(ShiftState)
-
-ShiftState shift_state(Qt::KeyboardModifiers keys, Qt::MouseButtons buttons, bool double_click = false);
 
 class ImageControl : public QWidget {
     Q_OBJECT

@@ -248,12 +248,17 @@ PackedDib ImageDocument::GetDIB() const
     const zv::Bitmap* b = current();
     if (!b)
         return {};
-    return packed_dib_from_qimage(picture_as_shown(*b, level_lookup(), level_range(), 0));
+    try {
+        return Graphic_To_DIB(picture_as_shown(*b, level_lookup(), level_range(), 0));
+    } catch (const DibError& e) {
+        qWarning("image document: packed DIB of a %d x %d picture: %s", b->width, b->height, e.what());
+        return {};
+    }
 }
 
 int ImageDocument::SetDIB(const PackedDib& dib)
 {
-    const QImage img = qimage_from_packed_dib(dib);
+    const QImage img = read_packed_dib(dib);
     if (img.isNull())
         return result(kErrorFileFormat);
     return SetBitmap(std::make_shared<zv::Bitmap>(bitmap_from_qimage(img)));
@@ -529,6 +534,9 @@ int ImageDocument::ColorRes(int bits, int /*flags*/)
         return result(kErrorNoBitmap);
     if (bits != 24 && bits != 8)
         return result(kErrorInvalidParameter);
+    // A colour picture already looks as it is: no copy of its pixels.
+    if (bits == 24 && b->format == zv::Bitmap::Format::Rgb24)
+        return result(kSuccess);
     const LevelLookup lk = level_lookup();
     const LevelRange r = level_range();
     list_[size_t(index_)] = std::make_shared<zv::Bitmap>(bits == 24 ? convert_to_rgb24(*b, lk, r)

@@ -46,4 +46,12 @@ private:
     int code_;
 };
 
+// A code that failed as an exception, for the callers whose document returns
+// its codes instead of throwing them.
+inline void must(int code)
+{
+    if (code < 0)
+        throw ImageError(code);
+}
+
 }  // namespace zv

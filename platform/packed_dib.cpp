@@ -18,8 +18,6 @@ PackedDib::PackedDib(const QByteArray& bytes)
 {
 }
 
-PackedDib::PackedDib(const uint8_t* data, size_t size) : bytes_(data, data + size) {}
-
 PackedDib::PackedDib(PackedDib&& other) noexcept : bytes_(std::exchange(other.bytes_, {})) {}
 
 PackedDib& PackedDib::operator=(PackedDib&& other) noexcept
@@ -179,6 +177,20 @@ void set_why(QString* why, const QString& text)
         *why = text;
 }
 
+// The 14-byte file header of a BMP file around the block laid out so, with
+// room reserved for the block after it.
+QByteArray bmp_file_header(const DibLayout& l)
+{
+    QByteArray file(qsizetype(kBmpFileHeaderSize), '\0');
+    file.reserve(qsizetype(l.file_size));
+    auto* f = reinterpret_cast<uint8_t*>(file.data());
+    f[0] = 'B';
+    f[1] = 'M';
+    put_u32(f + 2, l.file_size);
+    put_u32(f + 10, l.pixel_offset);
+    return file;
+}
+
 }  // namespace
 
 std::optional<DibLayout> dib_layout(const uint8_t* data, size_t size, QString* why)
@@ -265,15 +277,8 @@ QImage read_packed_dib(const PackedDib& dib, QString* why)
     if (!l)
         return {};
     // The file header, then exactly the bytes the header accounts for.
-    QByteArray file(qsizetype(l->file_size), Qt::Uninitialized);
-    auto* f = reinterpret_cast<uint8_t*>(file.data());
-    f[0] = 'B';
-    f[1] = 'M';
-    put_u32(f + 2, l->file_size);
-    put_u16(f + 6, 0);
-    put_u16(f + 8, 0);
-    put_u32(f + 10, l->pixel_offset);
-    std::memcpy(f + kBmpFileHeaderSize, dib.data(), size_t(l->file_size - kBmpFileHeaderSize));
+    QByteArray file = bmp_file_header(*l);
+    file.append(reinterpret_cast<const char*>(dib.data()), qsizetype(l->file_size - kBmpFileHeaderSize));
     QImage img;
     if (!img.loadFromData(file, "BMP") || img.isNull()) {
         set_why(why, QStringLiteral("The bitmap cannot be read"));
@@ -312,12 +317,7 @@ QByteArray bmp_file_bytes(const QImage& picture)
     const std::optional<DibLayout> l = dib_layout(dib.data(), dib.size());
     if (!l)
         return {};
-    QByteArray file(qsizetype(kBmpFileHeaderSize), '\0');
-    auto* f = reinterpret_cast<uint8_t*>(file.data());
-    f[0] = 'B';
-    f[1] = 'M';
-    put_u32(f + 2, l->file_size);
-    put_u32(f + 10, l->pixel_offset);
+    QByteArray file = bmp_file_header(*l);
     file.append(reinterpret_cast<const char*>(dib.data()), qsizetype(dib.size()));
     return file;
 }

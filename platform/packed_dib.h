@@ -3,8 +3,7 @@
 // block owned by whoever holds it: the 40-byte info header, the colour table
 // (blue, green, red, 0 per entry) and the pixel rows, bottom row first, each
 // padded to 4 bytes. Film printing hands such blocks to the print library,
-// export turns the scratch image's frames through them, and the image
-// control reads and writes them (GetDIB, SetDIB).
+// and the image control reads and writes them (GetDIB, SetDIB).
 //
 // The BMP writer here is the project's own: it keeps the picture's depth
 // (1-bit and 8-bit pictures with their colour table, everything else 24-bit)
@@ -35,7 +34,6 @@ public:
     explicit PackedDib(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
     // A copy of a block someone else made (the clipboard, another program, a test).
     explicit PackedDib(const QByteArray& bytes);
-    PackedDib(const uint8_t* data, size_t size);
 
     PackedDib(PackedDib&& other) noexcept;
     PackedDib& operator=(PackedDib&& other) noexcept;

@@ -146,6 +146,20 @@ inline QRgb rgb_at(const zv::Bitmap& b, int x, int y)
 
 inline int grey_at(const QImage& img, int x, int y) { return qGray(img.pixel(x, y)); }
 
+// Pixels of exactly that colour inside area (the part within the image).
+inline int count_pixels(const QImage& image, QRgb colour, const QRect& area)
+{
+    int n = 0;
+    const QRect r = area & image.rect();
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += image.pixel(x, y) == colour ? 1 : 0;
+    return n;
+}
+
+// Pixels of exactly that colour in the whole image.
+inline int count_pixels(const QImage& image, QRgb colour) { return count_pixels(image, colour, image.rect()); }
+
 // The viewer's window/level sequence, with ends given as samples.
 template <class Image>
 void apply_window(Image& c, int low_sample, int high_sample, int32_t low = 0, int32_t high = 0xFFFFFF)

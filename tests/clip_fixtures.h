@@ -34,7 +34,9 @@ inline QByteArray grey_frames(int frames, int width = kClipWidth, int height = k
 // Runs the ffmpeg tool on `input` (raw frames in input_format, or nothing);
 // true when it wrote `out`. Encoder choices go in `args`; scene cuts never
 // force a key frame, so every encoder keeps the picture kinds it is given.
-inline bool run_ffmpeg(const QStringList& args, const QByteArray& input, QString* log = nullptr)
+// A run longer than timeout_ms counts as failed.
+inline bool run_ffmpeg(const QStringList& args, const QByteArray& input, QString* log = nullptr,
+                       int timeout_ms = 120000)
 {
     QProcess p;
     p.start(QStringLiteral("ffmpeg"), QStringList{"-nostdin", "-v", "error", "-y"} + args);
@@ -46,7 +48,7 @@ inline bool run_ffmpeg(const QStringList& args, const QByteArray& input, QString
     if (!input.isEmpty())
         p.write(input);
     p.closeWriteChannel();
-    const bool done = p.waitForFinished(120000);
+    const bool done = p.waitForFinished(timeout_ms);
     if (log)
         *log = QString::fromLocal8Bit(p.readAllStandardError());
     return done && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;

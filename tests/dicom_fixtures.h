@@ -16,7 +16,9 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <algorithm>
@@ -291,6 +293,56 @@ inline QVector<int> dcmtk_frame_greys(const QString& path, int k, int centre, in
     for (size_t i = 0; i < count; ++i)
         greys << out[i];
     return greys;
+}
+
+// pydicom's pixel_array of a file (with Pillow for JPEG 2000), row by row.
+// Not available when /usr/bin/python3 cannot import pydicom, PIL and numpy;
+// problem says why an available pydicom gave no array.
+struct PydicomPixels {
+    bool available = false;
+    QString problem;
+    int width = 0, height = 0;
+    std::vector<int32_t> values;
+};
+
+inline PydicomPixels pydicom_pixels(const QString& path, const QString& scratch)
+{
+    PydicomPixels out;
+    QProcess probe;
+    probe.start("/usr/bin/python3", {"-c", "import pydicom, PIL, numpy"});
+    if (!probe.waitForFinished(60000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        return out;
+    out.available = true;
+    static const char* script =
+        "import sys, warnings\n"
+        "warnings.simplefilter('ignore')\n"
+        "import pydicom\n"
+        "a = pydicom.dcmread(sys.argv[1]).pixel_array\n"
+        "open(sys.argv[2], 'wb').write(a.astype('<i4').tobytes())\n"
+        "print(a.shape[1], a.shape[0])\n";
+    QProcess dump;
+    dump.start("/usr/bin/python3", {"-c", script, path, scratch});
+    if (!dump.waitForFinished(120000) || dump.exitCode() != 0) {
+        out.problem = QString::fromLocal8Bit(dump.readAllStandardError());
+        return out;
+    }
+    const QStringList size = QString::fromLatin1(dump.readAllStandardOutput()).split(' ', Qt::SkipEmptyParts);
+    QFile f(scratch);
+    if (size.size() != 2 || !f.open(QIODevice::ReadOnly)) {
+        out.problem = QStringLiteral("no array written");
+        return out;
+    }
+    out.width = size[0].toInt();
+    out.height = size[1].toInt();
+    const QByteArray bytes = f.readAll();
+    out.values.resize(size_t(bytes.size()) / 4);
+    for (size_t i = 0; i < out.values.size(); ++i) {
+        const auto* p = reinterpret_cast<const uint8_t*>(bytes.constData()) + 4 * i;
+        out.values[i] = int32_t(uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24));
+    }
+    if (out.values.size() != size_t(out.width) * size_t(out.height))
+        out.problem = QStringLiteral("array of %1 values for %2 x %3").arg(out.values.size()).arg(out.width).arg(out.height);
+    return out;
 }
 
 }  // namespace zv_test

@@ -1,10 +1,11 @@
 #pragma once
-// Drawing objects made by the tests: an object of a kind at given points, and
-// every kind an object can have.
+// Drawing objects made by the tests: an object of a kind at given points,
+// every kind an object can have, and an object's points as text.
 #include "app/global.h"
 #include "viewer/operation_codes.h"
 
 #include <QPoint>
+#include <QString>
 #include <cstdint>
 
 namespace zv_test {
@@ -38,6 +39,14 @@ inline TDrawing_Objects object_of(int32_t kind, QPoint p1, QPoint p2, QPoint p3,
     o.text_x = text.x();
     o.text_y = text.y();
     return o;
+}
+
+// An object's three points and text position as text, to compare objects
+// and to say which one failed.
+inline QString points_of(const TDrawing_Objects& o)
+{
+    return QStringLiteral("(%1,%2) (%3,%4) (%5,%6) text (%7,%8)")
+        .arg(o.x1).arg(o.y1).arg(o.x2).arg(o.y2).arg(o.x3).arg(o.y3).arg(o.text_x).arg(o.text_y);
 }
 
 }  // namespace zv_test

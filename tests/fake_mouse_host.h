@@ -77,7 +77,6 @@ public:
     zv::PictureFacts picture(int n) const override { return viewports[size_t(n)].picture; }
     int zoom(int n) const override { return viewports[size_t(n)].zoom; }
     bool has_region_inset(int n) const override { return viewports[size_t(n)].inset; }
-    std::vector<int> operation_targets() const override { return targets; }
 
     void dispatch(const zv::Operation& op) override
     {
@@ -125,7 +124,7 @@ public:
     }
     void text_editor_release(int n) override { log << QStringLiteral("text editor %1").arg(n); }
     void region_press(int n, QPoint) override { log << QStringLiteral("region press %1").arg(n); }
-    void region_move(int n, zv::MouseKeys, QPoint) override { log << QStringLiteral("region move %1").arg(n); }
+    void region_move(int n, zv::ShiftState, QPoint) override { log << QStringLiteral("region move %1").arg(n); }
     void region_release(int n, Qt::MouseButton, QPoint) override { log << QStringLiteral("region release %1").arg(n); }
     void show_ct_number(int n, QPoint b, QPoint) override
     {

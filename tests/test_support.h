@@ -31,5 +31,7 @@ QString pydicom_test_files();
 bool write_bytes(const QString& path, const QByteArray& bytes);
 // A whole file; empty when it cannot be read.
 QByteArray read_bytes(const QString& path);
+// Bits a pixel of a BMP file, from its info header; 0 when it is none.
+int bmp_bits(const QString& path);
 
 }  // namespace zv_test

@@ -24,14 +24,6 @@ namespace {
 const QString kHint = QStringLiteral("Please enter Text then click out Side");
 constexpr int32_t kRed = 0x0000FF;  // 0x00BBGGRR
 
-void drag(QWidget* w, QPoint from, QPoint to)
-{
-    QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, from);
-    QTest::mouseMove(w, (from + to) / 2);
-    QTest::mouseMove(w, to);
-    QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, to);
-}
-
 // A double click as the window system reports one: press, release, the
 // double-click event for the second press, release.
 void double_click(QWidget* w, QPoint p)
@@ -65,7 +57,7 @@ struct AnnotationForm {
     void draw_text_box(QPoint a, QPoint b)
     {
         f().Ann_Write_Text_actExecute(&f());
-        drag(im(), client(a), client(b));
+        zv_test::drag_via_middle(im(), client(a), client(b));
     }
     void type_lines(const QStringList& lines)
     {
@@ -82,12 +74,7 @@ struct AnnotationForm {
 // Pixels of colour inside the client rectangle of viewport im as it shows.
 int shown_pixels(zv::ImageControl* im, QRgb colour, const QRect& area)
 {
-    const QImage shot = im->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    int n = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            n += shot.pixel(x, y) == colour ? 1 : 0;
-    return n;
+    return zv_test::count_pixels(im->grab().toImage().convertToFormat(QImage::Format_RGB32), colour, area);
 }
 
 }  // namespace

@@ -263,8 +263,6 @@ private slots:
     void deflatedLengthBeyondData();
     void dicomdirRecordTypes_data();
     void dicomdirRecordTypes();
-    void deflatedAfterUnusualMetaHeader_data();
-    void deflatedAfterUnusualMetaHeader();
     void dicomdirEncodingAsDcmtkReadsIt_data();
     void dicomdirEncodingAsDcmtkReadsIt();
 
@@ -2096,43 +2094,126 @@ void TstDicomDataSet::hostileFiles()
     }
 }
 
+namespace {
+
+QByteArray le32(quint32 v)
+{
+    QByteArray b(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        b[i] = char((v >> (8 * i)) & 0xFF);
+    return b;
+}
+
+// Preamble, "DICM", the group length element and the elements.
+QByteArray file_meta(const QByteArray& elements, quint32 group_length)
+{
+    return QByteArray(128, '\0') + "DICM" + zv_test::explicit_element(0x0002, 0x0000, "UL", 4, le32(group_length))
+        + elements;
+}
+
+// A DICOMDIR of the given number of records, the second of the given type
+// and the others PATIENT, saved in xfer; false when DCMTK refuses a step.
+bool write_dicomdir(const QString& path, const QByteArray& type, int records, E_TransferSyntax xfer,
+                    bool meta_header = true)
+{
+    DcmFileFormat file;
+    DcmDataset* d = file.getDataset();
+    d->putAndInsertString(DCM_FileSetID, "TYPES");
+    for (int r = 0; r < records; ++r) {
+        DcmItem* record = nullptr;
+        if (d->findOrCreateSequenceItem(DCM_DirectoryRecordSequence, record, -2).bad())
+            return false;
+        auto* cs = new DcmCodeString(DCM_DirectoryRecordType);
+        const OFCondition put = r == 1 ? cs->putString(type.constData(), Uint32(type.size())) : cs->putString("PATIENT");
+        if (put.bad() || record->insert(cs, OFTrue).bad()) {
+            delete cs;  // not taken by the record
+            return false;
+        }
+        record->putAndInsertString(DCM_PatientID, QByteArray::number(r).constData());
+    }
+    file.getMetaInfo()->putAndInsertString(DCM_MediaStorageSOPClassUID, UID_MediaStorageDirectoryStorage);
+    if (!meta_header)
+        return d->saveFile(QFile::encodeName(path).constData(), xfer).good();
+    return zv_test::save(file, path, xfer);
+}
+
+}  // namespace
+
 // A deflated data set is inflated as it is read, so DCMTK cannot leave a
 // large value in the file: it allocates the length an element claims before
 // reading it. A claim beyond what the inflated data set holds is refused
-// before DCMTK sees it - also in a process that could not afford the claim.
+// before DCMTK sees it - also in a process that could not afford the claim -
+// and a whole one still reads, with the values written.
+//
+// Where DCMTK's data set starts depends on how it reads the meta header: a
+// value representation it does not know still has a length field it can
+// follow, and the group length may take in elements beyond group 0002. The
+// deflated data set is checked from where DCMTK starts inflating, so such
+// meta headers are refused or read the same way.
 void TstDicomDataSet::deflatedLengthBeyondData_data()
 {
+    QTest::addColumn<QByteArray>("meta");  // empty: the one DCMTK writes
     QTest::addColumn<QByteArray>("tail");
     QTest::addColumn<DicomStatus>("expected");
     const QByteArray data(32, char(0x55));
+    const QByteArray none;
     QTest::newRow("OB claiming 3.75 GiB")
-        << zv_test::explicit_element(0x0042, 0x0011, "OB", 0xF0000000u, data) << DicomStatus::Truncated;
+        << none << zv_test::explicit_element(0x0042, 0x0011, "OB", 0xF0000000u, data) << DicomStatus::Truncated;
     // Inside an item of a sequence of undefined length.
     QTest::newRow("UT claiming 3.75 GiB in an item")
+        << none
         << (zv_test::explicit_element(0x0040, 0x0275, "SQ", 0xFFFFFFFFu, QByteArray())
             + QByteArray("\xFE\xFF\x00\xE0\xFF\xFF\xFF\xFF", 8)
             + zv_test::explicit_element(0x0040, 0x0280, "UT", 0xF0000000u, data))
         << DicomStatus::Truncated;
     // Inside an implicitly encoded sequence held by a UN element.
     QTest::newRow("claim of 3.75 GiB inside UN")
+        << none
         << (zv_test::explicit_element(0x0041, 0x0010, "LO", 4, "ACME")
             + zv_test::explicit_element(0x0041, 0x1001, "UN", 0xFFFFFFFFu, QByteArray())
             + QByteArray("\xFE\xFF\x00\xE0\xFF\xFF\xFF\xFF", 8)
             + QByteArray("\x08\x00\x70\x00\x00\x00\x00\xF0", 8) + data)
         << DicomStatus::Truncated;
-    QTest::newRow("a few bytes short") << zv_test::explicit_element(0x0042, 0x0011, "OB", 64, data)
+    QTest::newRow("a few bytes short") << none << zv_test::explicit_element(0x0042, 0x0011, "OB", 64, data)
                                        << DicomStatus::Truncated;
-    QTest::newRow("whole") << zv_test::explicit_element(0x0042, 0x0011, "OB", 32, data) << DicomStatus::Success;
+    QTest::newRow("whole") << none << zv_test::explicit_element(0x0042, 0x0011, "OB", 32, data) << DicomStatus::Success;
+
+    const QByteArray common = zv_test::explicit_element(0x0002, 0x0001, "OB", 2, QByteArray("\x00\x01", 2))
+        + zv_test::explicit_element(0x0002, 0x0002, "UI", 26, QByteArray(UID_SecondaryCaptureImageStorage, 25) + '\0')
+        + zv_test::explicit_element(0x0002, 0x0003, "UI", 8, QByteArray("1.2.3.4", 7) + '\0')
+        + zv_test::explicit_element(0x0002, 0x0010, "UI", 22, "1.2.840.10008.1.2.1.99");
+    // (0002,0012) with the letters "A" and 0xC8 for its VR: DCMTK reads a
+    // 2-byte length and goes on to (0002,0013).
+    const QByteArray odd_vr = common + QByteArray("\x02\x00\x12\x00" "A\xC8\x08\x00" "1.2.3.4", 15) + '\0'
+        + zv_test::explicit_element(0x0002, 0x0013, "SH", 4, "ZV  ");
+    const QByteArray odd_vr_meta = file_meta(odd_vr, quint32(odd_vr.size()));
+    // A group length that takes in a plain (0008,0005) element after the group.
+    const QByteArray charset = zv_test::explicit_element(0x0008, 0x0005, "CS", 10, "ISO_IR 100");
+    const QByteArray long_group_meta = file_meta(common, quint32(common.size() + charset.size())) + charset;
+    const QByteArray huge_claim = zv_test::explicit_element(0x0042, 0x0011, "OB", 0xF0000000u, data);
+    const QByteArray whole = zv_test::explicit_element(0x0042, 0x0011, "OB", 32, data);
+    QTest::newRow("VR unknown to DCMTK, 3.75 GiB claimed") << odd_vr_meta << huge_claim << DicomStatus::Truncated;
+    QTest::newRow("VR unknown to DCMTK, whole") << odd_vr_meta << whole << DicomStatus::Success;
+    QTest::newRow("group length past the group, 3.75 GiB claimed")
+        << long_group_meta << huge_claim << DicomStatus::Truncated;
+    QTest::newRow("group length past the group, whole") << long_group_meta << whole << DicomStatus::Success;
 }
 
 void TstDicomDataSet::deflatedLengthBeyondData()
 {
+    QFETCH(QByteArray, meta);
     QFETCH(QByteArray, tail);
     QFETCH(DicomStatus, expected);
     const QByteArray head = zv_test::explicit_element(0x0008, 0x0016, "UI", 26, QByteArray(UID_SecondaryCaptureImageStorage, 25) + '\0')
         + zv_test::explicit_element(0x0008, 0x0060, "CS", 2, "OT");
     const QString path = tmp("deflated-claim.dcm");
-    QVERIFY(zv_test::write_deflated(path, head + tail));
+    if (meta.isEmpty()) {
+        QVERIFY(zv_test::write_deflated(path, head + tail));
+    } else {
+        const QByteArray deflated = zv_test::deflate_raw(head + tail);
+        QVERIFY(!deflated.isEmpty());
+        QVERIFY(zv_test::write_bytes(path, meta + deflated));
+    }
 
     // 256 MiB of room: enough for reading, not for the claim.
     const int code = run_with_address_limit(uint64_t(256) << 20, [&] {
@@ -2142,10 +2223,14 @@ void TstDicomDataSet::deflatedLengthBeyondData()
     QCOMPARE(code, exit_code(expected));
     DicomDataSet ds;
     QCOMPARE(ds.LoadDS(path), expected);
-    if (expected == DicomStatus::Success) {
-        QCOMPARE(ds.FindFirstElement(dicom_tag(0x0042, 0x0011)), DicomStatus::Success);
-        QCOMPARE(ds.ElementLength(), 32u);
-    }
+    if (expected != DicomStatus::Success)
+        return;
+    // The values DCMTK read are the ones written: the data set was found where it starts.
+    QCOMPARE(ds.FindFirstElement(dicom_tag(0x0008, 0x0060)), DicomStatus::Success);
+    QCOMPARE(ds.GetConvertValue(), DicomStatus::Success);
+    QCOMPARE(ds.GetStringValues(0), QStringLiteral("OT"));
+    QCOMPARE(ds.FindFirstElement(dicom_tag(0x0042, 0x0011)), DicomStatus::Success);
+    QCOMPARE(ds.ElementLength(), 32u);
 }
 
 // DCMTK reads the Directory Record Type of each record with a check that
@@ -2170,23 +2255,8 @@ void TstDicomDataSet::dicomdirRecordTypes()
     QFETCH(QByteArray, type);
     QFETCH(DicomStatus, expected);
     for (const E_TransferSyntax xfer : {EXS_LittleEndianExplicit, EXS_LittleEndianImplicit}) {
-        DcmFileFormat file;
-        DcmDataset* d = file.getDataset();
-        d->putAndInsertString(DCM_FileSetID, "TYPES");
-        for (int r = 0; r < 3; ++r) {
-            DcmItem* record = nullptr;
-            QVERIFY(d->findOrCreateSequenceItem(DCM_DirectoryRecordSequence, record, -2).good());
-            auto* cs = new DcmCodeString(DCM_DirectoryRecordType);
-            if (r == 1)
-                QVERIFY(cs->putString(type.constData(), Uint32(type.size())).good());
-            else
-                QVERIFY(cs->putString("PATIENT").good());
-            QVERIFY(record->insert(cs, OFTrue).good());
-            record->putAndInsertString(DCM_PatientID, "ID1");
-        }
-        file.getMetaInfo()->putAndInsertString(DCM_MediaStorageSOPClassUID, UID_MediaStorageDirectoryStorage);
         const QString path = tmp("DICOMDIR-types");
-        QVERIFY(zv_test::save(file, path, xfer));
+        QVERIFY(write_dicomdir(path, type, 3, xfer));
         DicomDataSet ds;
         QCOMPARE(ds.LoadDS(path), expected);
         if (expected != DicomStatus::Success)
@@ -2202,111 +2272,6 @@ void TstDicomDataSet::dicomdirRecordTypes()
 }
 
 namespace {
-
-QByteArray le32(quint32 v)
-{
-    QByteArray b(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        b[i] = char((v >> (8 * i)) & 0xFF);
-    return b;
-}
-
-// Preamble, "DICM", the group length element and the elements.
-QByteArray file_meta(const QByteArray& elements, quint32 group_length)
-{
-    return QByteArray(128, '\0') + "DICM" + zv_test::explicit_element(0x0002, 0x0000, "UL", 4, le32(group_length))
-        + elements;
-}
-
-}  // namespace
-
-// Where DCMTK's data set starts depends on how it reads the meta header: a
-// value representation it does not know still has a length field it can
-// follow, and the group length may take in elements beyond group 0002. The
-// deflated data set is checked from where DCMTK starts inflating, so a claim
-// beyond the data is refused there too - also in a process that could not
-// afford the claim - and a whole one still reads.
-void TstDicomDataSet::deflatedAfterUnusualMetaHeader_data()
-{
-    QTest::addColumn<QByteArray>("meta");
-    QTest::addColumn<quint32>("claim");
-    QTest::addColumn<DicomStatus>("expected");
-    const QByteArray common = zv_test::explicit_element(0x0002, 0x0001, "OB", 2, QByteArray("\x00\x01", 2))
-        + zv_test::explicit_element(0x0002, 0x0002, "UI", 26, QByteArray(UID_SecondaryCaptureImageStorage, 25) + '\0')
-        + zv_test::explicit_element(0x0002, 0x0003, "UI", 8, QByteArray("1.2.3.4", 7) + '\0')
-        + zv_test::explicit_element(0x0002, 0x0010, "UI", 22, "1.2.840.10008.1.2.1.99");
-    // (0002,0012) with the letters "A" and 0xC8 for its VR: DCMTK reads a
-    // 2-byte length and goes on to (0002,0013).
-    const QByteArray odd_vr = common + QByteArray("\x02\x00\x12\x00" "A\xC8\x08\x00" "1.2.3.4", 15) + '\0'
-        + zv_test::explicit_element(0x0002, 0x0013, "SH", 4, "ZV  ");
-    const QByteArray odd_vr_meta = file_meta(odd_vr, quint32(odd_vr.size()));
-    // A group length that takes in a plain (0008,0005) element after the group.
-    const QByteArray charset = zv_test::explicit_element(0x0008, 0x0005, "CS", 10, "ISO_IR 100");
-    const QByteArray long_group_meta = file_meta(common, quint32(common.size() + charset.size())) + charset;
-    const quint32 huge = 0xF0000000u;
-    QTest::newRow("VR unknown to DCMTK, 3.75 GiB claimed") << odd_vr_meta << huge << DicomStatus::Truncated;
-    QTest::newRow("VR unknown to DCMTK, whole") << odd_vr_meta << 32u << DicomStatus::Success;
-    QTest::newRow("group length past the group, 3.75 GiB claimed") << long_group_meta << huge << DicomStatus::Truncated;
-    QTest::newRow("group length past the group, whole") << long_group_meta << 32u << DicomStatus::Success;
-}
-
-void TstDicomDataSet::deflatedAfterUnusualMetaHeader()
-{
-    QFETCH(QByteArray, meta);
-    QFETCH(quint32, claim);
-    QFETCH(DicomStatus, expected);
-    const QByteArray dataset =
-        zv_test::explicit_element(0x0008, 0x0016, "UI", 26, QByteArray(UID_SecondaryCaptureImageStorage, 25) + '\0')
-        + zv_test::explicit_element(0x0008, 0x0060, "CS", 2, "OT")
-        + zv_test::explicit_element(0x0042, 0x0011, "OB", claim, QByteArray(32, char(0x55)));
-    const QByteArray deflated = zv_test::deflate_raw(dataset);
-    QVERIFY(!deflated.isEmpty());
-    const QString path = tmp("deflated-odd-meta.dcm");
-    QVERIFY(zv_test::write_bytes(path, meta + deflated));
-
-    // 256 MiB of room: enough for reading, not for the claim.
-    const int code = run_with_address_limit(uint64_t(256) << 20, [&] {
-        DicomDataSet ds;
-        return exit_code(ds.LoadDS(path));
-    });
-    QCOMPARE(code, exit_code(expected));
-    DicomDataSet ds;
-    QCOMPARE(ds.LoadDS(path), expected);
-    if (expected != DicomStatus::Success)
-        return;
-    // The values DCMTK read are the ones written: the data set was found where it starts.
-    QCOMPARE(ds.FindFirstElement(dicom_tag(0x0008, 0x0060)), DicomStatus::Success);
-    QCOMPARE(ds.GetConvertValue(), DicomStatus::Success);
-    QCOMPARE(ds.GetStringValues(0), QStringLiteral("OT"));
-    QCOMPARE(ds.FindFirstElement(dicom_tag(0x0042, 0x0011)), DicomStatus::Success);
-    QCOMPARE(ds.ElementLength(), 32u);
-}
-
-namespace {
-
-// A DICOMDIR of many records, the second of the given type, saved in xfer.
-bool write_dicomdir(const QString& path, const QByteArray& type, E_TransferSyntax xfer, bool meta_header)
-{
-    DcmFileFormat file;
-    DcmDataset* d = file.getDataset();
-    d->putAndInsertString(DCM_FileSetID, "TYPES");
-    for (int r = 0; r < 60; ++r) {
-        DcmItem* record = nullptr;
-        if (d->findOrCreateSequenceItem(DCM_DirectoryRecordSequence, record, -2).bad())
-            return false;
-        auto* cs = new DcmCodeString(DCM_DirectoryRecordType);
-        if (r == 1)
-            cs->putString(type.constData(), Uint32(type.size()));
-        else
-            cs->putString("PATIENT");
-        record->insert(cs, OFTrue);
-        record->putAndInsertString(DCM_PatientID, QByteArray::number(r).constData());
-    }
-    file.getMetaInfo()->putAndInsertString(DCM_MediaStorageSOPClassUID, UID_MediaStorageDirectoryStorage);
-    if (!meta_header)
-        return d->saveFile(QFile::encodeName(path).constData(), xfer).good();
-    return zv_test::save(file, path, xfer);
-}
 
 // Replaces the Transfer Syntax UID's value by one of the same length that no
 // transfer syntax has.
@@ -2364,7 +2329,7 @@ void TstDicomDataSet::dicomdirEncodingAsDcmtkReadsIt()
     QFETCH(bool, bad);
     const QByteArray type = bad ? QByteArray("IMAGE ") + QByteArray(34, '\0') : QByteArray("IMAGE");
     const QString path = tmp("DICOMDIR-encoding");
-    QVERIFY(write_dicomdir(path, type, E_TransferSyntax(xfer), meta));
+    QVERIFY(write_dicomdir(path, type, 60, E_TransferSyntax(xfer), meta));
     if (unnamed)
         QVERIFY(unname_transfer_syntax(path));
     // Had DCMTK thrown in its reader, the load would say so.

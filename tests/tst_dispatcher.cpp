@@ -244,9 +244,15 @@ private slots:
             case 21:
                 QCOMPARE(im->PaintIntensity(), reached ? 20 : 0);
                 QCOMPARE(im->PaintContrast(), reached ? -10 : 0);
+                // Each reached viewport keeps the values: its text tells the
+                // truth, and a later drag on it goes on from there.
+                QCOMPARE(f.image_forms.brightness[i], reached ? 20 : 0);
+                QCOMPARE(f.image_forms.contrast[i], reached ? -10 : 0);
+                QCOMPARE(f.image_forms.ww_wl_text[i] == QStringLiteral("B/C: 20/-10"), reached);
                 break;
             case 22:
                 QCOMPARE(im->PaintGamma(), reached ? 170 : 100);
+                QCOMPARE(f.image_forms.gamma[i], reached ? 170 : 100);
                 break;
             case 23:
                 if (reached) {

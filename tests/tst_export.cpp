@@ -13,6 +13,9 @@
 #include "app/task_form.h"
 #include "output/avi_writer.h"
 #include "output/export_files.h"
+#include "platform/bitmap_io.h"
+#include "platform/image_document.h"
+#include "platform/pixel_ops.h"
 #include "viewer/operation_codes.h"
 #include "tests/clip_fixtures.h"
 #include "tests/dicom_fixtures.h"
@@ -34,7 +37,6 @@
 #include <QToolButton>
 #include <QTest>
 #include <QTimer>
-#include <QtEndian>
 
 using zv_test::FileSizeLimit;
 using zv_test::ViewerForm;
@@ -123,14 +125,6 @@ void put_overlays(TForm1& f, int n = 0)
     f.image_forms.orientation_label(n, Timage_forms::kEdgeLeft) = QStringLiteral("R");
     f.image_forms.orientation_label(n, Timage_forms::kEdgeTop) = QStringLiteral("A");
     f.drawing_objects[size_t(n)] = {distance_line(QPoint(5, 30), QPoint(95, 30), QString())};
-}
-
-int bmp_bits(const QString& path)
-{
-    const QByteArray head = zv_test::read_bytes(path).left(30);
-    if (head.size() < 30 || !head.startsWith("BM"))
-        return 0;
-    return qFromLittleEndian<quint16>(head.constData() + 28);
 }
 
 QStringList folder_entries(const QString& folder)
@@ -447,7 +441,7 @@ private slots:
         QCOMPARE(image->Bitmap()->sample(50, 50), 100);
         QCOMPARE(f.drawing_objects[0].size(), 1);
 
-        QCOMPARE(bmp_bits(bmp), 24);
+        QCOMPARE(zv_test::bmp_bits(bmp), 24);
         const QImage b(bmp);
         QCOMPARE(b.size(), QSize(kWidth, kHeight));
         // Brightness 200 raises grey 100 by a fifth of the range.
@@ -499,7 +493,7 @@ private slots:
         dialog.answer(bmp, 1);
         f.Save_file_ActExecute(f.Save_file_Act);
         QVERIFY2(v.messages.isEmpty(), qPrintable(v.messages.join('|')));
-        QCOMPARE(bmp_bits(bmp), 24);
+        QCOMPARE(zv_test::bmp_bits(bmp), 24);
         const QVector<int> reference = zv_test::dcmtk_frame_greys(path, 0, 40, 350);
         QVERIFY(!reference.isEmpty());
         const int difference = zv_test::largest_grey_difference(zv_test::greys_of(QImage(bmp)), reference);
@@ -574,10 +568,18 @@ private slots:
             QCOMPARE(image->BitmapList()[size_t(k)], frames[size_t(k)]);
     }
 
-    // Frames of other sizes: drawn unscaled at the top-left of a frame of
-    // the current frame's size, the rest in the colour of their top-left pixel.
+    // Frames of other sizes on a frame of the current frame's size: the
+    // export draws them unscaled at the top-left, the rest in the colour of
+    // their top-left pixel; a writer set to stretch scales them to the frame.
+    void avi_canvas_rule_data()
+    {
+        QTest::addColumn<bool>("stretch");
+        QTest::newRow("unscaled, as the export writes") << false;
+        QTest::newRow("stretched by the writer") << true;
+    }
     void avi_canvas_rule()
     {
+        QFETCH(bool, stretch);
         ViewerForm v;
         record_boxes(v);
         TForm1& f = v.f();
@@ -585,9 +587,41 @@ private slots:
         zv::BitmapList frames{zv_test::grey8(kWidth, kHeight, [](int x, int) { return x; }),
                               zv_test::grey8(40, 30, [](int x, int y) { return x + y == 0 ? 222 : 50; }),
                               zv_test::grey8(150, 90, [](int x, int y) { return (x + y) % 256; })};
+        const QString avi = v.env->root() + "/sizes.avi";
+        if (stretch) {
+            zv::AviWriter writer;
+            writer.Width = kWidth;
+            writer.Height = kHeight;
+            writer.Stretch = true;
+            writer.FileName = avi;
+            writer.Framecount = int(frames.size());
+            writer.open();
+            zv::BitmapList colour;
+            for (int k = 0; k < int(frames.size()); ++k) {
+                zv::ImageDocument frame;
+                frame.SetBitmap(frames[size_t(k)]);
+                QCOMPARE(frame.ColorRes(24), 1);
+                colour.push_back(frame.Bitmap());
+                writer.add_frame(k, *frame.Bitmap());
+            }
+            writer.close_stream();
+            writer.write();
+            const QList<QImage> decoded = decode_frames(avi, QSize(kWidth, kHeight));
+            QCOMPARE(decoded.size(), 3);
+            QCOMPARE(differing_pixels(decoded[0], grey_picture(*frames[0])), 0);
+            // No background: the small frame's grey reaches the far corner.
+            QCOMPARE(decoded[1].pixel(40, 0), qRgb(50, 50, 50));
+            QCOMPARE(decoded[1].pixel(kWidth - 1, kHeight - 1), qRgb(50, 50, 50));
+            for (int k : {1, 2}) {
+                zv::Bitmap scaled = *colour[size_t(k)];
+                QCOMPARE(zv::resize_bitmap(scaled, kWidth, kHeight), 1);
+                const QImage expected = zv::qimage_from_bitmap(scaled).convertToFormat(QImage::Format_RGB32);
+                QCOMPARE(differing_pixels(decoded[k], expected), 0);
+            }
+            return;
+        }
         v.put(0, frames);
         SaveDialog dialog;
-        const QString avi = v.env->root() + "/sizes.avi";
         dialog.answer(avi, 3);
         f.Save_file_ActExecute(f.Save_file_Act);
         QCOMPARE(v.messages.size(), 1);

@@ -6,6 +6,7 @@
 #include "output/film_print_job.h"
 #include "output/print_library.h"
 #include "output/print_library_session.h"
+#include "output/print_queue.h"
 #include "tests/print_peers.h"
 #include "tests/viewer_test_form.h"
 
@@ -98,7 +99,7 @@ QImage colour_page(int page)
 
 QString page_file(int k)
 {
-    return temp_folder + QStringLiteral("ztv_img%1.bmp").arg(k);
+    return zv::PrintQueue::page_file(temp_folder, k);
 }
 
 // The page as the printer should get it: framed when the setting says so.
@@ -222,6 +223,7 @@ private slots:
     void profile_not_writable();
     void trace_file_failure_does_not_fail_the_print();
     void film_composer_shows_and_prints();
+    void film_composer_shows_every_page_after_layout_changes();
     void library_reports_progress_and_stops_data();
     void library_reports_progress_and_stops();
     void a_test_printer_ends_with_its_test_program();
@@ -647,6 +649,78 @@ void TestFilmPrint::film_composer_shows_and_prints()
     QCOMPARE(composer->picture_count(), 2);
     QVERIFY(grey_difference(composer->cell_picture(1, 0).convertToFormat(QImage::Format_Grayscale8), grey_page(4))
                 .isEmpty());
+}
+
+namespace {
+
+// How many cells of the composer's film show a picture, and how many there are.
+QPair<int, int> shown_cells(const zv::FilmComposer& composer)
+{
+    const auto* film = composer.findChild<QWidget*>(QStringLiteral("film"));
+    if (!film)
+        return {-1, -1};
+    const QList<QLabel*> cells = film->findChildren<QLabel*>();
+    int shown = 0;
+    for (const QLabel* cell : cells)
+        shown += cell->pixmap().isNull() ? 0 : 1;
+    return {shown, int(cells.size())};
+}
+
+}  // namespace
+
+// The composer reads each picture once; a new layout or a new picture must
+// still leave every page in its cell.
+void TestFilmPrint::film_composer_shows_every_page_after_layout_changes()
+{
+    vf = std::make_unique<ViewerForm>();
+    zv::FilmComposer* composer = zv::FilmComposer::attach(&vf->f());
+    QVERIFY(composer);
+    Clear_Film_Composer();
+    const QString profile = vf->env->root() + "/composer.pro";
+    auto load_layout = [&](int rows, int cols) {
+        dicom_var dv;
+        dv.film_rows = rows;
+        dv.film_cols = cols;
+        Write_Print_Profile(profile, dv);
+        Load_Film_Composer_Profile(profile);
+    };
+    // What differs from pages 1 .. pages in their cells, or an empty text.
+    auto page_difference = [&](int pages) -> QString {
+        if (composer->picture_count() != pages)
+            return QStringLiteral("%1 pictures, expected %2").arg(composer->picture_count()).arg(pages);
+        for (int k = 0; k < pages; ++k) {
+            const QImage cell = composer->cell_picture(k / composer->cols(), k % composer->cols());
+            const QString diff = grey_difference(cell.convertToFormat(QImage::Format_Grayscale8), grey_page(k + 1));
+            if (!diff.isEmpty())
+                return QStringLiteral("page %1 %2").arg(k + 1).arg(diff);
+        }
+        return {};
+    };
+
+    load_layout(2, 2);
+    Add_Bitmap_To_Film_Composer(grey_page(1));
+    Add_Bitmap_To_Film_Composer(grey_page(2));
+    QVERIFY2(page_difference(2).isEmpty(), qPrintable(page_difference(2)));
+    QCOMPARE(shown_cells(*composer), qMakePair(2, 4));
+
+    // A new layout while the pictures stay, then a page into the last free cell.
+    load_layout(1, 3);
+    QCOMPARE(composer->rows(), 1);
+    QCOMPARE(composer->cols(), 3);
+    QVERIFY2(page_difference(2).isEmpty(), qPrintable(page_difference(2)));
+    QCOMPARE(shown_cells(*composer), qMakePair(2, 3));
+    Add_Bitmap_To_Film_Composer(grey_page(3));
+    QVERIFY2(page_difference(3).isEmpty(), qPrintable(page_difference(3)));
+    QCOMPARE(shown_cells(*composer), qMakePair(3, 3));
+
+    // One page more than the film holds gets a cell of its own.
+    Add_Bitmap_To_Film_Composer(grey_page(4));
+    QVERIFY2(page_difference(4).isEmpty(), qPrintable(page_difference(4)));
+    QCOMPARE(shown_cells(*composer), qMakePair(4, 4));
+
+    Clear_Film_Composer();
+    QCOMPARE(composer->picture_count(), 0);
+    QCOMPARE(shown_cells(*composer), qMakePair(0, 3));
 }
 
 void TestFilmPrint::library_reports_progress_and_stops_data()

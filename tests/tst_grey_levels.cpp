@@ -3,6 +3,7 @@
 // (DicomImage::setWindow + getOutputData(8)), pydicom's decoded samples of
 // JPEG 2000 files, and the relief of an embossed windowed picture.
 #include "platform/dicom_dataset.h"
+#include "tests/dicom_fixtures.h"
 #include "tests/grey_dicom_fixture.h"
 #include "tests/viewer_test_form.h"
 
@@ -11,14 +12,15 @@
 #include <dcmtk/dcmimgle/dcmimage.h>
 
 #include <QFile>
-#include <QProcess>
 #include <QtTest>
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
+using zv_test::PydicomPixels;
 using zv_test::ViewerForm;
+using zv_test::pydicom_pixels;
 
 namespace {
 
@@ -91,55 +93,6 @@ bool write_ct_ramp(const QString& path, bool is_signed)
         ds.putAndInsertString(DCM_WindowWidth, "400");
     };
     return zv_test::write_grey_dicom(path, spec);
-}
-
-// pydicom's pixel_array of a file (with Pillow for JPEG 2000), row by row.
-// Skips the test when /usr/bin/python3 cannot import pydicom, PIL and numpy.
-struct PydicomPixels {
-    bool available = false;
-    QString problem;
-    int width = 0, height = 0;
-    std::vector<int32_t> values;
-};
-
-PydicomPixels pydicom_pixels(const QString& path, const QString& scratch)
-{
-    PydicomPixels out;
-    QProcess probe;
-    probe.start("/usr/bin/python3", {"-c", "import pydicom, PIL, numpy"});
-    if (!probe.waitForFinished(60000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
-        return out;
-    out.available = true;
-    static const char* script =
-        "import sys, warnings\n"
-        "warnings.simplefilter('ignore')\n"
-        "import pydicom\n"
-        "a = pydicom.dcmread(sys.argv[1]).pixel_array\n"
-        "open(sys.argv[2], 'wb').write(a.astype('<i4').tobytes())\n"
-        "print(a.shape[1], a.shape[0])\n";
-    QProcess dump;
-    dump.start("/usr/bin/python3", {"-c", script, path, scratch});
-    if (!dump.waitForFinished(120000) || dump.exitCode() != 0) {
-        out.problem = QString::fromLocal8Bit(dump.readAllStandardError());
-        return out;
-    }
-    const QStringList size = QString::fromLatin1(dump.readAllStandardOutput()).split(' ', Qt::SkipEmptyParts);
-    QFile f(scratch);
-    if (size.size() != 2 || !f.open(QIODevice::ReadOnly)) {
-        out.problem = QStringLiteral("no array written");
-        return out;
-    }
-    out.width = size[0].toInt();
-    out.height = size[1].toInt();
-    const QByteArray bytes = f.readAll();
-    out.values.resize(size_t(bytes.size()) / 4);
-    for (size_t i = 0; i < out.values.size(); ++i) {
-        const auto* p = reinterpret_cast<const uint8_t*>(bytes.constData()) + 4 * i;
-        out.values[i] = int32_t(uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24));
-    }
-    if (out.values.size() != size_t(out.width) * size_t(out.height))
-        out.problem = QStringLiteral("array of %1 values for %2 x %3").arg(out.values.size()).arg(out.width).arg(out.height);
-    return out;
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include "platform/bitmap.h"
 #include "platform/view_transform.h"
 #include "tests/bitmap_fixtures.h"
+#include "tests/drawing_object_fixtures.h"
 #include "viewer/calibration.h"
+#include "viewer/drawing_objects.h"
 #include "viewer/measurement.h"
 #include "viewer/operation_codes.h"
 
@@ -27,7 +29,6 @@ using zv_test::grey16;
 
 namespace {
 
-constexpr int kUnplaced = -1000;
 const QString kInch = QStringLiteral("\"");
 
 // A record as the reader leaves it for an image with this spacing (rows\columns).
@@ -50,22 +51,14 @@ zv::ViewTransform shown_at(int w, int h, double zoom, int left = 0, int top = 0)
 
 TDrawing_Objects object_between(int kind, const zv::ViewTransform& view, QPoint c1, QPoint c2)
 {
-    TDrawing_Objects o;
-    o.kind = kind;
-    const QPoint b1 = view.client_to_bitmap(c1);
-    const QPoint b2 = view.client_to_bitmap(c2);
-    o.x1 = b1.x();
-    o.y1 = b1.y();
-    o.x2 = b2.x();
-    o.y2 = b2.y();
-    return o;
+    return zv_test::object_of(kind, view.client_to_bitmap(c1), view.client_to_bitmap(c2));
 }
 
 zv::MeasureContext context_for(const dicom_var& dv, int unit = 0, QChar dp = QLatin1Char('.'), double value = 1.0,
                                double measured = 1.0)
 {
     zv::MeasureContext c;
-    c.record = dv;
+    c.record = &dv;
     c.scale.spacing = zv::spacing_as_shown(dv, zv::pixel_aspect(dv.pixel_spacing_row, dv.pixel_spacing_col));
     c.scale.calibration_value = value;
     c.scale.calibration_measured = measured;
@@ -324,14 +317,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(double, radians);
         QVERIFY(std::fabs(zv::vertex_angle(vertex, p3, p1) - radians) < 1e-12);
-        TDrawing_Objects o;
-        o.kind = zv::tool::kAngle;
-        o.x1 = p1.x();
-        o.y1 = p1.y();
-        o.x2 = vertex.x();
-        o.y2 = vertex.y();
-        o.x3 = p3.x();
-        o.y3 = p3.y();
+        const TDrawing_Objects o = zv_test::object_of(zv::tool::kAngle, p1, vertex, p3, vertex);
         const auto t = zv::measurement_texts(o, context_for(dicom_var{}));
         QVERIFY(t);
         QCOMPARE(t->text, text);
@@ -345,7 +331,7 @@ private slots:
         TDrawing_Objects o;
         o.kind = zv::tool::kAngle;
         o.x2 = 40;
-        o.x3 = o.y3 = kUnplaced;
+        o.x3 = o.y3 = zv::kPointNotPlaced;
         QVERIFY(!zv::measurement_texts(o, context_for(dicom_var{})));
         for (int kind : {zv::tool::kCalibration, zv::tool::kLine, zv::tool::kRectangle, zv::tool::kText}) {
             o.kind = kind;
@@ -458,17 +444,15 @@ private slots:
         });
         const dicom_var dv = ct_record(12, 0, slope, 0.0);
         QCOMPARE(zv::mean_ct_in_ellipse(b.get(), dv, box.left(), box.top(), box.right(), box.bottom()), mean);
-        TDrawing_Objects o;
-        o.kind = zv::tool::kRegionCtNumber;
-        o.x1 = box.left();
-        o.y1 = box.top();
-        o.x2 = box.right();
-        o.y2 = box.bottom();
+        const TDrawing_Objects o = zv_test::object_of(zv::tool::kRegionCtNumber, box.topLeft(), box.bottomRight());
         zv::MeasureContext c = context_for(dv);
         c.bitmap = b.get();
         const auto t = zv::measurement_texts(o, c);
         QCOMPARE(t->text, QString::number(mean));
         QCOMPARE(t->suffix, QStringLiteral(" HU"));
+        // Without an image description there are no CT numbers to read.
+        c.record = nullptr;
+        QCOMPARE(zv::measurement_texts(o, c)->text, QStringLiteral("0"));
     }
 
     // ---- calibration --------------------------------------------------------

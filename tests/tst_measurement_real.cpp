@@ -7,6 +7,7 @@
 #include "platform/dialog_seam.h"
 #include "platform/image_control.h"
 #include "platform/view_geometry.h"
+#include "tests/drawing_object_fixtures.h"
 #include "tests/grey_dicom_fixture.h"
 #include "tests/test_support.h"
 #include "tests/viewer_test_form.h"
@@ -34,6 +35,7 @@ Q_DECLARE_METATYPE(std::optional<QString>)
 namespace {
 
 using Viewer = zv_test::ViewerForm;
+using zv_test::object_of;
 
 QString ct_small() { return zv_test::pydicom_test_files() + "/CT_small.dcm"; }
 
@@ -112,19 +114,6 @@ QString mm_text(double d)
     return QString::number(d, 'f', 2).replace('.', QLocale().decimalPoint()) + QStringLiteral(" mm");
 }
 
-TDrawing_Objects object(int kind, int x1, int y1, int x2, int y2)
-{
-    TDrawing_Objects o;
-    o.kind = kind;
-    o.x1 = x1;
-    o.y1 = y1;
-    o.x2 = x2;
-    o.y2 = y2;
-    o.text_x = x2;
-    o.text_y = y2;
-    return o;
-}
-
 // Answers the form's questions: Yes or No to message boxes with buttons,
 // a text or Cancel to the input box; records what was asked.
 struct Answers {
@@ -180,13 +169,13 @@ private:
         const int x1 = ref.columns / 4, y1 = ref.rows / 3, x2 = ref.columns * 3 / 4 - 1, y2 = ref.rows / 2 + 3;
         const int mean = reference_region_mean(ref, x1, y1, x2, y2);
         QCOMPARE(f.Mean_CT_In_Ellipse(image, x1, y1, x2, y2), mean);
-        TDrawing_Objects region = object(zv::tool::kRegionCtNumber, x1, y1, x2, y2);
+        TDrawing_Objects region = object_of(zv::tool::kRegionCtNumber, QPoint(x1, y1), QPoint(x2, y2));
         f.Measurement_Texts(image, region);
         QCOMPARE(region.text + region.suffix, QString::number(mean) + " HU");
 
         const double d = std::hypot(90 * ref.col_spacing, 60 * ref.row_spacing);
         QVERIFY(std::fabs(f.Measure_Distance(image, 10, 20, 100, 80) - d) < 1e-9);
-        TDrawing_Objects line = object(zv::tool::kDistance, 10, 20, 100, 80);
+        TDrawing_Objects line = object_of(zv::tool::kDistance, QPoint(10, 20), QPoint(100, 80));
         f.Measurement_Texts(image, line);
         QCOMPARE(line.text, mm_text(d));
         QVERIFY(f.Has_Pixel_Spacing(image));
@@ -366,8 +355,8 @@ private slots:
         Answers answers;
         answers.input = answer;
         answers.install();
-        f.drawing_objects[0].append(object(zv::tool::kLine, 5, 5, 50, 50));
-        TDrawing_Objects line = object(zv::tool::kCalibration, 20, 30, 20 + length, 30);
+        f.drawing_objects[0].append(object_of(zv::tool::kLine, QPoint(5, 5), QPoint(50, 50)));
+        TDrawing_Objects line = object_of(zv::tool::kCalibration, QPoint(20, 30), QPoint(20 + length, 30));
         line.moving = grabbed ? 1 : 0;
         f.drawing_objects[0].append(line);
         f.object_under_edit = 1;
@@ -387,7 +376,7 @@ private slots:
         if (value != 1.0) {
             // The distance tool follows, and a line half as long reads half the length.
             QCOMPARE(f.tool_mode, zv::tool::kDistance);
-            TDrawing_Objects half = object(zv::tool::kDistance, 0, 0, 0, length / 2);
+            TDrawing_Objects half = object_of(zv::tool::kDistance, QPoint(0, 0), QPoint(0, length / 2));
             f.Measurement_Texts(image, half);
             QCOMPARE(half.text, mm_text(value / 2));
         }
@@ -402,8 +391,9 @@ private slots:
         v.load(0, ct_small());
         v.load(1, ct_small());
         for (int n : {0, 1}) {
-            f.drawing_objects[n] = {object(zv::tool::kDistance, 1, 1, 9, 9), object(zv::tool::kLine, 2, 2, 4, 4),
-                                    object(zv::tool::kRegionCtNumber, 3, 3, 8, 8)};
+            f.drawing_objects[n] = {object_of(zv::tool::kDistance, QPoint(1, 1), QPoint(9, 9)),
+                                    object_of(zv::tool::kLine, QPoint(2, 2), QPoint(4, 4)),
+                                    object_of(zv::tool::kRegionCtNumber, QPoint(3, 3), QPoint(8, 8))};
             f.drawing_objects[n][0].selected = f.drawing_objects[n][2].selected = 1;
         }
         f.Activate_Viewport(1);
@@ -430,14 +420,14 @@ private slots:
         answers.input = QStringLiteral("2");
         answers.install();
         zv::ImageControl* image = v.image(0);
-        f.drawing_objects[0].append(object(zv::tool::kCalibration, 10, 10, 110, 10));
+        f.drawing_objects[0].append(object_of(zv::tool::kCalibration, QPoint(10, 10), QPoint(110, 10)));
         QVERIFY(f.Calibration_Release(image, 0));
         QCOMPARE(answers.prompts, QStringList{"Caliberate Image|Please Enter Calibration Value In Inch \" |10"});
         QCOMPARE(f.image_forms.calibration_value[0], 2 * 25.4);
         QVERIFY(std::fabs(f.image_forms.calibration_measured[0] - 100 * ref->col_spacing) < 1e-9);
         QCOMPARE(f.drawing_objects[0][0].text + f.drawing_objects[0][0].suffix,
                  QStringLiteral("Calibration Line: 2 \""));
-        TDrawing_Objects same = object(zv::tool::kDistance, 20, 40, 120, 40);
+        TDrawing_Objects same = object_of(zv::tool::kDistance, QPoint(20, 40), QPoint(120, 40));
         f.Measurement_Texts(image, same);
         QCOMPARE(same.text, QStringLiteral("2.000 \""));
         measure_unit = 0;

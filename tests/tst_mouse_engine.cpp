@@ -17,19 +17,19 @@ namespace tool = zv::tool;
 
 namespace {
 
-zv::MouseKeys held(Qt::MouseButton b)
+zv::ShiftState held(Qt::MouseButton b)
 {
     switch (b) {
-    case Qt::LeftButton: return zv::mkLeft;
-    case Qt::RightButton: return zv::mkRight;
-    case Qt::MiddleButton: return zv::mkMiddle;
+    case Qt::LeftButton: return zv::ssLeft;
+    case Qt::RightButton: return zv::ssRight;
+    case Qt::MiddleButton: return zv::ssMiddle;
     default: return {};
     }
 }
 
 // Press at p, move by step with the button held, release there.
 void drag(zv::MouseEngine& e, FakeMouseHost& h, int n, Qt::MouseButton b, QPoint p, QPoint step,
-          zv::MouseKeys keys = {})
+          zv::ShiftState keys = {})
 {
     e.press(h, n, b, keys | held(b), p);
     e.move(h, n, keys | held(b), p + step);
@@ -179,9 +179,9 @@ private slots:
         h.record.ww[0] = 400;
         h.record.wl[0] = 40;
         zv::MouseEngine e;
-        e.press(h, 0, Qt::RightButton, zv::mkRight, QPoint(100, 100));
+        e.press(h, 0, Qt::RightButton, zv::ssRight, QPoint(100, 100));
         for (int x : {102, 104, 106})
-            e.move(h, 0, zv::mkRight, QPoint(x, 100));
+            e.move(h, 0, zv::ssRight, QPoint(x, 100));
         e.release(h, 0, Qt::RightButton, {}, QPoint(106, 100));
         const std::vector<Operation> ops = h.dispatched(op::kWindowLevel);
         QCOMPARE(ops.size(), size_t(3));
@@ -194,10 +194,10 @@ private slots:
     {
         FakeMouseHost h;
         zv::MouseEngine e;
-        e.press(h, 0, Qt::RightButton, zv::mkRight, QPoint(100, 100));
+        e.press(h, 0, Qt::RightButton, zv::ssRight, QPoint(100, 100));
         QCOMPARE(h.mode, tool::kWindowLevel);
         h.viewports[0].picture = {8, true, false, 8};
-        e.move(h, 0, zv::mkRight, QPoint(130, 80));
+        e.move(h, 0, zv::ssRight, QPoint(130, 80));
         QVERIFY(h.dispatched(op::kWindowLevel).empty());
         QCOMPARE(h.record.ww[0], 0);
     }
@@ -211,10 +211,10 @@ private slots:
         h.mode = tool::kPan;
         h.viewports[2].view = zv::ViewTransform(QRect(-100, 20, 1024, 1024), QRect(0, 0, 512, 512));
         zv::MouseEngine e;
-        e.press(h, 2, Qt::LeftButton, zv::mkLeft, QPoint(300, 300));
-        e.move(h, 2, zv::mkLeft, QPoint(305, 297));
+        e.press(h, 2, Qt::LeftButton, zv::ssLeft, QPoint(300, 300));
+        e.move(h, 2, zv::ssLeft, QPoint(305, 297));
         h.viewports[2].view = zv::ViewTransform(QRect(-95, 17, 1024, 1024), QRect(0, 0, 512, 512));
-        e.move(h, 2, zv::mkLeft, QPoint(306, 307));
+        e.move(h, 2, zv::ssLeft, QPoint(306, 307));
         const std::vector<Operation> pans = h.dispatched(op::kPan);
         QCOMPARE(pans.size(), size_t(2));
         QCOMPARE(pans[0], Operation(op::kPan, -95, 17, QPoint(5, -3)));
@@ -222,32 +222,32 @@ private slots:
         QCOMPARE(h.cursors.back(), MouseCursor::pan);
     }
 
-    // The values a brightness/contrast or gamma drag applies are kept by every
-    // viewport they reach: their texts tell the truth, and a later drag on
-    // another one goes on from there instead of jumping back.
-    void brightness_contrast_and_gamma_are_kept_by_every_viewport_reached()
+    // A brightness/contrast or gamma drag goes on from the dragged viewport's
+    // own values and hands the new ones to the dispatcher, which makes every
+    // viewport it reaches keep them; the engine writes no other viewport.
+    void brightness_contrast_and_gamma_go_on_from_the_dragged_viewport()
     {
         FakeMouseHost h;
         h.targets = {0, 1, 2, 3};
         for (auto& v : h.viewports)
             v.picture = {8, true, false, 8};
+        h.record.brightness[2] = 5;
+        h.record.gamma[3] = 120;
         zv::MouseEngine e;
         drag(e, h, 2, Qt::RightButton, QPoint(100, 100), QPoint(4, 2));
-        for (int n = 0; n < 4; ++n) {
-            QCOMPARE(h.record.brightness[size_t(n)], 20);
-            QCOMPARE(h.record.contrast[size_t(n)], 10);
-        }
-        drag(e, h, 1, Qt::RightButton, QPoint(100, 100), QPoint(1, 0));
         QCOMPARE(h.dispatched(op::kBrightnessContrast).back(), Operation(op::kBrightnessContrast, 25, 10));
-        for (int n = 0; n < 4; ++n)
-            QCOMPARE(h.record.brightness[size_t(n)], 25);
+        QCOMPARE(h.record.brightness[2], 25);
+        QCOMPARE(h.record.contrast[2], 10);
 
         h.mode = tool::kGamma;
-        drag(e, h, 3, Qt::LeftButton, QPoint(100, 100), QPoint(6, 0));
-        for (int n = 0; n < 4; ++n)
-            QCOMPARE(h.record.gamma[size_t(n)], 130);
-        drag(e, h, 0, Qt::LeftButton, QPoint(100, 100), QPoint(-2, 0));
-        QCOMPARE(h.dispatched(op::kGamma).back(), Operation(op::kGamma, 120));
+        drag(e, h, 3, Qt::LeftButton, QPoint(100, 100), QPoint(2, 0));
+        QCOMPARE(h.dispatched(op::kGamma).back(), Operation(op::kGamma, 130));
+        QCOMPARE(h.record.gamma[3], 130);
+        for (int n : {0, 1}) {
+            QCOMPARE(h.record.brightness[size_t(n)], 0);
+            QCOMPARE(h.record.contrast[size_t(n)], 0);
+            QCOMPARE(h.record.gamma[size_t(n)], 100);
+        }
     }
 
     // ---- buttons, tools and menus
@@ -277,7 +277,7 @@ private slots:
         h.mode = mode;
         h.lists[0] << object_of(tool::kLine, QPoint(50, 50), QPoint(90, 90));
         zv::MouseEngine e;
-        e.press(h, 0, Qt::LeftButton, zv::mkLeft, on_object ? QPoint(51, 52) : QPoint(300, 300));
+        e.press(h, 0, Qt::LeftButton, zv::ssLeft, on_object ? QPoint(51, 52) : QPoint(300, 300));
         QCOMPARE(!h.dispatched(op::kPanTool).empty(), pans);
         if (on_object)
             QCOMPARE(h.mode, tool::kLine);  // grabbed: its kind became the tool
@@ -329,7 +329,7 @@ private slots:
         h.lists[0][0].text_x = 100;
         h.lists[0][0].text_y = 100;
         zv::MouseEngine e;
-        e.press(h, 0, Qt::RightButton, zv::mkRight, QPoint(105, 110));
+        e.press(h, 0, Qt::RightButton, zv::ssRight, QPoint(105, 110));
         QCOMPARE(h.log.mid(0, 3), (QStringList{"dispatch 31", "menu colours 0 at 105,110", "labels hidden"}));
         QCOMPARE(h.edit, 0);
         QCOMPARE(h.lists[0][0].handle, zv::handle::kTextBox);
@@ -343,7 +343,7 @@ private slots:
         FakeMouseHost h;
         h.mode = tool::kDistance;
         zv::MouseEngine e;
-        e.press(h, 0, Qt::MiddleButton, zv::mkMiddle, QPoint(10, 10));
+        e.press(h, 0, Qt::MiddleButton, zv::ssMiddle, QPoint(10, 10));
         QCOMPARE(h.mode, tool::kZoom);
         QVERIFY(h.engaged);
         QVERIFY(h.lists[0].isEmpty());
@@ -356,7 +356,7 @@ private slots:
         FakeMouseHost h;
         h.targets.clear();
         zv::MouseEngine e;
-        e.press(h, 0, Qt::LeftButton, zv::mkLeft, QPoint(10, 10));
+        e.press(h, 0, Qt::LeftButton, zv::ssLeft, QPoint(10, 10));
         QCOMPARE(h.mode, -1);
         QVERIFY(!h.engaged);
     }
@@ -368,14 +368,14 @@ private slots:
         h.playing = true;
         h.targets.clear();
         zv::MouseEngine e;
-        e.press(h, 0, Qt::LeftButton, zv::mkLeft, QPoint(10, 10));
+        e.press(h, 0, Qt::LeftButton, zv::ssLeft, QPoint(10, 10));
         QVERIFY(!h.log.contains("labels hidden"));
         QVERIFY(!h.engaged);
         // With a drag tool it goes on, and the drag works.
         h.targets = {0};
-        e.press(h, 0, Qt::RightButton, zv::mkRight, QPoint(10, 10));
+        e.press(h, 0, Qt::RightButton, zv::ssRight, QPoint(10, 10));
         QVERIFY(h.engaged);
-        e.move(h, 0, zv::mkRight, QPoint(12, 10));
+        e.move(h, 0, zv::ssRight, QPoint(12, 10));
         QCOMPARE(h.dispatched(op::kWindowLevel).size(), size_t(1));
     }
 
@@ -389,7 +389,7 @@ private slots:
         QVERIFY(h.log.isEmpty());
         h.viewports[0].has_picture = true;
         h.viewports[0].view = zv::ViewTransform(QRect(0, 0, 0, 0), QRect(0, 0, 512, 512));
-        e.press(h, 0, Qt::RightButton, zv::mkRight, QPoint(10, 10));
+        e.press(h, 0, Qt::RightButton, zv::ssRight, QPoint(10, 10));
         QVERIFY(h.log.isEmpty());
     }
 
@@ -400,9 +400,9 @@ private slots:
         FakeMouseHost h;
         h.visible_labels = 0b0101;  // a loader hid two of them
         zv::MouseEngine e;
-        e.press(h, 0, Qt::RightButton, zv::mkRight, QPoint(10, 10));
+        e.press(h, 0, Qt::RightButton, zv::ssRight, QPoint(10, 10));
         QCOMPARE(h.visible_labels, 0u);
-        e.move(h, 0, zv::mkRight, QPoint(30, 10));
+        e.move(h, 0, zv::ssRight, QPoint(30, 10));
         QCOMPARE(h.cursors.back(), MouseCursor::window_level);
         e.release(h, 0, Qt::RightButton, {}, QPoint(30, 10));
         QVERIFY(!h.engaged);
@@ -413,7 +413,7 @@ private slots:
         QVERIFY(h.log.indexOf("release done 0") < h.log.indexOf("labels shown 5"));
         // Moves after the release change nothing.
         const size_t before = h.operations.size();
-        e.move(h, 0, zv::mkRight, QPoint(50, 10));
+        e.move(h, 0, zv::ssRight, QPoint(50, 10));
         QCOMPARE(h.operations.size(), before);
     }
 
@@ -512,7 +512,7 @@ private slots:
         o.text_y = 300;
         h.lists[0] << o;
         zv::MouseEngine e;
-        e.press(h, 0, Qt::LeftButton, zv::mkLeft, press);
+        e.press(h, 0, Qt::LeftButton, zv::ssLeft, press);
         QCOMPARE(h.edit, hit);
         QCOMPARE(h.lists[0][0].handle, handle);
         QCOMPARE(h.lists[0].size(), 1);
@@ -526,11 +526,11 @@ private slots:
         h.viewports[0].view = zv::ViewTransform(QRect(0, 0, 1024, 1024), QRect(0, 0, 512, 512));
         h.lists[0] << object_of(tool::kLine, QPoint(100, 100), QPoint(160, 140));
         zv::MouseEngine e;
-        e.press(h, 0, Qt::LeftButton, zv::mkLeft, QPoint(219, 200));  // bitmap (109, 100)
+        e.press(h, 0, Qt::LeftButton, zv::ssLeft, QPoint(219, 200));  // bitmap (109, 100)
         QCOMPARE(h.edit, 0);
         e.release(h, 0, Qt::LeftButton, {}, QPoint(219, 200));
         // Missed: the line tool (the grabbed line's kind) draws a new line there.
-        e.press(h, 0, Qt::LeftButton, zv::mkLeft, QPoint(220, 200));  // bitmap (110, 100)
+        e.press(h, 0, Qt::LeftButton, zv::ssLeft, QPoint(220, 200));  // bitmap (110, 100)
         QCOMPARE(h.edit, 1);
         QCOMPARE(QPoint(h.lists[0][1].x1, h.lists[0][1].y1), QPoint(110, 100));
     }
@@ -573,10 +573,10 @@ private slots:
                    << object_of(tool::kArrow, QPoint(10, 100), QPoint(40, 100))
                    << object_of(tool::kRectangle, QPoint(10, 200), QPoint(40, 230));
         zv::MouseEngine e;
-        e.press(h, 0, Qt::LeftButton, zv::mkLeft, QPoint(10, 10));
+        e.press(h, 0, Qt::LeftButton, zv::ssLeft, QPoint(10, 10));
         e.release(h, 0, Qt::LeftButton, {}, QPoint(10, 10));
-        e.press(h, 0, Qt::LeftButton, zv::mkLeft | zv::mkShift, QPoint(40, 230));
-        e.release(h, 0, Qt::LeftButton, zv::mkShift, QPoint(40, 230));
+        e.press(h, 0, Qt::LeftButton, zv::ssLeft | zv::ssShift, QPoint(40, 230));
+        e.release(h, 0, Qt::LeftButton, zv::ssShift, QPoint(40, 230));
         QCOMPARE(h.lists[0][0].selected, uint8_t(1));
         QCOMPARE(h.lists[0][1].selected, uint8_t(0));
         QCOMPARE(h.lists[0][2].selected, uint8_t(1));
@@ -589,7 +589,7 @@ private slots:
         h.lists[0] << object_of(tool::kLine, QPoint(300, 300), QPoint(330, 300));
         zv::select_object(h.lists[0], 0, false);
         zv::select_object(h.lists[0], 1, true);
-        e.press(h, 0, Qt::LeftButton, zv::mkLeft, QPoint(300, 300));
+        e.press(h, 0, Qt::LeftButton, zv::ssLeft, QPoint(300, 300));
         QCOMPARE(h.lists[0][0].selected, uint8_t(0));
         QCOMPARE(h.lists[0][1].selected, uint8_t(1));
         zv::select_object(h.lists[0], 7, false);  // no such object: nothing changes
@@ -618,8 +618,8 @@ private slots:
         h.viewports[0].view = zv::ViewTransform(QRect(-100, -40, 1024, 1024), QRect(0, 0, 512, 512));
         h.mode = tool::kLine;
         zv::MouseEngine e;
-        e.press(h, 0, Qt::LeftButton, zv::mkLeft, QPoint(300, 300));
-        e.move(h, 0, zv::mkLeft, client);
+        e.press(h, 0, Qt::LeftButton, zv::ssLeft, QPoint(300, 300));
+        e.move(h, 0, zv::ssLeft, client);
         e.release(h, 0, Qt::LeftButton, {}, client);
         QCOMPARE(e.bitmap_point(), QPoint(200, 170));
         QCOMPARE(h.lists[0].size(), 1);
@@ -634,8 +634,8 @@ private slots:
         h.mode = tool::kTrackCtNumber;
         h.viewports[0].view = zv::ViewTransform(QRect(10, 0, 1024, 1024), QRect(0, 0, 512, 512));
         zv::MouseEngine e;
-        e.press(h, 0, Qt::LeftButton, zv::mkLeft, QPoint(110, 100));
-        e.move(h, 0, zv::mkLeft, QPoint(112, 104));
+        e.press(h, 0, Qt::LeftButton, zv::ssLeft, QPoint(110, 100));
+        e.move(h, 0, zv::ssLeft, QPoint(112, 104));
         QVERIFY(h.log.contains("ct number 0 at 51,52"));
         QVERIFY(h.lists[0].isEmpty());
     }

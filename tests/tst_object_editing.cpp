@@ -9,6 +9,7 @@
 
 #include <QtTest>
 
+using zv::kPointNotPlaced;
 using zv_test::FakeMouseHost;
 using zv_test::object_of;
 namespace tool = zv::tool;
@@ -26,11 +27,11 @@ void run_gesture(zv::MouseEngine& e, FakeMouseHost& h, const QString& gesture)
         const QStringList xy = token.mid(1).split(',');
         const QPoint p(xy.value(0).toInt(), xy.value(1).toInt());
         if (what == 'P')
-            e.press(h, 0, Qt::LeftButton, zv::mkLeft, p);
+            e.press(h, 0, Qt::LeftButton, zv::ssLeft, p);
         else if (what == 'S')
-            e.press(h, 0, Qt::LeftButton, zv::mkLeft | zv::mkShift, p);
+            e.press(h, 0, Qt::LeftButton, zv::ssLeft | zv::ssShift, p);
         else if (what == 'M')
-            e.move(h, 0, zv::mkLeft, p);
+            e.move(h, 0, zv::ssLeft, p);
         else if (what == 'H')
             e.move(h, 0, {}, p);
         else if (what == 'R')
@@ -53,8 +54,6 @@ TDrawing_Objects text_box(QPoint a, QPoint b)
     return o;
 }
 
-constexpr int kNone = -1000;
-
 }  // namespace
 
 class TestObjectEditing : public QObject {
@@ -75,22 +74,22 @@ private slots:
         const zv::DrawingObjectList none;
         QTest::newRow("line, a click: kept with no length")
             << int(tool::kLine) << none << "P10,10 R10,10" << 1 << 0 << int(tool::kLine)
-            << QVector<int>{10, 10, 10, 10, kNone, kNone, 10, 10} << int(tool::kLine);
+            << QVector<int>{10, 10, 10, 10, kPointNotPlaced, kPointNotPlaced, 10, 10} << int(tool::kLine);
         QTest::newRow("line, a drag: the text position rides on the second point")
             << int(tool::kLine) << none << "P10,10 M30,20 M50,30 R50,30" << 1 << 0 << int(tool::kLine)
-            << QVector<int>{10, 10, 50, 30, kNone, kNone, 50, 30} << int(tool::kLine);
+            << QVector<int>{10, 10, 50, 30, kPointNotPlaced, kPointNotPlaced, 50, 30} << int(tool::kLine);
         QTest::newRow("distance, a drag") << int(tool::kDistance) << none << "P10,10 M110,10 R110,10" << 1 << 0
                                           << int(tool::kDistance)
-                                          << QVector<int>{10, 10, 110, 10, kNone, kNone, 110, 10}
+                                          << QVector<int>{10, 10, 110, 10, kPointNotPlaced, kPointNotPlaced, 110, 10}
                                           << int(tool::kDistance);
         QTest::newRow("region CT number, drawn backwards")
             << int(tool::kRegionCtNumber) << none << "P60,60 M20,30 R20,30" << 1 << 0 << int(tool::kRegionCtNumber)
-            << QVector<int>{60, 60, 20, 30, kNone, kNone, 20, 30} << int(tool::kRegionCtNumber);
+            << QVector<int>{60, 60, 20, 30, kPointNotPlaced, kPointNotPlaced, 20, 30} << int(tool::kRegionCtNumber);
         QTest::newRow("angle, a click: dropped") << int(tool::kAngle) << none << "P10,10 R10,10" << 0 << -1
                                                  << int(tool::kAngle) << QVector<int>{} << int(tool::kAngle);
         QTest::newRow("angle, first stroke: the third point waits")
             << int(tool::kAngle) << none << "P10,10 M50,10 R50,10" << 1 << 0 << int(tool::kAngle)
-            << QVector<int>{10, 10, 50, 10, kNone, kNone, 50, 10} << int(tool::kAngle);
+            << QVector<int>{10, 10, 50, 10, kPointNotPlaced, kPointNotPlaced, 50, 10} << int(tool::kAngle);
         QTest::newRow("angle, the third point follows and is fixed by a click")
             << int(tool::kAngle) << none << "P10,10 M50,10 R50,10 H50,30 H50,50 P50,50 R50,50" << 1 << 0
             << int(tool::kAngle) << QVector<int>{10, 10, 50, 10, 50, 50, 50, 10} << int(tool::kAngle);
@@ -104,44 +103,46 @@ private slots:
         zv::DrawingObjectList rectangle{object_of(tool::kRectangle, QPoint(100, 100), QPoint(140, 120))};
         QTest::newRow("distance tool on a rectangle's corner: grabs it, the tool becomes the rectangle's")
             << int(tool::kDistance) << rectangle << "P141,121 M160,130 R160,130" << 1 << 0 << int(tool::kRectangle)
-            << QVector<int>{100, 100, 160, 130, kNone, kNone, 140, 120} << int(tool::kRectangle);
+            << QVector<int>{100, 100, 160, 130, kPointNotPlaced, kPointNotPlaced, 140, 120} << int(tool::kRectangle);
         QTest::newRow("then a press beside every object draws a rectangle")
             << int(tool::kDistance) << rectangle << "P141,121 R141,121 P300,300 M320,310 R320,310" << 2 << 1
-            << int(tool::kRectangle) << QVector<int>{300, 300, 320, 310, kNone, kNone, 320, 310}
+            << int(tool::kRectangle) << QVector<int>{300, 300, 320, 310, kPointNotPlaced, kPointNotPlaced, 320, 310}
             << int(tool::kRectangle);
         zv::DrawingObjectList measured{object_of(tool::kRectangleMeasure, QPoint(100, 100), QPoint(140, 120))};
         QTest::newRow("rectangle measurement grabbed by its first corner")
             << int(tool::kLine) << measured << "P99,99 M90,80 R90,80" << 1 << 0 << int(tool::kRectangleMeasure)
-            << QVector<int>{90, 80, 140, 120, kNone, kNone, 140, 120} << int(tool::kRectangleMeasure);
+            << QVector<int>{90, 80, 140, 120, kPointNotPlaced, kPointNotPlaced, 140, 120}
+            << int(tool::kRectangleMeasure);
 
         zv::DrawingObjectList distance{object_of(tool::kDistance, QPoint(10, 10), QPoint(50, 40))};
         distance[0].text_x = 100;
         distance[0].text_y = 100;
         QTest::newRow("a distance's text box dragged: only the value moves")
             << int(tool::kSelect) << distance << "P110,110 M115,112 M120,115 R120,115" << 1 << 0
-            << int(tool::kDistance) << QVector<int>{10, 10, 50, 40, kNone, kNone, 120, 115} << int(tool::kDistance);
+            << int(tool::kDistance) << QVector<int>{10, 10, 50, 40, kPointNotPlaced, kPointNotPlaced, 120, 115}
+            << int(tool::kDistance);
 
         zv::DrawingObjectList calibration{object_of(tool::kCalibration, QPoint(10, 10), QPoint(60, 10))};
         QTest::newRow("a calibration line grabbed keeps its points")
             << int(tool::kSelect) << calibration << "P10,10 M30,30 R30,30" << 1 << 0 << int(tool::kCalibration)
-            << QVector<int>{10, 10, 60, 10, kNone, kNone, 60, 10} << int(tool::kCalibration);
+            << QVector<int>{10, 10, 60, 10, kPointNotPlaced, kPointNotPlaced, 60, 10} << int(tool::kCalibration);
 
         zv::DrawingObjectList note{text_box(QPoint(100, 100), QPoint(160, 140))};
         QTest::newRow("text annotation dragged inside its box: the whole box moves")
             << int(tool::kSelect) << note << "P120,120 M130,125 M135,125 R135,125" << 1 << 0 << int(tool::kText)
-            << QVector<int>{115, 105, 175, 145, kNone, kNone, 115, 105} << int(tool::kSelect);
+            << QVector<int>{115, 105, 175, 145, kPointNotPlaced, kPointNotPlaced, 115, 105} << int(tool::kSelect);
         QTest::newRow("text annotation dragged by a corner: the box is resized")
             << int(tool::kSelect) << note << "P160,140 M180,150 R180,150" << 1 << 0 << int(tool::kText)
-            << QVector<int>{100, 100, 180, 150, kNone, kNone, 100, 100} << int(tool::kSelect);
+            << QVector<int>{100, 100, 180, 150, kPointNotPlaced, kPointNotPlaced, 100, 100} << int(tool::kSelect);
         QTest::newRow("text box spanned: the text stays at the press point")
             << int(tool::kText) << none << "P10,10 M30,20 M40,30 R40,30" << 1 << 0 << int(tool::kText)
-            << QVector<int>{10, 10, 40, 30, kNone, kNone, 10, 10} << int(tool::kSelect);
+            << QVector<int>{10, 10, 40, 30, kPointNotPlaced, kPointNotPlaced, 10, 10} << int(tool::kSelect);
 
         zv::DrawingObjectList two{object_of(tool::kLine, QPoint(10, 10), QPoint(60, 10)),
                                   object_of(tool::kEllipse, QPoint(200, 200), QPoint(260, 240))};
         QTest::newRow("a new object goes to the end of the list")
             << int(tool::kEllipse) << two << "P400,400 M420,410 R420,410" << 3 << 2 << int(tool::kEllipse)
-            << QVector<int>{400, 400, 420, 410, kNone, kNone, 420, 410} << int(tool::kEllipse);
+            << QVector<int>{400, 400, 420, 410, kPointNotPlaced, kPointNotPlaced, 420, 410} << int(tool::kEllipse);
     }
 
     void gestures()
@@ -168,7 +169,7 @@ private slots:
         QCOMPARE(o.kind, kind);
         QCOMPARE(points_of(o), points);
         QVERIFY(o.selected);
-        QVERIFY(!o.second_stage || (o.kind == tool::kAngle && o.x3 == kNone));
+        QVERIFY(!o.second_stage || (o.kind == tool::kAngle && o.x3 == kPointNotPlaced));
     }
 
     // A new object: the tool's kind, the annotation colours, every other object deselected.
@@ -277,7 +278,7 @@ private slots:
         h.mode = tool::kAngle;
         zv::MouseEngine e;
         run_gesture(e, h, "P10,10 M50,10 R50,10");
-        e.press(h, 0, Qt::LeftButton, zv::mkLeft, QPoint(200, 150));
+        e.press(h, 0, Qt::LeftButton, zv::ssLeft, QPoint(200, 150));
         QVERIFY(!h.engaged);
         QCOMPARE(QPoint(h.lists[0][0].x3, h.lists[0][0].y3), QPoint(200, 150));
         QVERIFY(!h.lists[0][0].moving);
@@ -349,7 +350,7 @@ private slots:
         // The angle under edit belongs to another viewport: this press starts a new angle here.
         QVERIFY(!zv::object_press(h, 1, {}, QPoint(5, 5), state));
         QCOMPARE(h.lists[1].size(), 1);
-        QCOMPARE(h.lists[1][0].x3, kNone);
+        QCOMPARE(h.lists[1][0].x3, kPointNotPlaced);
         QCOMPARE(h.edit, 0);
     }
 };

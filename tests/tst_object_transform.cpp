@@ -11,6 +11,7 @@
 
 using zv_test::kAllObjectKinds;
 using zv_test::object_of;
+using zv_test::points_of;
 
 namespace {
 
@@ -44,12 +45,6 @@ QPoint text_at(const TDrawing_Objects& o) { return {o.text_x, o.text_y}; }
 QRect box_of(const TDrawing_Objects& o)
 {
     return {QPoint(std::min(o.x1, o.x2), std::min(o.y1, o.y2)), QPoint(std::max(o.x1, o.x2), std::max(o.y1, o.y2))};
-}
-
-QString points_of(const TDrawing_Objects& o)
-{
-    return QStringLiteral("(%1,%2) (%3,%4) (%5,%6) text (%7,%8)")
-        .arg(o.x1).arg(o.y1).arg(o.x2).arg(o.y2).arg(o.x3).arg(o.y3).arg(o.text_x).arg(o.text_y);
 }
 
 // A spread of objects of every kind over and beside a picture of that size,

@@ -2,6 +2,7 @@
 // (pydicom's CT, MR, CR and oblique MR files), checked against the DICOM rule
 // worked out here from the file's own values read with DCMTK; and the letters
 // after the picture is flipped and turned, checked against the edges moving.
+#include "tests/orientation_fixtures.h"
 #include "tests/viewer_test_form.h"
 
 #include <dcmtk/config/osconfig.h>
@@ -12,12 +13,13 @@
 #include <algorithm>
 #include <cmath>
 
+using zv_test::Edges;
 using zv_test::ViewerForm;
+using zv_test::edges_moved;
+using zv_test::shown;
+using zv_test::text_of;
 
 namespace {
-
-// Right, bottom, left, top.
-using Edges = std::array<QString, 4>;
 
 QString opposite(QChar c)
 {
@@ -93,33 +95,6 @@ bool has_image_position(const QString& path)
     return file.getDataset()->tagExistsWithValue(DCM_ImagePositionPatient);
 }
 
-// How the edges move with the picture.
-Edges turned_clockwise(const Edges& e)
-{
-    return {e[3], e[0], e[1], e[2]};  // the top goes to the right, the right to the bottom ...
-}
-Edges mirrored_left_right(const Edges& e)
-{
-    return {e[2], e[1], e[0], e[3]};
-}
-Edges mirrored_top_bottom(const Edges& e)
-{
-    return {e[0], e[3], e[2], e[1]};
-}
-
-Edges shown(const TForm1& f, int n)
-{
-    return {f.image_forms.orientation_label(n, Timage_forms::kEdgeRight),
-            f.image_forms.orientation_label(n, Timage_forms::kEdgeBottom),
-            f.image_forms.orientation_label(n, Timage_forms::kEdgeLeft),
-            f.image_forms.orientation_label(n, Timage_forms::kEdgeTop)};
-}
-
-QString text_of(const Edges& e)
-{
-    return e[0] + "/" + e[1] + "/" + e[2] + "/" + e[3];
-}
-
 }  // namespace
 
 class TestOrientationReal : public QObject {
@@ -184,20 +159,18 @@ private slots:
         struct Step {
             const char* name;
             std::function<void()> act;
-            std::function<Edges(const Edges&)> move;
+            int code;  // the viewport operation that moves the edges alike
         };
         const std::vector<Step> steps = {
-            {"turn 90", [&] { f.turn_orientation(im, 90); }, turned_clockwise},
-            {"flip left-right", [&] { f.flip_orientation(im, 0); }, mirrored_left_right},
-            {"turn 180", [&] { f.turn_orientation(im, 180); },
-             [](const Edges& e) { return turned_clockwise(turned_clockwise(e)); }},
-            {"flip top-bottom", [&] { f.flip_orientation(im, 1); }, mirrored_top_bottom},
-            {"turn 270", [&] { f.turn_orientation(im, 270); },
-             [](const Edges& e) { return turned_clockwise(turned_clockwise(turned_clockwise(e))); }},
-            {"turn 360", [&] { f.turn_orientation(im, 360); }, [](const Edges& e) { return e; }},
+            {"turn 90", [&] { f.turn_orientation(im, 90); }, zv::op::kRotate90},
+            {"flip left-right", [&] { f.flip_orientation(im, 0); }, zv::op::kFlipHorizontal},
+            {"turn 180", [&] { f.turn_orientation(im, 180); }, zv::op::kRotate180},
+            {"flip top-bottom", [&] { f.flip_orientation(im, 1); }, zv::op::kFlipVertical},
+            {"turn 270", [&] { f.turn_orientation(im, 270); }, zv::op::kRotate270},
+            {"turn 360", [&] { f.turn_orientation(im, 360); }, zv::op::kRotate360},
         };
         for (const Step& s : steps) {
-            expected = s.move(expected);
+            expected = edges_moved(s.code, expected);
             s.act();
             QCOMPARE(text_of(shown(f, 0)) + " after " + s.name, text_of(expected) + " after " + s.name);
         }

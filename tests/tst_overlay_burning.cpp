@@ -20,6 +20,7 @@
 #include <memory>
 
 namespace tool = zv::tool;
+using zv_test::count_pixels;
 
 namespace {
 
@@ -73,7 +74,7 @@ QImage burnt(const zv::DrawingObjectList& objects, bool letters = false, zv::Ove
 {
     zv::ImageDocument doc;
     doc.SetBitmap(std::move(picture));
-    zv::BurnScene scene;
+    zv::OverlayScene scene;
     scene.show_orientation = letters;
     scene.letters = {QStringLiteral("R"), QStringLiteral("F"), QStringLiteral("L"), QStringLiteral("H")};
     scene.objects = &objects;
@@ -93,16 +94,6 @@ QRect box_of(const QImage& image, QRgb colour, const QRect& area)
             if (image.pixel(x, y) == colour)
                 box |= QRect(x, y, 1, 1);
     return box;
-}
-
-int count_of(const QImage& image, QRgb colour, const QRect& area = QRect(0, 0, 10000, 10000))
-{
-    int n = 0;
-    const QRect r = area & image.rect();
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            n += image.pixel(x, y) == colour ? 1 : 0;
-    return n;
 }
 
 }  // namespace
@@ -171,10 +162,10 @@ private slots:
         // Every white pixel belongs to one of the four letters.
         int in_letters = 0;
         for (const QPoint& a : anchors)
-            in_letters += count_of(image, kWhite, QRect(a - QPoint(3, 3), QSize(22, 23)));
-        QCOMPARE(count_of(image, kWhite), in_letters);
+            in_letters += count_pixels(image, kWhite, QRect(a - QPoint(3, 3), QSize(22, 23)));
+        QCOMPARE(count_pixels(image, kWhite), in_letters);
 
-        QCOMPARE(count_of(burnt({}, false), kWhite), 0);
+        QCOMPARE(count_pixels(burnt({}, false), kWhite), 0);
     }
 
     // An angle whose third point is not placed burns as its first leg only;
@@ -200,7 +191,7 @@ private slots:
         // Where a leg from (-1000, -1000) to the vertex would cross the picture.
         QCOMPARE(image.pixel(50, 10), kGrey);
         QCOMPARE(image.pixel(40, 1), kGrey);
-        QCOMPARE(count_of(image, line, QRect(0, 0, kWidth, 19)), 0);
+        QCOMPARE(count_pixels(image, line, QRect(0, 0, kWidth, 19)), 0);
     }
 
     // Lines of a text annotation are drawn from its text position and cut at
@@ -225,7 +216,7 @@ private slots:
         // which starts a few pixels above the bottom edge, shows its top only.
         QVERIFY2(inked.right() >= 56, qPrintable(QString::number(inked.right())));
         QVERIFY(!box_of(image, ink, QRect(20, 40, 40, 6)).isEmpty());
-        QCOMPARE(count_of(image, rgb(kBack)), 0);
+        QCOMPARE(count_pixels(image, rgb(kBack)), 0);
     }
 
     // A value text is drawn by its top-left corner in its font colour, on
@@ -251,7 +242,7 @@ private slots:
         QVERIFY(inked.left() >= 20 && inked.left() <= 22);
         QVERIFY(inked.top() >= 15 && inked.top() <= 22);
         if (back == -1) {
-            QCOMPARE(count_of(image, rgb(kBack)), 0);
+            QCOMPARE(count_pixels(image, rgb(kBack)), 0);
             QCOMPARE(image.pixel(20, 15), kGrey);
         } else {
             // The field starts at the text position and covers the text.
@@ -293,7 +284,7 @@ private slots:
         doc.SetBitmap(grey12_ramp(kWidth, kHeight));
         zv::apply_document_window(doc, 1200, 2000, 0.0, 1.0, 0x000000, 0xFFFFFF);
         const QImage shown = doc.display_image().convertToFormat(QImage::Format_RGB32);
-        zv::BurnScene nothing;
+        zv::OverlayScene nothing;
         QCOMPARE(zv::burn_overlays(doc, nothing, style()), int(zv::kSuccess));
         QCOMPARE(doc.ImageBitDepth(), 24);
         const QImage out = zv::qimage_from_bitmap(*doc.Bitmap()).convertToFormat(QImage::Format_RGB32);
@@ -395,7 +386,7 @@ private slots:
         QCOMPARE(zv::composite_region_inset(scratch, inset), changed > 0);
         QCOMPARE(zv::inset_paste_rect(inset, QSize(kWidth, kHeight)).isEmpty(), changed == 0);
         const QImage after = zv::qimage_from_bitmap(*scratch.Bitmap()).convertToFormat(QImage::Format_RGB32);
-        QCOMPARE(count_of(after, kGrey), kWidth * kHeight - changed);
+        QCOMPARE(count_pixels(after, kGrey), kWidth * kHeight - changed);
         if (changed)
             QVERIFY(qGray(after.pixel(30, 20)) > kBackground + 100);
     }

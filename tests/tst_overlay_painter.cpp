@@ -5,6 +5,7 @@
 // against the identity used for burning.
 #include "platform/tcolor.h"
 #include "platform/view_transform.h"
+#include "tests/bitmap_fixtures.h"
 #include "tests/drawing_object_fixtures.h"
 #include "viewer/operation_codes.h"
 #include "viewer/overlay_painter.h"
@@ -19,6 +20,7 @@ using zv::OverlayPainter;
 using zv::OverlayScene;
 using zv::OverlayStyle;
 using zv::OverlayTarget;
+using zv_test::count_pixels;
 
 namespace {
 
@@ -62,16 +64,6 @@ QImage paint(const zv::DrawingObjectList& list, QSize size, OverlayTarget target
     const zv::ViewTransform v = view.empty() ? zv::ViewTransform::identity(size) : view;
     OverlayPainter(target, s).paint(p, v, scene);
     return image;
-}
-
-int count(const QImage& image, QRgb colour, const QRect& area)
-{
-    int n = 0;
-    const QRect r = area.intersected(image.rect());
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            n += image.pixel(x, y) == colour ? 1 : 0;
-    return n;
 }
 
 // Rows covered by pixels of colour inside area: (first, last), or (-1, -1).
@@ -167,7 +159,7 @@ private slots:
             put(painter.letter_font(), QPoint(10, 240), QStringLiteral("R"));
             put(painter.letter_font(), QPoint(300, 10), QStringLiteral("A"));
         }
-        QVERIFY(count(image, qRgb(255, 255, 255), image.rect()) > 0);
+        QVERIFY(count_pixels(image, qRgb(255, 255, 255), image.rect()) > 0);
         QCOMPARE(image, reference);
         // The display font is the viewport's 8 points: 11 pixels.
         QCOMPARE(painter.display_font().pixelSize(), 11);
@@ -192,8 +184,8 @@ private slots:
             QPainter p(&screen);
             OverlayPainter(OverlayTarget::screen, style()).paint(p, zv::ViewTransform::identity(size), scene);
         }
-        QCOMPARE(count(screen, white, top_letter), 0);
-        QVERIFY(count(screen, white, texts) > 0);
+        QCOMPARE(count_pixels(screen, white, top_letter), 0);
+        QVERIFY(count_pixels(screen, white, texts) > 0);
 
         scene.show_orientation = true;
         QImage burnt = black(size);
@@ -201,8 +193,8 @@ private slots:
             QPainter p(&burnt);
             OverlayPainter(OverlayTarget::burn, style()).paint(p, zv::ViewTransform::identity(size), scene);
         }
-        QCOMPARE(count(burnt, white, texts), 0);
-        QVERIFY(count(burnt, white, top_letter) > 0);
+        QCOMPARE(count_pixels(burnt, white, texts), 0);
+        QVERIFY(count_pixels(burnt, white, top_letter) > 0);
         QCOMPARE(rows_of(burnt, white, QRect(300, 0, 30, 40)).first >= 10, true);
     }
 
@@ -270,17 +262,17 @@ private slots:
         const QRect cell(QPoint(30, 20), QSize(metrics.horizontalAdvance(o.text + o.suffix), metrics.height()));
 
         const QImage transparent = paint({o}, QSize(200, 100));
-        QCOMPARE(count(transparent, rgb(kRed), transparent.rect()), 0);
-        QVERIFY(count(transparent, rgb(kGreen), cell) > 0);
+        QCOMPARE(count_pixels(transparent, rgb(kRed), transparent.rect()), 0);
+        QVERIFY(count_pixels(transparent, rgb(kGreen), cell) > 0);
         QCOMPARE(transparent.pixel(cell.topLeft()), kBlack);
 
         o.back_color = kRed;
         const QImage opaque = paint({o}, QSize(200, 100));
-        const int red = count(opaque, rgb(kRed), cell);
-        const int green = count(opaque, rgb(kGreen), cell);
+        const int red = count_pixels(opaque, rgb(kRed), cell);
+        const int green = count_pixels(opaque, rgb(kGreen), cell);
         QCOMPARE(red + green, cell.width() * cell.height());  // every pixel of the cell is text or background
         QVERIFY(green > 0);
-        QCOMPARE(count(opaque, rgb(kRed), opaque.rect()), red);  // nothing outside the cell
+        QCOMPARE(count_pixels(opaque, rgb(kRed), opaque.rect()), red);  // nothing outside the cell
     }
 
     // A text annotation's lines stack down from its text position, each a
@@ -296,10 +288,10 @@ private slots:
         const QRgb green = rgb(kGreen);
         const QImage image = paint({o}, QSize(200, 200));
         const QRect box(20, 20, 70, 40);
-        QVERIFY(count(image, green, image.rect()) > 0);
-        QCOMPARE(count(image, green, image.rect()), count(image, green, box));
-        QVERIFY(count(image, green, QRect(84, 20, 6, 16)) > 0);  // the long line runs on to the box's right edge
-        QVERIFY(count(image, green, QRect(20, 59, 70, 1)) > 0);  // a line is cut at the box's last row
+        QVERIFY(count_pixels(image, green, image.rect()) > 0);
+        QCOMPARE(count_pixels(image, green, image.rect()), count_pixels(image, green, box));
+        QVERIFY(count_pixels(image, green, QRect(84, 20, 6, 16)) > 0);  // the long line runs on to the box's right edge
+        QVERIFY(count_pixels(image, green, QRect(20, 59, 70, 1)) > 0);  // a line is cut at the box's last row
 
         // Unclipped, the second line starts one line height below the first.
         o.x2 = o.y2 = 190;
@@ -308,9 +300,9 @@ private slots:
         const int first = rows_of(open, green, QRect(20, 20, 20, line_height)).first;
         const int second = rows_of(open, green, QRect(20, 20 + line_height, 20, line_height)).first;
         QCOMPARE(second - first, line_height);
-        QVERIFY(count(open, green, QRect(90, 20, 100, 16)) > 0);  // what the smaller box cut off
+        QVERIFY(count_pixels(open, green, QRect(90, 20, 100, 16)) > 0);  // what the smaller box cut off
         // No selection, no frame; no caption for a text annotation.
-        QCOMPARE(count(open, qRgb(255, 255, 255), open.rect()), 0);
+        QCOMPARE(count_pixels(open, qRgb(255, 255, 255), open.rect()), 0);
     }
 
     // A selected text annotation is framed in white: its box and a square
@@ -330,10 +322,10 @@ private slots:
         QCOMPARE(image.pixel(16, 18), white);  // the square about the first corner
         QCOMPARE(image.pixel(83, 52), white);  // and about the second
         // Burnt pictures get no frame.
-        QCOMPARE(count(paint({o}, QSize(120, 100), OverlayTarget::burn), white, QRect(0, 0, 120, 100)), 0);
+        QCOMPARE(count_pixels(paint({o}, QSize(120, 100), OverlayTarget::burn), white, QRect(0, 0, 120, 100)), 0);
         // Without any line yet there is neither text nor frame.
         o.lines.reset();
-        QCOMPARE(count(paint({o}, QSize(120, 100)), white, QRect(0, 0, 120, 100)), 0);
+        QCOMPARE(count_pixels(paint({o}, QSize(120, 100)), white, QRect(0, 0, 120, 100)), 0);
     }
 
     // Handles: red dots on the points of a selected object, dots in the line
@@ -399,7 +391,7 @@ private slots:
             p.drawPoint(QPoint(20, 20));
             p.drawPoint(QPoint(47, 33));
         }
-        QVERIFY(count(reference, rgb(kRed), reference.rect()) > 40);
+        QVERIFY(count_pixels(reference, rgb(kRed), reference.rect()) > 40);
         QCOMPARE(image, reference);
     }
 
@@ -423,7 +415,7 @@ private slots:
         QCOMPARE(image.pixel(25, 29), line);
         QCOMPARE(image.pixel(30, 25), kBlack);
         QCOMPARE(image.pixel(25, 30), kBlack);
-        QCOMPARE(count(image, line, QRect(21, 21, 8, 8)), 0);  // an outline only
+        QCOMPARE(count_pixels(image, line, QRect(21, 21, 8, 8)), 0);  // an outline only
         QCOMPARE(zv::gdi_pen_width(0), 1);
         QCOMPARE(zv::gdi_pen_width(3), 3);
     }
@@ -441,12 +433,12 @@ private slots:
         QCOMPARE(screen.pixel(60, 40), rgb(kBlue));
         QCOMPARE(screen.pixel(30, 40), rgb(kRed));
         QCOMPARE(screen.pixel(90, 40), rgb(kRed));
-        QCOMPARE(count(screen, rgb(kBlue), QRect(0, 0, 220, 30)), 0);
+        QCOMPARE(count_pixels(screen, rgb(kBlue), QRect(0, 0, 220, 30)), 0);
 
         const QImage burnt = paint({o}, QSize(100, 100), OverlayTarget::burn);
         QCOMPARE(burnt.pixel(25, 10), rgb(kBlue));
         QCOMPARE(burnt.pixel(10, 10), rgb(kBlue));
-        QCOMPARE(count(burnt, rgb(kRed), burnt.rect()), 0);
+        QCOMPARE(count_pixels(burnt, rgb(kRed), burnt.rect()), 0);
     }
 
     // Objects are drawn in list order, so a later one covers an earlier one:

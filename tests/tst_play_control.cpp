@@ -111,26 +111,45 @@ private slots:
                  qPrintable(log));
     }
 
+    void opens_a_dicom_source_with_its_exact_frame_count_data()
+    {
+        QTest::addColumn<bool>("jpeg");
+        QTest::addColumn<int>("frames");
+        QTest::addColumn<QList<int>>("seeks");
+        QTest::newRow("native") << false << 7 << QList<int>{0, 3, 6};
+        // Forwards and backwards through a compressed file.
+        QTest::newRow("JPEG lossless") << true << 30 << QList<int>{20, 5, 29, 0, 17, 16};
+    }
+    // Every frame seeked to is the one asked for, decoded to the values that
+    // were written (or compressed).
     void opens_a_dicom_source_with_its_exact_frame_count()
     {
+        QFETCH(bool, jpeg);
+        QFETCH(int, frames);
+        QFETCH(QList<int>, seeks);
         QTemporaryDir dir;
+        const QString path = jpeg ? write_jpeg_frames(dir.path(), frames) : write_frames(dir.path(), frames);
+        QVERIFY(!path.isEmpty());
         zv::PlayControl c;
         c.AutoStart = false;
-        c.SetSourceFile(write_frames(dir.path(), 7));
-        QCOMPARE(c.FrameCount(), 7);
+        c.SetSourceFile(path);
+        QCOMPARE(c.FrameCount(), frames);
         QVERIFY(c.LastError().isEmpty());
         QCOMPARE(c.CurrentFramePosition(), 0);
         QVERIFY(!c.IsRunning());
-        // Every frame is the one asked for.
-        for (int k : {0, 3, 6}) {
+        for (int k : seeks) {
             c.SetCurrentFramePosition(k);
-            QCOMPARE(c.GrabFrame()->sample(1, 1), 100 + k);
+            QCOMPARE(c.CurrentFramePosition(), k);
+            const zv::BitmapPtr b = c.GrabFrame();
+            QVERIFY(b);
+            QCOMPARE(b->sample(1, 1), 100 + k);
+            QCOMPARE(b->sample(b->width - 1, b->height - 1), 100 + k);
         }
         // Seeks outside the source are clamped.
         c.SetCurrentFramePosition(-1);
         QCOMPARE(c.CurrentFramePosition(), 0);
         c.SetCurrentFramePosition(99);
-        QCOMPARE(c.CurrentFramePosition(), 6);
+        QCOMPARE(c.CurrentFramePosition(), frames - 1);
     }
 
     // A data set read elsewhere plays without its file being read again,
@@ -359,27 +378,6 @@ private slots:
         // More ticks change nothing.
         QCOMPARE(t->fire(5), 0);
         QCOMPARE(c.CurrentFramePosition(), 29);
-    }
-
-    // A compressed multi-frame file seeks to the frame asked for, forwards
-    // and backwards, each frame decoded to the values that were compressed.
-    void seeks_in_a_jpeg_multi_frame_file()
-    {
-        QTemporaryDir dir;
-        const QString path = write_jpeg_frames(dir.path(), 30);
-        QVERIFY(!path.isEmpty());
-        zv::PlayControl c;
-        c.AutoStart = false;
-        c.SetSourceFile(path);
-        QCOMPARE(c.FrameCount(), 30);
-        for (int k : {20, 5, 29, 0, 17, 16}) {
-            c.SetCurrentFramePosition(k);
-            QCOMPARE(c.CurrentFramePosition(), k);
-            const zv::BitmapPtr b = c.GrabFrame();
-            QVERIFY(b);
-            QCOMPARE(b->sample(1, 1), 100 + k);
-            QCOMPARE(b->sample(b->width - 1, b->height - 1), 100 + k);
-        }
     }
 
     void a_rate_written_before_the_source_still_applies_data()

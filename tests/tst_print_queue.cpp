@@ -2,9 +2,13 @@
 // deletes and page layouts ("Max Format" lowered below the count brings the
 // count down), a failed add that leaves the count and the pages as they were
 // (a full disc, a folder that is gone), the refusals, and the pictures
-// stored: a windowed 12-bit image as DCMTK renders it at the same window, a
-// cine's current frame without the viewport's brightness.
+// stored: a windowed 12-bit image as DCMTK renders it at the same window and
+// as "Save To File" writes it, a cine's current frame without the viewport's
+// brightness.
+#include "output/export_files.h"
 #include "output/print_queue.h"
+#include "platform/dialog_seam.h"
+#include "platform/image_control.h"
 #include "tests/dicom_fixtures.h"
 #include "tests/file_size_limit.h"
 #include "tests/grey_dicom_fixture.h"
@@ -15,7 +19,6 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtEndian>
 
 using zv_test::FileSizeLimit;
 using zv_test::ViewerForm;
@@ -32,23 +35,30 @@ QImage plain_picture(QRgb colour, int w = 64, int h = 48)
 
 QRgb colour_of(int i) { return qRgb(20 + 30 * i, 200 - 25 * i, 7 * i); }
 
-// Bits a pixel of a BMP file, from its info header; 0 when it is none.
-int bmp_bits(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray head = f.read(30);
-    if (head.size() < 30 || !head.startsWith("BM"))
-        return 0;
-    return qFromLittleEndian<quint16>(head.constData() + 28);
-}
-
 // Colour of the middle pixel of a page file; 0 when it does not read.
 QRgb page_colour(const QString& path)
 {
     const QImage img(path);
     return img.isNull() ? 0 : img.pixel(img.width() / 2, img.height() / 2) & 0xFFFFFF;
+}
+
+// A 33 x 21 12-bit ramp written to path, loaded into viewport 0 and shown at
+// window 1400 / level 900; null when it could not be written or loaded.
+zv::ImageControl* load_windowed_ramp(ViewerForm& v, const QString& path)
+{
+    zv_test::GreyImageSpec spec;
+    spec.rows = 21;
+    spec.columns = 33;
+    spec.bits_stored = 12;
+    spec.sample = [](int, int x, int y) { return 60 * x + 17 * y; };
+    if (!zv_test::write_grey_dicom(path, spec))
+        return nullptr;
+    v.load(0, path);
+    zv::ImageControl* image = v.image(0);
+    if (!image->Bitmap())
+        return nullptr;
+    v.f().apply_viewport_window(image, 1400, 900, true, true);
+    return image;
 }
 
 }  // namespace
@@ -110,7 +120,7 @@ private slots:
         // Page files: 24-bit BMPs at the picture's size holding the last picture written there.
         for (auto it = last_colour.cbegin(); it != last_colour.cend(); ++it) {
             const QString file = dir.path() + QStringLiteral("/ztv_img%1.bmp").arg(it.key());
-            QCOMPARE(bmp_bits(file), 24);
+            QCOMPARE(zv_test::bmp_bits(file), 24);
             QCOMPARE(QImage(file).size(), QSize(64, 48));
             QCOMPARE(page_colour(file), it.value() & 0xFFFFFF);
         }
@@ -200,16 +210,8 @@ private slots:
         TForm1& f = v.f();
         f.print_page_2Execute(f.print_page_2);
         const QString path = v.env->root() + "/ramp.dcm";
-        zv_test::GreyImageSpec spec;
-        spec.rows = 21;
-        spec.columns = 33;
-        spec.bits_stored = 12;
-        spec.sample = [](int, int x, int y) { return 60 * x + 17 * y; };
-        QVERIFY(zv_test::write_grey_dicom(path, spec));
-        v.load(0, path);
-        zv::ImageControl* image = v.image(0);
-        QVERIFY(image->Bitmap());
-        f.apply_viewport_window(image, 1400, 900, true, true);
+        zv::ImageControl* image = load_windowed_ramp(v, path);
+        QVERIFY(image);
         const zv::BitmapPtr pixels = image->Bitmap();
         v.messages.clear();
 
@@ -217,7 +219,7 @@ private slots:
         QVERIFY2(v.messages.isEmpty(), qPrintable(v.messages.join('|')));
         QCOMPARE(f.p_index->text(), QStringLiteral("1"));
         const QString page1 = temp_folder + "ztv_img1.bmp";
-        QCOMPARE(bmp_bits(page1), 24);
+        QCOMPARE(zv_test::bmp_bits(page1), 24);
         const QImage stored1(page1);
         QCOMPARE(stored1.size(), QSize(33, 21));
         const QVector<int> reference = zv_test::dcmtk_frame_greys(path, 0, 900, 1400);
@@ -239,6 +241,42 @@ private slots:
         QVERIFY2(raised > brighter.size() / 2, qPrintable(QString::number(raised)));
         QCOMPARE(image->Bitmap(), pixels);
         QCOMPARE(image->PaintIntensity(), 300);
+    }
+
+    // A deep grey picture with a window, brightness, contrast and gamma: the
+    // adjustments work on the greys the window gives, so the page holds what
+    // the viewport shows and exactly what "Save To File" writes for it.
+    void stores_what_save_to_file_writes()
+    {
+        ViewerForm v;
+        TForm1& f = v.f();
+        f.show_orientation = false;
+        f.print_page_1Execute(f.print_page_1);
+        const QString path = v.env->root() + "/ramp.dcm";
+        zv::ImageControl* image = load_windowed_ramp(v, path);
+        QVERIFY(image);
+        f.Apply_Brightness_Contrast(image, 300, 40, true);
+        image->SetPaintGamma(150);
+        v.messages.clear();
+
+        f.print_addExecute(f.print_add);
+        QVERIFY2(v.messages.isEmpty(), qPrintable(v.messages.join('|')));
+        const QImage page = QImage(temp_folder + "ztv_img1.bmp").convertToFormat(QImage::Format_RGB888);
+        QCOMPARE(page.size(), QSize(33, 21));
+
+        const QString exported = v.env->root() + "/exported.bmp";
+        zv::DialogSeam::set_save_picture_hook([&](const zv::DialogSeam::SavePictureRequest&, int& filter_index) {
+            filter_index = zv::kBmpFilterIndex;
+            return exported;
+        });
+        f.Save_file_ActExecute(f.Save_file_Act);
+        zv::DialogSeam::set_save_picture_hook({});
+        QVERIFY2(v.messages.isEmpty(), qPrintable(v.messages.join('|')));
+        QCOMPARE(page, QImage(exported).convertToFormat(QImage::Format_RGB888));
+
+        const QVector<int> shown = zv_test::greys_of(image->display_image());
+        const int difference = zv_test::largest_grey_difference(zv_test::greys_of(page), shown);
+        QVERIFY2(difference >= 0 && difference <= 1, qPrintable(QString::number(difference)));
     }
 
     // While a viewport shows a cine, its play control's current frame is
@@ -274,7 +312,7 @@ private slots:
         QVERIFY2(v.messages.isEmpty(), qPrintable(v.messages.join('|')));
         QCOMPARE(int(stored_images_count), 1);
         const QString page = temp_folder + "ztv_img1.bmp";
-        QCOMPARE(bmp_bits(page), 24);
+        QCOMPARE(zv_test::bmp_bits(page), 24);
         const QVector<int> reference = zv_test::dcmtk_frame_greys(path, 5, 2500, 3000);
         QVERIFY(!reference.isEmpty());
         const int difference = zv_test::largest_grey_difference(zv_test::greys_of(QImage(page)), reference);

@@ -11,7 +11,6 @@
 #include <QPainter>
 #include <QtTest>
 #include <cmath>
-#include <cstring>
 
 using zv::RegionEdges;
 using zv::RegionGrab;
@@ -33,13 +32,6 @@ zv::BitmapPtr ramp12(int w, int h)
 zv::BitmapPtr grey8_ramp(int w, int h)
 {
     return zv_test::grey8(w, h, [](int x, int y) { return 40 + x + y; });
-}
-
-int sample16(const zv::Bitmap& b, int x, int y)
-{
-    uint16_t v = 0;
-    std::memcpy(&v, b.data.data() + 2 * (size_t(y) * size_t(b.width) + size_t(x)), 2);
-    return v;
 }
 
 // The viewport's view of a w x h picture at a zoom, its left-top corner at origin.
@@ -103,7 +95,7 @@ private slots:
         QCOMPARE(QSize(cut->width, cut->height), expected.size());
         for (int y = 0; y < cut->height; ++y)
             for (int x = 0; x < cut->width; ++x)
-                QCOMPARE(sample16(*cut, x, y), (expected.top() + y) * 1000 + expected.left() + x);
+                QCOMPARE(cut->sample(x, y), (expected.top() + y) * 1000 + expected.left() + x);
     }
 
     // A rectangle reaching past the picture keeps only the part inside it;
@@ -117,7 +109,7 @@ private slots:
         inset.take_pixels(picture, QRect(90, -5, 20, 15));
         QCOMPARE(inset.rect(), QRect(90, -5, 20, 15));
         QCOMPARE(inset.picture_rect(), QRect(90, 0, 10, 10));
-        QCOMPARE(sample16(*inset.document()->Bitmap(), 0, 0), 90);
+        QCOMPARE(inset.document()->Bitmap()->sample(0, 0), 90);
 
         inset.take_pixels(picture, QRect(-100000, -100000, 200000, 200000));
         QCOMPARE(inset.picture_rect(), QRect(0, 0, 100, 80));

@@ -18,13 +18,13 @@
 #include <dcmtk/dcmdata/dcdatset.h>
 
 #include <QMenu>
-#include <QProcess>
 #include <QRubberBand>
 #include <QtTest>
 
 using zv_test::ViewerForm;
 using zv_test::coordinate_picture;
 using zv_test::drag;
+using zv_test::drag_via_middle;
 using zv_test::pixel_shown;
 namespace tool = zv::tool;
 
@@ -51,38 +51,6 @@ std::vector<int> dcmtk_samples(const QString& path, int& columns)
         return {};
     columns = cols;
     return std::vector<int>(words, words + size_t(cols) * rows);
-}
-
-// pydicom's pixel_array of a file, row by row; empty when /usr/bin/python3
-// cannot import pydicom and numpy.
-std::vector<int> pydicom_pixels(const QString& path, const QString& scratch, int& columns)
-{
-    static const char* script =
-        "import sys, warnings\n"
-        "warnings.simplefilter('ignore')\n"
-        "import pydicom\n"
-        "a = pydicom.dcmread(sys.argv[1]).pixel_array\n"
-        "open(sys.argv[2], 'wb').write(a.astype('<i4').tobytes())\n"
-        "print(a.shape[1])\n";
-    QProcess dump;
-    dump.start("/usr/bin/python3", {"-c", script, path, scratch});
-    if (!dump.waitForFinished(120000) || dump.exitStatus() != QProcess::NormalExit || dump.exitCode() != 0)
-        return {};
-    columns = QString::fromLatin1(dump.readAllStandardOutput()).trimmed().toInt();
-    QFile f(scratch);
-    if (columns <= 0 || !f.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = f.readAll();
-    std::vector<int> values(size_t(bytes.size()) / 4);
-    std::memcpy(values.data(), bytes.constData(), values.size() * 4);  // little-endian host
-    return values;
-}
-
-// A rectangle drawn with the region tool from a to b (two moves on the way).
-void draw_rectangle(zv::ImageControl* im, QPoint a, QPoint b)
-{
-    const QPoint half = (b - a) / 2;
-    drag(im, Qt::LeftButton, a, {half, b - a - half});
 }
 
 QRect inset_on_screen(TForm1& f, int n)
@@ -163,8 +131,8 @@ private slots:
         QCOMPARE(QSize(cut->width, cut->height), inset.rect().size());
         for (int y = 0; y < cut->height; ++y)
             for (int x = 0; x < cut->width; ++x) {
-                const uint8_t* p = &cut->data[(size_t(y) * size_t(cut->width) + size_t(x)) * 3];
-                QCOMPARE(QPoint(p[0], p[1]), b0 + QPoint(x, y));
+                const QRgb p = zv_test::rgb_at(*cut, x, y);
+                QCOMPARE(QPoint(qRed(p), qGreen(p)), b0 + QPoint(x, y));
             }
 
         const QImage after = shot(im);
@@ -185,16 +153,16 @@ private slots:
             QSKIP("pydicom's test files are not installed");
         ViewerForm v;
         TForm1& f = v.f();
-        int columns = 0;
-        const std::vector<int> reference = pydicom_pixels(path, v.env->root() + "/ct.i32", columns);
-        if (reference.empty())
-            QSKIP("/usr/bin/python3 cannot read the file with pydicom");
+        const zv_test::PydicomPixels reference = zv_test::pydicom_pixels(path, v.env->root() + "/ct.i32");
+        if (!reference.available)
+            QSKIP("/usr/bin/python3 cannot import pydicom, PIL and numpy");
+        QVERIFY2(reference.problem.isEmpty(), qPrintable(reference.problem));
         v.load(0, path);
         zv::ImageControl* im = v.image(0);
         QTRY_VERIFY(im->Bitmap() != nullptr);
         at_200_percent(f, im);
         f.Ann_Draw_Region_ActExecute(nullptr);
-        draw_rectangle(im, QPoint(81, 61), QPoint(160, 131));
+        drag_via_middle(im, QPoint(81, 61), QPoint(160, 131));
 
         const zv::RegionInset& inset = f.image_forms.region[0];
         QVERIFY(inset.shown());
@@ -204,10 +172,8 @@ private slots:
         QVERIFY(cut->is_signed);
         QCOMPARE(cut->bits_stored, 16);
         for (int y = 0; y < cut->height; ++y)
-            for (int x = 0; x < cut->width; ++x) {
-                const int16_t* s = reinterpret_cast<const int16_t*>(cut->data.data());
-                QCOMPARE(int(s[y * cut->width + x]), reference[size_t((25 + y) * columns + 30 + x)]);
-            }
+            for (int x = 0; x < cut->width; ++x)
+                QCOMPARE(cut->sample(x, y), reference.values[size_t((25 + y) * reference.width + 30 + x)]);
     }
 
     // A right drag on the inset of a 12-bit CT, 10 px right and 6 px down:
@@ -227,7 +193,7 @@ private slots:
         QCOMPARE(f.image_forms.ww[0], 400);
         at_200_percent(f, im);
         f.Ann_Draw_Region_ActExecute(nullptr);
-        draw_rectangle(im, QPoint(40, 30), QPoint(100, 90));
+        drag_via_middle(im, QPoint(40, 30), QPoint(100, 90));
         zv::RegionInset& inset = f.image_forms.region[0];
         QVERIFY(inset.shown());
         const QRect r = inset.rect();
@@ -242,10 +208,8 @@ private slots:
         QCOMPARE(cut->format, zv::Bitmap::Format::Gray16);
         QCOMPARE(cut->bits_stored, 12);
         for (int y = 0; y < r.height(); ++y)
-            for (int x = 0; x < r.width(); ++x) {
-                const uint16_t* s = reinterpret_cast<const uint16_t*>(cut->data.data());
-                QCOMPARE(int(s[y * r.width() + x]), stored[size_t((r.top() + y) * 64 + r.left() + x)]);
-            }
+            for (int x = 0; x < r.width(); ++x)
+                QCOMPARE(cut->sample(x, y), stored[size_t((r.top() + y) * 64 + r.left() + x)]);
 
         shot(im);  // the screen as it is before the drag, unblended
         const QRect on_screen = inset_on_screen(f, 0);
@@ -297,7 +261,7 @@ private slots:
         zv::ImageControl* im = v.image(0);
         at_200_percent(f, im);
         f.Ann_Draw_Region_ActExecute(nullptr);
-        draw_rectangle(im, QPoint(40, 30), QPoint(120, 90));
+        drag_via_middle(im, QPoint(40, 30), QPoint(120, 90));
         zv::RegionInset& inset = f.image_forms.region[0];
         QVERIFY(inset.shown());
         const QPoint p = inset_on_screen(f, 0).center();
@@ -323,7 +287,7 @@ private slots:
         zv::ImageControl* im = v.image(0);
         at_200_percent(f, im);
         f.Ann_Draw_Region_ActExecute(nullptr);
-        draw_rectangle(im, QPoint(40, 30), QPoint(100, 90));
+        drag_via_middle(im, QPoint(40, 30), QPoint(100, 90));
         zv::RegionInset& inset = f.image_forms.region[0];
         QCOMPARE(inset.rect(), QRect(10, 10, 30, 30));
 
@@ -331,7 +295,8 @@ private slots:
         drag(im, Qt::LeftButton, s.center(), {QPoint(10, 4), QPoint(10, 8)});
         QCOMPARE(inset.rect(), QRect(20, 16, 30, 30));
         const zv::BitmapPtr cut = inset.document()->Bitmap();
-        QCOMPARE(QPoint(cut->data[0], cut->data[1]), QPoint(20, 16));
+        const QRgb first = zv_test::rgb_at(*cut, 0, 0);
+        QCOMPARE(QPoint(qRed(first), qGreen(first)), QPoint(20, 16));
         QVERIFY(!f.region_rubber_band->isVisible());
 
         s = inset_on_screen(f, 0);
@@ -370,7 +335,7 @@ private slots:
         QCOMPARE(f.tool_mode, tool::kNone);
         QCOMPARE(f.Ann_Draw_Region_Act->Caption(), QStringLiteral("Draw Region"));
         f.Ann_Draw_Region_ActExecute(nullptr);  // on
-        draw_rectangle(im, QPoint(50, 40), QPoint(90, 80));
+        drag_via_middle(im, QPoint(50, 40), QPoint(90, 80));
         QVERIFY(f.image_forms.region[0].shown());
     }
 
@@ -385,7 +350,7 @@ private slots:
         zv::ImageControl* im = v.image(0);
         at_200_percent(f, im);
         f.Ann_Draw_Region_ActExecute(nullptr);
-        draw_rectangle(im, QPoint(40, 30), QPoint(100, 90));
+        drag_via_middle(im, QPoint(40, 30), QPoint(100, 90));
         const QRect was = inset_on_screen(f, 0);
 
         drag(im, Qt::LeftButton, QPoint(200, 200), {QPoint(7, 0), QPoint(6, 9)});  // presses beside the inset pan
@@ -434,7 +399,7 @@ private slots:
         f.Activate_Viewport(0);
         f.Select_Viewport_Frames(0);
         f.Ann_Draw_Region_ActExecute(nullptr);
-        draw_rectangle(im, QPoint(im->ViewLeft() + 4, im->ViewTop() + 4), QPoint(im->ViewLeft() + 40, im->ViewTop() + 30));
+        drag_via_middle(im, QPoint(im->ViewLeft() + 4, im->ViewTop() + 4), QPoint(im->ViewLeft() + 40, im->ViewTop() + 30));
         QVERIFY(f.image_forms.region[0].shown());
         QCOMPARE(f.tool_mode, tool::kRegion);
 

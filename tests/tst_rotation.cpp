@@ -5,6 +5,7 @@
 // letters move with the edges through a vertical flip and a turn.
 #include "tests/drawing_object_fixtures.h"
 #include "tests/grey_dicom_fixture.h"
+#include "tests/orientation_fixtures.h"
 #include "tests/viewer_test_form.h"
 #include "viewer/drawing_objects.h"
 #include "viewer/operation_codes.h"
@@ -15,9 +16,14 @@
 #include <QtTest>
 #include <cmath>
 
+using zv_test::Edges;
 using zv_test::ViewerForm;
+using zv_test::edges_moved;
 using zv_test::kAllObjectKinds;
 using zv_test::object_of;
+using zv_test::points_of;
+using zv_test::shown;
+using zv_test::text_of;
 
 namespace {
 
@@ -114,16 +120,7 @@ QVector<QPoint> placed_points(const TDrawing_Objects& o)
     return p;
 }
 
-QString points_of(const TDrawing_Objects& o)
-{
-    return QStringLiteral("(%1,%2) (%3,%4) (%5,%6) text (%7,%8)")
-        .arg(o.x1).arg(o.y1).arg(o.x2).arg(o.y2).arg(o.x3).arg(o.y3).arg(o.text_x).arg(o.text_y);
-}
-
 // ---- orientation letters, worked out here from the edges
-
-// Right, bottom, left, top.
-using Edges = std::array<QString, 4>;
 
 // The letter of an axis-aligned direction in the DICOM patient axes (+x the
 // patient's left, +y posterior, +z head).
@@ -142,31 +139,6 @@ Edges edges_of(const double c[6])
 {
     return {letter_of(c[0], c[1], c[2]), letter_of(c[3], c[4], c[5]), letter_of(-c[0], -c[1], -c[2]),
             letter_of(-c[3], -c[4], -c[5])};
-}
-
-Edges edges_moved(int code, const Edges& e)
-{
-    switch (code) {
-    case zv::op::kFlipHorizontal: return {e[2], e[1], e[0], e[3]};
-    case zv::op::kFlipVertical: return {e[0], e[3], e[2], e[1]};
-    case zv::op::kRotate90: return {e[3], e[0], e[1], e[2]};  // the top edge comes to the right
-    case zv::op::kRotate180: return {e[2], e[3], e[0], e[1]};
-    case zv::op::kRotate270: return {e[1], e[2], e[3], e[0]};
-    default: return e;
-    }
-}
-
-QString text_of(const Edges& e)
-{
-    return e[0] + "/" + e[1] + "/" + e[2] + "/" + e[3];
-}
-
-QString shown_letters(const TForm1& f)
-{
-    return text_of({f.image_forms.orientation_label(0, Timage_forms::kEdgeRight),
-                    f.image_forms.orientation_label(0, Timage_forms::kEdgeBottom),
-                    f.image_forms.orientation_label(0, Timage_forms::kEdgeLeft),
-                    f.image_forms.orientation_label(0, Timage_forms::kEdgeTop)});
 }
 
 }  // namespace
@@ -377,12 +349,12 @@ private slots:
         for (unsigned long i = 0; i < 6; ++i)
             QVERIFY(file.getDataset()->findAndGetFloat64(DCM_ImageOrientationPatient, c[i], i).good());
         Edges expected = edges_of(c);
-        QCOMPARE(shown_letters(f), text_of(expected));
+        QCOMPARE(text_of(shown(f, 0)), text_of(expected));
 
         for (int code : codes) {
             f.Apply_Viewport_Operation(code);
             expected = edges_moved(code, expected);
-            QCOMPARE(shown_letters(f), text_of(expected));
+            QCOMPARE(text_of(shown(f, 0)), text_of(expected));
         }
     }
 

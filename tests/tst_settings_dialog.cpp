@@ -11,6 +11,7 @@
 #include "output/print_profile.h"
 #include "platform/dialog_seam.h"
 #include "platform/image_control.h"
+#include "tests/drawing_object_fixtures.h"
 #include "tests/viewer_test_form.h"
 #include "viewer/operation_codes.h"
 
@@ -151,20 +152,12 @@ void close_by(Tsettings_form& d, const QString& way)
         qFatal("no closing way %s", qPrintable(way));
 }
 
-void add_closing_ways()
-{
-    for (const char* way : {"OK button", "close box", "Escape", "Enter", "reject", "accept"})
-        QTest::newRow(way) << QString::fromLatin1(way);
-}
+// Every way close_by knows.
+constexpr const char* kClosingWays[] = {"OK button", "close box", "Escape", "Enter", "reject", "accept"};
 
 TDrawing_Objects line_object(int32_t font_colour)
 {
-    TDrawing_Objects o;
-    o.kind = zv::tool::kLine;
-    o.x1 = 4;
-    o.y1 = 4;
-    o.x2 = 40;
-    o.y2 = 30;
+    TDrawing_Objects o = zv_test::object_of(zv::tool::kLine, {4, 4}, {40, 30});
     o.font_color = font_colour;
     return o;
 }
@@ -284,7 +277,8 @@ private slots:
     void every_way_of_closing_copies_back_data()
     {
         QTest::addColumn<QString>("way");
-        add_closing_ways();
+        for (const char* way : kClosingWays)
+            QTest::newRow(way) << QString::fromLatin1(way);
     }
     void every_way_of_closing_copies_back()
     {
@@ -312,7 +306,7 @@ private slots:
     {
         QTest::addColumn<QString>("way");
         QTest::addColumn<bool>("remote");  // which port is wrong
-        for (const char* way : {"OK button", "close box", "Escape", "Enter", "reject", "accept"}) {
+        for (const char* way : kClosingWays) {
             QTest::addRow("%s, local port", way) << QString::fromLatin1(way) << false;
             QTest::addRow("%s, remote port", way) << QString::fromLatin1(way) << true;
         }
@@ -674,49 +668,45 @@ private slots:
 
     // ---- OK recolours the drawing objects -----------------------------------
 
+    void ok_recolours_every_object_data()
+    {
+        QTest::addColumn<QVector<int>>("objects");  // per viewport
+        QTest::addColumn<QVector<int>>("selected");
+        QTest::addColumn<QVector<int>>("paints");   // per viewport
+        // Two in viewport 0, one in each other viewport: every object repaints
+        // the selected viewports once.
+        QTest::newRow("five objects") << QVector<int>{2, 1, 1, 1} << QVector<int>{1, 1, 0, 0}
+                                      << QVector<int>{5, 5, 0, 0};
+        QTest::newRow("no objects") << QVector<int>{0, 0, 0, 0} << QVector<int>{1, 0, 0, 0}
+                                    << QVector<int>{0, 0, 0, 0};
+    }
     void ok_recolours_every_object()
     {
+        QFETCH(QVector<int>, objects);
+        QFETCH(QVector<int>, selected);
         Fixture x;
         TForm1& f = x.f();
         f.View_Four_Images_ActExecute(nullptr);
         for (int n = 0; n < 4; ++n)
             x.v.put(n, zv_test::grey8(64, 64, [](int c, int r) { return (c + r) & 0xFF; }));
-        f.image_forms.selected = {1, 1, 0, 0};
-        // Five objects: two in viewport 0, one in each other viewport.
-        const int32_t old_colour = rgb(9, 9, 9);
-        f.drawing_objects[0] = {line_object(old_colour), line_object(old_colour)};
-        for (int n : {1, 2, 3})
-            f.drawing_objects[size_t(n)] = {line_object(old_colour)};
+        for (int n = 0; n < 4; ++n) {
+            f.image_forms.selected[size_t(n)] = uint8_t(selected[n]);
+            f.drawing_objects[size_t(n)] = QVector<TDrawing_Objects>(objects[n], line_object(rgb(9, 9, 9)));
+        }
         draw_font.color = rgb(255, 0, 255);
-        std::array<int, 4> paints{};
+        QVector<int> paints(4, 0);
         for (int n = 0; n < 4; ++n)
-            connect(x.v.image(n), &zv::ImageControl::OnPaint, this, [&paints, n] { ++paints[size_t(n)]; });
+            connect(x.v.image(n), &zv::ImageControl::OnPaint, this, [&paints, n] { ++paints[n]; });
         QCoreApplication::processEvents();
-        paints = {};
+        paints.fill(0);
 
         Tsettings_form& d = x.open();
         d.BitBtn1->click();
         QVERIFY(!d.isVisible());
-        QCOMPARE(paints, (std::array<int, 4>{5, 5, 0, 0}));
+        QTEST(paints, "paints");
         for (const auto& list : f.drawing_objects)
             for (const TDrawing_Objects& o : list)
                 QCOMPARE(o.font_color, rgb(255, 0, 255));
-    }
-
-    void ok_without_objects_repaints_nothing()
-    {
-        Fixture x;
-        TForm1& f = x.f();
-        x.v.put(0, zv_test::grey8(32, 32, [](int, int) { return 7; }));
-        f.image_forms.selected = {1, 0, 0, 0};
-        int paints = 0;
-        connect(x.v.image(0), &zv::ImageControl::OnPaint, this, [&paints] { ++paints; });
-        QCoreApplication::processEvents();
-        paints = 0;
-        Tsettings_form& d = x.open();
-        d.BitBtn1->click();
-        QVERIFY(!d.isVisible());
-        QCOMPARE(paints, 0);
     }
 
     // ---- fonts and colours ------------------------------------------------------

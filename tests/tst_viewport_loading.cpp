@@ -102,18 +102,6 @@ bool show_frame(TForm1& f, int n, int k)
     return QTest::qWaitFor([&] { return f.Label14->text() == QString::number(k + 1); }, 2000);
 }
 
-QByteArray read_bytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool write_bytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
 // A clip of 30 frames, each with its own flat colour over a chequered
 // brightness pattern that moves 3 pixels a frame and a bright square that
 // moves 5, so that neighbouring frames differ; and what the ffmpeg tool
@@ -194,7 +182,7 @@ ReferenceClip make_reference_clip(const QString& clip, const QStringList& codec)
     if (!zv_test::run_ffmpeg({"-i", clip, "-fps_mode", "passthrough", "-f", "rawvideo", "-pix_fmt", "rgb24", raw}, {},
                              &r.log))
         return r;
-    r.frames = read_bytes(raw);
+    r.frames = zv_test::read_bytes(raw);
     return r;
 }
 
@@ -977,10 +965,10 @@ private slots:
         QString clip;
         if (kind.startsWith("text")) {
             clip = root + (kind == "text" ? "/clip.avi" : "/clip.mpg");
-            QVERIFY(write_bytes(clip, QByteArray("RIFF\x24\0\0\0AVI LIST", 16) + QByteArray(200, 'x')));
+            QVERIFY(zv_test::write_bytes(clip, QByteArray("RIFF\x24\0\0\0AVI LIST", 16) + QByteArray(200, 'x')));
         } else if (kind == "empty") {
             clip = root + "/clip.mpeg";
-            QVERIFY(write_bytes(clip, {}));
+            QVERIFY(zv_test::write_bytes(clip, {}));
         } else if (kind == "zero") {
             clip = root + "/zero.avi";
             QVERIFY2(zv_test::run_ffmpeg({"-f", "lavfi", "-i", "color=c=gray:s=64x48", "-frames:v", "0", "-c:v", "mjpeg",
@@ -988,7 +976,7 @@ private slots:
                                          {}, &log),
                      qPrintable(log));
         } else {
-            QByteArray bytes = read_bytes(good);
+            QByteArray bytes = zv_test::read_bytes(good);
             const int frames_at = bytes.indexOf("movi");
             QVERIFY(frames_at > 0);
             if (kind == "fourcc") {
@@ -1001,7 +989,7 @@ private slots:
                 bytes = bytes.left(frames_at + 4);
             }
             clip = root + "/" + kind + ".avi";
-            QVERIFY(write_bytes(clip, bytes));
+            QVERIFY(zv_test::write_bytes(clip, bytes));
         }
         if (cine_running) {
             v.load(0, write_cine30(root));
@@ -1056,11 +1044,11 @@ private slots:
         QVERIFY2(zv_test::make_grey_clip(whole, {"-c:v", "mjpeg", "-q:v", "2"}, 30, zv_test::kClipWidth,
                                          zv_test::kClipHeight, &log),
                  qPrintable(log));
-        const QByteArray bytes = read_bytes(whole);
+        const QByteArray bytes = zv_test::read_bytes(whole);
         const int frames_at = bytes.indexOf("movi");
         QVERIFY(frames_at > 0);
         const QString cut = v.env->root() + "/cut.avi";
-        QVERIFY(write_bytes(cut, bytes.left(frames_at + (bytes.size() - frames_at) / 2)));
+        QVERIFY(zv_test::write_bytes(cut, bytes.left(frames_at + (bytes.size() - frames_at) / 2)));
         v.load_picture(0, cut);
         QVERIFY2(v.messages.isEmpty(), qPrintable(v.messages.join('|')));
         const int count = f.Cine1->FrameCount();

@@ -105,6 +105,14 @@ inline void drag(QWidget* w, Qt::MouseButton b, QPoint p, const QList<QPoint>& s
     QTest::mouseRelease(w, b, keys, p);
 }
 
+// A left drag from a to b through a point midway, as a hand draws a
+// rectangle or a text box: the tool sees a move before the last one.
+inline void drag_via_middle(QWidget* w, QPoint a, QPoint b)
+{
+    const QPoint half = (b - a) / 2;
+    drag(w, Qt::LeftButton, a, {half, b - a - half});
+}
+
 // One colour over the whole picture.
 inline zv::BitmapPtr rgb24(int w, int h, QRgb colour)
 {

@@ -1,6 +1,7 @@
 #include "viewer/measurement.h"
 
 #include "platform/view_transform.h"
+#include "viewer/drawing_objects.h"
 #include "viewer/operation_codes.h"
 
 #include <QLocale>
@@ -13,9 +14,6 @@
 namespace zv {
 
 namespace {
-
-// x3 of an angle whose third point is not placed yet.
-constexpr int32_t kUnplacedPoint = -1000;
 
 // A CT number as shown: rounded, halves to even, within int32.
 int32_t rounded(double v)
@@ -216,7 +214,7 @@ std::optional<ValueTexts> measurement_texts(const TDrawing_Objects& o, const Mea
     const QString unit = QLatin1Char(' ') + t.unit();
     switch (o.kind) {
     case tool::kAngle: {
-        if (o.x3 == kUnplacedPoint)
+        if (o.x3 == kPointNotPlaced)
             return std::nullopt;
         return ValueTexts{format_fixed(angle_degrees(p2, QPoint(o.x3, o.y3), p1), 1, dp), QStringLiteral("\u00B0"),
                           std::nullopt};
@@ -237,9 +235,10 @@ std::optional<ValueTexts> measurement_texts(const TDrawing_Objects& o, const Mea
         return ValueTexts{"A: " + format_fixed(ap.area, 1, dp) + squared(unit),
                           ", L: " + format_fixed(ap.perimeter, 1, dp) + unit, ap.area};
     }
-    case tool::kRegionCtNumber:
-        return ValueTexts{QString::number(mean_ct_in_ellipse(c.bitmap, c.record, o.x1, o.y1, o.x2, o.y2)),
-                          QStringLiteral(" HU"), std::nullopt};
+    case tool::kRegionCtNumber: {
+        const int32_t mean = c.record ? mean_ct_in_ellipse(c.bitmap, *c.record, o.x1, o.y1, o.x2, o.y2) : 0;
+        return ValueTexts{QString::number(mean), QStringLiteral(" HU"), std::nullopt};
+    }
     default:
         return std::nullopt;
     }

@@ -118,7 +118,10 @@ struct MeasureContext {
     MeasureScale scale;
     TextSettings texts;
     const Bitmap* bitmap = nullptr;  // the picture region CT numbers are read from
-    dicom_var record;                 // the viewport's own image description
+    // The viewport's own image description, whose rescale turns samples into
+    // CT numbers; none reads no CT numbers. Pointed to, not copied: the texts
+    // are made again on every move of a drag.
+    const dicom_var* record = nullptr;
 };
 
 // The result a value text was made from: the distance or area, for the

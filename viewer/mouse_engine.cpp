@@ -46,7 +46,7 @@ void MouseEngine::flush_cursor(MouseHost& host)
     }
 }
 
-void MouseEngine::press(MouseHost& host, int n, Qt::MouseButton button, MouseKeys keys, QPoint client)
+void MouseEngine::press(MouseHost& host, int n, Qt::MouseButton button, ShiftState keys, QPoint client)
 {
     if (button != Qt::LeftButton && button != Qt::RightButton && button != Qt::MiddleButton)
         return;
@@ -90,7 +90,7 @@ void MouseEngine::press(MouseHost& host, int n, Qt::MouseButton button, MouseKey
     edit_.press_client = client;
     last_ = client;
 
-    if (is_object_tool(mode)) {
+    if (tool::is_object_tool(mode)) {
         if (object_press(host, n, keys, b, edit_))
             return;  // an angle's third point placed: no drag follows
     } else if (mode == tool::kRegion) {
@@ -99,7 +99,7 @@ void MouseEngine::press(MouseHost& host, int n, Qt::MouseButton button, MouseKey
     host.mouse_engaged() = mode >= 0;
 }
 
-void MouseEngine::move(MouseHost& host, int n, MouseKeys keys, QPoint client)
+void MouseEngine::move(MouseHost& host, int n, ShiftState keys, QPoint client)
 {
     if (!host.has_picture(n))
         return;
@@ -113,7 +113,7 @@ void MouseEngine::move(MouseHost& host, int n, MouseKeys keys, QPoint client)
         request_cursor(hit_test_objects(host.objects(n), b) == -1 ? MouseCursor::standard : MouseCursor::hand_point);
 
     const int32_t mode = host.tool_mode();
-    if (keys == MouseKeys() || (host.cine_playing() && mode >= tool::kSelect) || !host.mouse_engaged()) {
+    if (keys == ShiftState() || (host.cine_playing() && mode >= tool::kSelect) || !host.mouse_engaged()) {
         flush_cursor(host);
         return;
     }
@@ -123,7 +123,7 @@ void MouseEngine::move(MouseHost& host, int n, MouseKeys keys, QPoint client)
 
     if (is_drag_tool(mode) || mode == tool::kTrackCtNumber)
         drag_step(host, n, b, client, step);
-    else if (is_object_tool(mode))
+    else if (tool::is_object_tool(mode))
         object_move(host, n, b, client, previous, edit_);
     else if (mode == tool::kRegion)
         host.region_move(n, keys, client);
@@ -148,20 +148,12 @@ void MouseEngine::drag_step(MouseHost& host, int n, QPoint b, QPoint client, QPo
             f.brightness[i] = *v;
         if (const auto v = drag_within(f.contrast[i], kDragUnitsPerPixel * step.y(), lowest, highest))
             f.contrast[i] = *v;
-        // Every viewport the values reach keeps them, so its text tells what
-        // it shows and its own next drag starts from there.
-        for (int t : host.operation_targets()) {
-            f.brightness[size_t(t & 3)] = f.brightness[i];
-            f.contrast[size_t(t & 3)] = f.contrast[i];
-        }
         host.dispatch(Operation(op::kBrightnessContrast, f.brightness[i], f.contrast[i]));
         break;
     }
     case tool::kGamma:
         if (const auto v = drag_within(f.gamma[i], kDragUnitsPerPixel * step.x(), kGammaAbove + 1, kGammaMost))
             f.gamma[i] = *v;
-        for (int t : host.operation_targets())
-            f.gamma[size_t(t & 3)] = f.gamma[i];
         host.dispatch(Operation(op::kGamma, f.gamma[i]));
         break;
     case tool::kWindowLevel: {
@@ -193,7 +185,7 @@ void MouseEngine::drag_step(MouseHost& host, int n, QPoint b, QPoint client, QPo
     }
 }
 
-void MouseEngine::release(MouseHost& host, int n, Qt::MouseButton button, MouseKeys /*keys*/, QPoint client)
+void MouseEngine::release(MouseHost& host, int n, Qt::MouseButton button, ShiftState /*keys*/, QPoint client)
 {
     if (!host.has_picture(n))
         return;

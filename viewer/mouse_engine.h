@@ -46,13 +46,10 @@ std::optional<int32_t> drag_within(int32_t value, int32_t change, int32_t lowest
 
 class MouseEngine {
 public:
-    void press(MouseHost& host, int n, Qt::MouseButton button, MouseKeys keys, QPoint client);
-    void move(MouseHost& host, int n, MouseKeys keys, QPoint client);
-    void release(MouseHost& host, int n, Qt::MouseButton button, MouseKeys keys, QPoint client);
+    void press(MouseHost& host, int n, Qt::MouseButton button, ShiftState keys, QPoint client);
+    void move(MouseHost& host, int n, ShiftState keys, QPoint client);
+    void release(MouseHost& host, int n, Qt::MouseButton button, ShiftState keys, QPoint client);
 
-    // The client point of the last press, and of the last event handled.
-    QPoint press_point() const { return edit_.press_client; }
-    QPoint last_point() const { return last_; }
     // The bitmap point of the last press (advanced while a text box moves).
     QPoint bitmap_point() const { return edit_.bitmap_point; }
 

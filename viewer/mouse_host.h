@@ -5,29 +5,15 @@
 // and the steps of the measuring, text and region tools). The main window
 // implements it over its widgets; tests implement it with plain values.
 #include "app/global.h"
+#include "platform/shift_state.h"
 #include "platform/view_transform.h"
 #include "viewer/timage_forms.h"
 
-#include <QFlags>
 #include <QPoint>
 #include <QVector>
 #include <cstdint>
-#include <vector>
 
 namespace zv {
-
-// Keys and buttons held during a mouse event.
-enum MouseKey : int {
-    mkShift = 0x01,
-    mkAlt = 0x02,
-    mkCtrl = 0x04,
-    mkLeft = 0x08,
-    mkRight = 0x10,
-    mkMiddle = 0x20,
-    mkDouble = 0x40,
-};
-Q_DECLARE_FLAGS(MouseKeys, MouseKey)
-Q_DECLARE_OPERATORS_FOR_FLAGS(MouseKeys)
 
 // The picture of a viewport as the drag tools judge it.
 struct PictureFacts {
@@ -101,9 +87,6 @@ public:
     // The zoom the picture is painted at, percent.
     virtual int zoom(int n) const = 0;
     virtual bool has_region_inset(int n) const = 0;
-    // The viewports an operation reaches now, in order: the selected shown
-    // viewports with a picture (none when the active viewport shows none).
-    virtual std::vector<int> operation_targets() const = 0;
 
     // ---- what the engine has done
     // Stores the operation's values in the main window's fields and runs it on
@@ -133,7 +116,7 @@ public:
     // The text tool was released: the annotation's editor opens or is refilled.
     virtual void text_editor_release(int n) = 0;
     virtual void region_press(int n, QPoint client) = 0;
-    virtual void region_move(int n, MouseKeys keys, QPoint client) = 0;
+    virtual void region_move(int n, ShiftState keys, QPoint client) = 0;
     virtual void region_release(int n, Qt::MouseButton button, QPoint client) = 0;
     // The CT number under the bitmap point written beside the client point.
     virtual void show_ct_number(int n, QPoint bitmap, QPoint client) = 0;

@@ -37,18 +37,6 @@ void drag_text_box(MouseHost& host, int n, TDrawing_Objects& o, QPoint b, Object
 
 }  // namespace
 
-bool is_object_tool(int32_t mode)
-{
-    switch (mode) {
-    case tool::kSelect: case tool::kAngle: case tool::kDistance: case tool::kRectangleMeasure:
-    case tool::kEllipseMeasure: case tool::kCalibration: case tool::kRegionCtNumber:
-    case tool::kLine: case tool::kRectangle: case tool::kEllipse: case tool::kArrow: case tool::kText:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool is_measurement_kind(int32_t kind)
 {
     switch (kind) {
@@ -60,7 +48,7 @@ bool is_measurement_kind(int32_t kind)
     }
 }
 
-bool object_press(MouseHost& host, int n, MouseKeys keys, QPoint b, ObjectEditState& state)
+bool object_press(MouseHost& host, int n, ShiftState keys, QPoint b, ObjectEditState& state)
 {
     DrawingObjectList& list = host.objects(n);
     int32_t& mode = host.tool_mode();
@@ -99,7 +87,7 @@ bool object_press(MouseHost& host, int n, MouseKeys keys, QPoint b, ObjectEditSt
         return false;
     }
 
-    select_object(list, hit, keys.testFlag(mkShift));
+    select_object(list, hit, keys.testFlag(ssShift));
     TDrawing_Objects& o = list[hit];
     o.moving = 1;
     // The grabbed object's kind becomes the tool: the next press beside every

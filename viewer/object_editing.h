@@ -28,14 +28,12 @@ struct ObjectEditState {
     QPoint text_box_b;
 };
 
-// The tool modes whose press, move and release run the object steps.
-bool is_object_tool(int32_t mode);
 // Kinds whose value texts follow their points.
 bool is_measurement_kind(int32_t kind);
 
 // Press step at bitmap point b. True when it placed an angle's third point:
 // the press ends there and engages no drag.
-bool object_press(MouseHost& host, int n, MouseKeys keys, QPoint b, ObjectEditState& state);
+bool object_press(MouseHost& host, int n, ShiftState keys, QPoint b, ObjectEditState& state);
 
 // Move step of an engaged drag: b is the pointer's bitmap point, client its
 // client point and previous_client the client point of the step before.

@@ -68,6 +68,9 @@ constexpr bool is_cross_tool(int32_t code)
         return false;
     }
 }
+// The tools whose press, move and release run the object steps: the cross
+// tools but the CT number tracker and the region, which draw no object.
+constexpr bool is_object_tool(int32_t mode) { return is_cross_tool(mode) && mode != kTrackCtNumber && mode != kRegion; }
 }  // namespace tool
 
 }  // namespace zv

@@ -193,22 +193,19 @@ bool rotate_image_plane(const std::array<double, 3>& position, DirectionCosines&
         // U takes patient coordinates into the plane's own (row, column, normal); V takes them back.
         const TMatrix u = TMatrix::CreateFromArray(4, {c0, c1, c2, 0, c3, c4, c5, 0, normal.x, normal.y, normal.z, 0,
                                                        0, 0, 0, 1});
-        TMatrix v(4, 4);
-        v.CopyFrom(u);
+        TMatrix v = u;
         v.Invert();
         const double to_radians = std::numbers::pi / 180.0;
         alpha *= to_radians;
         beta *= to_radians;
         gamma *= to_radians;
-        TMatrix scratch(4, 1);
+        // Multiply may write into one of its operands.
         for (TMatrix* x : {&a, &b, &c}) {
-            scratch.Multiply(u, *x);
-            x->CopyFrom(scratch);
+            x->Multiply(u, *x);
             array_Real_Point one{point_of(*x)};
             Rotate_Points_3D(one, Real_Point{}, alpha, beta, gamma);
             Vector_To_Matrix(*x, one.front());
-            scratch.Multiply(v, *x);
-            x->CopyFrom(scratch);
+            x->Multiply(v, *x);
         }
         const Real_Point qa = point_of(a), qb = point_of(b), qc = point_of(c);
         // K cancels in the differences of the corners.

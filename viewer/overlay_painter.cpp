@@ -28,6 +28,75 @@ constexpr int kBottomLetterRise = 20;
 constexpr int kZoomTextRise = 12;
 constexpr int kWindowTextRowsDivisor = 12;
 
+// Point sizes are those of a 96-dpi display; texts are drawn at the pixel
+// size that gives, so the same text covers the same pixels on any screen and
+// in any burnt picture.
+constexpr double kLogicalDpi = 96.0;
+// The viewport's own font (display texts and letters on screen), points.
+constexpr int kViewportFontPoints = 8;
+// Letters burnt into a picture use the drawing context's default font, which
+// is this many pixels high and bold.
+constexpr int kBurnLetterPixels = 16;
+// A handle dot is this much wider than the line pen.
+constexpr int kHandleExtraWidth = 3;
+// Half the side of the squares that mark a selected text annotation's corners.
+constexpr int kTextBoxCornerReach = 4;
+
+// Colours (0x00BBGGRR).
+constexpr int32_t kOverlayTextColor = 0xFFFFFF;      // display texts and letters: white
+constexpr int32_t kSelectedHandleColor = 0x0000FF;   // red
+constexpr int32_t kTransparentBack = -1;             // TDrawing_Objects::back_color: no background
+
+// Top-left corners of the display texts on a W x H viewport.
+struct DisplayTextPlaces {
+    QPoint ww_wl;  // (10, H - H div 12)
+    QPoint zoom;   // 12 pixels above the window text
+};
+
+DisplayTextPlaces display_text_places(QSize area)
+{
+    const int h = area.height();
+    const int y = h - h / kWindowTextRowsDivisor;
+    return {QPoint(kTextMargin, y), QPoint(kTextMargin, y - kZoomTextRise)};
+}
+
+// Top-left corners of the four orientation texts on a W x H area.
+struct LetterPlaces {
+    QPoint right;   // (W - 10, H div 2)
+    QPoint bottom;  // (W div 2, H - 20)
+    QPoint left;    // (10, H div 2)
+    QPoint top;     // (W div 2, 10)
+};
+
+LetterPlaces orientation_letter_places(QSize area)
+{
+    const int w = area.width();
+    const int h = area.height();
+    return {QPoint(w - kTextMargin, h / 2), QPoint(w / 2, h - kBottomLetterRise), QPoint(kTextMargin, h / 2),
+            QPoint(w / 2, kTextMargin)};
+}
+
+// Texts clipped to the box between corners a and b keep the pixels [min, max)
+// along each axis, as the desktop's drawing library clips them.
+QRect gdi_clip_rect(QPoint a, QPoint b)
+{
+    const int l = std::min(a.x(), b.x()), r = std::max(a.x(), b.x());
+    const int t = std::min(a.y(), b.y()), btm = std::max(a.y(), b.y());
+    return QRect(l, t, r - l, btm - t);
+}
+
+// A rectangle or ellipse between corners a and b covers the columns
+// min .. max - 1 and the rows min .. max - 1 (its right and bottom edges lie
+// inside the box), as the desktop's drawing library draws it. This is the
+// rectangle QPainter::drawRect and drawEllipse take for that outline: they
+// stroke the columns x .. x + w of QRect(x, y, w, h). Null when a and b share
+// a column or row.
+QRect gdi_shape_rect(QPoint a, QPoint b)
+{
+    const QRect box = gdi_clip_rect(a, b);
+    return box.isEmpty() ? QRect() : box.adjusted(0, 0, -1, -1);
+}
+
 QPen line_pen(int width, int32_t colour)
 {
     QPen pen(tcolor_to_qcolor(colour), gdi_pen_width(width), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
@@ -72,21 +141,6 @@ QFont overlay_font(int pixel_size, bool bold, bool italic)
     return font;
 }
 
-DisplayTextPlaces display_text_places(QSize area)
-{
-    const int h = area.height();
-    const int y = h - h / kWindowTextRowsDivisor;
-    return {QPoint(kTextMargin, y), QPoint(kTextMargin, y - kZoomTextRise)};
-}
-
-LetterPlaces orientation_letter_places(QSize area)
-{
-    const int w = area.width();
-    const int h = area.height();
-    return {QPoint(w - kTextMargin, h / 2), QPoint(w / 2, h - kBottomLetterRise), QPoint(kTextMargin, h / 2),
-            QPoint(w / 2, kTextMargin)};
-}
-
 ArrowHead arrow_head(QPoint tail, QPoint tip)
 {
     const int x1 = tail.x(), y1 = tail.y();
@@ -103,23 +157,6 @@ ArrowHead arrow_head(QPoint tail, QPoint tip)
 }
 
 int gdi_pen_width(int width) { return std::max(1, width); }
-
-QRect gdi_shape_rect(QPoint a, QPoint b)
-{
-    const int l = std::min(a.x(), b.x()), r = std::max(a.x(), b.x());
-    const int t = std::min(a.y(), b.y()), btm = std::max(a.y(), b.y());
-    if (r == l || btm == t)
-        return {};
-    // drawRect(QRect(x, y, w, h)) strokes the columns x .. x + w.
-    return QRect(l, t, r - l - 1, btm - t - 1);
-}
-
-QRect gdi_clip_rect(QPoint a, QPoint b)
-{
-    const int l = std::min(a.x(), b.x()), r = std::max(a.x(), b.x());
-    const int t = std::min(a.y(), b.y()), btm = std::max(a.y(), b.y());
-    return QRect(l, t, r - l, btm - t);
-}
 
 OverlayStyle OverlayStyle::from_settings()
 {

@@ -33,47 +33,12 @@ enum class OverlayTarget {
     burn,    // the picture's own pixels: letters and objects only, fonts at their own size
 };
 
-// Point sizes are those of a 96-dpi display; texts are drawn at the pixel
-// size that gives, so the same text covers the same pixels on any screen and
-// in any burnt picture.
-constexpr double kLogicalDpi = 96.0;
-// The viewport's own font (display texts and letters on screen), points.
-constexpr int kViewportFontPoints = 8;
-// Letters burnt into a picture use the drawing context's default font, which
-// is this many pixels high and bold.
-constexpr int kBurnLetterPixels = 16;
-// A handle dot is this much wider than the line pen.
-constexpr int kHandleExtraWidth = 3;
-// Half the side of the squares that mark a selected text annotation's corners.
-constexpr int kTextBoxCornerReach = 4;
-
-// Colours (0x00BBGGRR).
-constexpr int32_t kOverlayTextColor = 0xFFFFFF;      // display texts and letters: white
-constexpr int32_t kSelectedHandleColor = 0x0000FF;   // red
-constexpr int32_t kTransparentBack = -1;             // TDrawing_Objects::back_color: no background
-
 // The pixel size of a font of this many points, at least 1.
 int font_pixel_size(double points);
 // An annotation font of this many points shown at zoom percent: R(points / 100 x zoom).
 int zoomed_point_size(int points, int zoom_percent);
 // The sans face the overlays use, at a pixel size.
 QFont overlay_font(int pixel_size, bool bold = false, bool italic = false);
-
-// Top-left corners of the display texts on a W x H viewport.
-struct DisplayTextPlaces {
-    QPoint ww_wl;  // (10, H - H div 12)
-    QPoint zoom;   // 12 pixels above the window text
-};
-DisplayTextPlaces display_text_places(QSize area);
-
-// Top-left corners of the four orientation texts on a W x H area.
-struct LetterPlaces {
-    QPoint right;   // (W - 10, H div 2)
-    QPoint bottom;  // (W div 2, H - 20)
-    QPoint left;    // (10, H div 2)
-    QPoint top;     // (W div 2, 10)
-};
-LetterPlaces orientation_letter_places(QSize area);
 
 // The barb ends of an arrow head at tip for the shaft tail-tip; the head is
 // the triangle tip-p-q with barbs about 10 pixels long. A shaft without
@@ -86,17 +51,8 @@ struct ArrowHead {
 ArrowHead arrow_head(QPoint tail, QPoint tip);
 
 // The drawing rules of the desktop's drawing library, kept so the screen and
-// a burnt picture cover the same pixels:
-// - a pen of width 0 or 1 is one pixel wide;
+// a burnt picture cover the same pixels: a pen of width 0 or 1 is one pixel wide.
 int gdi_pen_width(int width);
-// - a rectangle or ellipse between corners a and b covers the columns
-//   min .. max - 1 and the rows min .. max - 1 (its right and bottom edges
-//   lie inside the box); this is the rectangle QPainter::drawRect and
-//   drawEllipse take for that outline (empty when a and b share a column or row);
-QRect gdi_shape_rect(QPoint a, QPoint b);
-// - texts clipped to the box between corners a and b keep the pixels
-//   [min, max) along each axis.
-QRect gdi_clip_rect(QPoint a, QPoint b);
 
 // Pens and fonts of the drawing objects.
 struct OverlayStyle {
@@ -135,23 +91,19 @@ public:
     // left as it was.
     void paint(QPainter& painter, const ViewTransform& view, const OverlayScene& scene) const;
 
-    void paint_display_texts(QPainter& painter, QSize area, const QString& ww_wl_text,
-                             const QString& zoom_text) const;
-    void paint_orientation_letters(QPainter& painter, QSize area, const std::array<QString, 4>& letters) const;
-    void paint_objects(QPainter& painter, const ViewTransform& view, const DrawingObjectList& objects,
-                       int zoom) const;
-
     // The font of the objects' texts: on screen scaled by zoom, burnt at its own size.
     QFont annotation_font(int zoom) const;
     // The font of the display texts, and of the letters.
     QFont display_font() const;
     QFont letter_font() const;
 
-    OverlayTarget target() const { return target_; }
-    const OverlayStyle& style() const { return style_; }
-
 private:
     struct ObjectPens;
+    void paint_display_texts(QPainter& painter, QSize area, const QString& ww_wl_text,
+                             const QString& zoom_text) const;
+    void paint_orientation_letters(QPainter& painter, QSize area, const std::array<QString, 4>& letters) const;
+    void paint_objects(QPainter& painter, const ViewTransform& view, const DrawingObjectList& objects,
+                       int zoom) const;
     void paint_object(QPainter& painter, const ViewTransform& view, const TDrawing_Objects& o,
                       const ObjectPens& pens, const QFont& font, const QFontMetrics& metrics) const;
 

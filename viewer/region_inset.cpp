@@ -1,11 +1,14 @@
 #include "viewer/region_inset.h"
 
+#include "platform/exception_log.h"
 #include "platform/image_document.h"
 #include "viewer/mouse_engine.h"
 #include "viewer/window_stage.h"
 
 #include <QPainter>
+#include <QtGlobal>
 #include <algorithm>
+#include <exception>
 #include <limits>
 
 namespace zv {
@@ -138,28 +141,40 @@ bool region_has_own_window(int bit_depth, bool grey)
     return grey && bit_depth >= 9 && bit_depth <= 16;
 }
 
-void apply_document_window(ImageDocument& doc, int32_t width, int32_t level, double intercept, double slope,
+bool apply_document_window(ImageDocument& doc, int32_t width, int32_t level, double intercept, double slope,
                            int32_t low_colour, int32_t high_colour)
 {
     const BitmapPtr b = doc.Bitmap();
     if (!b || !region_has_own_window(doc.ImageBitDepth(), doc.GrayScaleKind() != 0))
-        return;
+        return false;
     const int depth = doc.ImageBitDepth();
     int min_val = 0, max_val = 0;
     doc.GetMinMaxVal(min_val, max_val);
     doc.SetLevelLowBit(0);
     doc.SetLevelHighBit(depth - 1);
-    // The same stage as the viewport's own window: the picture's own
-    // signedness and bits, a table over all of its bits.
+    // The signed shift and the bits are those of the picture shown, as its
+    // level table is indexed: neither the file read last nor a header whose
+    // Bits Stored the decoded samples did not keep. The table covers all of
+    // the picture's bits.
     WindowStage stage = window_stage(*b, width, level, intercept, slope);
     stage.low_bit = 0;
     stage.table_bits = depth;
     stage.highest_index = max_val;
     const WindowEnds ends = stage.ends();
     if (!ends.apply)
-        return;  // an all-black crop keeps the table it has
-    doc.FillLevelRamp(low_colour, high_colour, ends.lo, ends.hi);
-    doc.ApplyLevelLUT();
+        return false;  // an all-black picture keeps the table it has
+    try {
+        // The document fills its table in place from the window's ends with
+        // the ramp of stage.table(), without copying 2^16 entries over.
+        doc.FillLevelRamp(low_colour, high_colour, ends.lo, ends.hi);
+        doc.ApplyLevelLUT();
+    } catch (const std::exception& e) {
+        // A table that cannot be built leaves the display as it was.
+        qWarning("window/level table not applied: %s", e.what());
+    } catch (...) {
+        log_caught("region_inset: apply_document_window");
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------- the slot

@@ -251,10 +251,8 @@ namespace {
 // image browsing and the strip on again.
 void leave_cine_view_for_a_button(TForm1& f, bool region_off)
 {
-    if (region_off) {
-        f.region_mode = true;
-        f.Ann_Draw_Region_ActExecute(&f);
-    }
+    if (region_off)
+        f.End_Region_Tool();
     f.cine_view = false;
     f.Next_Image_Act->setEnabled(true);
     f.Previous_Image_Act->setEnabled(true);

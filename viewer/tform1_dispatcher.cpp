@@ -8,6 +8,7 @@
 #include "platform/busy_cursor.h"
 #include "platform/dialog_seam.h"
 #include "viewer/operation_dispatch.h"
+#include "viewer/screen_cursor.h"
 #include "viewer/viewport_layout.h"
 #include "viewer/ww_wl_presets.h"
 
@@ -15,14 +16,6 @@
 #include <QToolButton>
 
 namespace {
-
-// The gamma tool's cursor in the tool cursor table.
-constexpr int kGammaCursor = 21;
-
-bool has_region_inset(const TForm1& f, int viewport)
-{
-    return f.Has_Region_Inset(viewport);
-}
 
 // What the dispatcher's plan needs to know of the layout and its viewports.
 zv::DispatchState dispatch_state(const TForm1& f)
@@ -46,6 +39,8 @@ zv::DispatchState dispatch_state(const TForm1& f)
 
 }  // namespace
 
+std::vector<int> TForm1::Operation_Targets() const { return zv::operation_targets(dispatch_state(*this)); }
+
 void TForm1::Apply_Viewport_Operation(int32_t code)
 {
     const zv::OperationPlan plan = zv::plan_operation(code, dispatch_state(*this));
@@ -59,15 +54,13 @@ void TForm1::Apply_Viewport_Operation(int32_t code)
         zv::ImageControl* image = viewport_image(n);
         switch (plan.cursor) {
         case zv::ToolCursor::unchanged:
+        case zv::ToolCursor::standard:  // leaving the tools: every viewport's cursor is reset below
             break;
         case zv::ToolCursor::cross:
             image->setCursor(Qt::CrossCursor);
             break;
         case zv::ToolCursor::gamma:
-            image->setCursor(screen_cursor(kGammaCursor));
-            break;
-        case zv::ToolCursor::standard:
-            image->unsetCursor();
+            image->setCursor(screen_cursor(zv::kGammaCursor));
             break;
         }
     }
@@ -100,9 +93,14 @@ void TForm1::Apply_Viewport_Operation(int32_t code)
             apply_viewport_window(image, locked_ww, locked_wl, true, true);
             break;
         case zv::op::kBrightnessContrast:
+            // Each reached viewport keeps the values, so its text tells what it
+            // shows and its own next drag starts from there.
+            image_forms.brightness[size_t(n)] = locked_brightness;
+            image_forms.contrast[size_t(n)] = locked_contrast;
             Apply_Brightness_Contrast(image, locked_brightness, locked_contrast, true);
             break;
         case zv::op::kGamma:
+            image_forms.gamma[size_t(n)] = locked_gamma;
             Apply_Gamma(image, locked_gamma);
             break;
         case zv::op::kPan:
@@ -163,7 +161,7 @@ namespace {
 // An image action's operation, unless a region inset on the active viewport holds it back.
 void apply_unless_held(TForm1& f, int32_t code)
 {
-    if (zv::held_by_region_inset(code) && has_region_inset(f, f.image_forms.active_image))
+    if (zv::held_by_region_inset(code) && f.Has_Region_Inset(f.image_forms.active_image))
         return;
     f.Apply_Viewport_Operation(code);
 }

@@ -4,12 +4,9 @@
 #include "app/global.h"
 #include "app/tform1.h"
 #include "viewer/operation_codes.h"
-#include "viewer/window_stage.h"
-#include "platform/exception_log.h"
 
 #include <QScopeGuard>
 #include <cmath>
-#include <exception>
 
 namespace {
 
@@ -38,39 +35,11 @@ int half_rounded(int v)
 void TForm1::Apply_Window_Level(zv::ImageControl* image, int32_t width, int32_t level, double intercept,
                                 double slope, bool store, bool repaint)
 {
-    if (!image->Bitmap())
-        return;
-    const int depth = image->ImageBitDepth();
-    if (depth < 9 || depth > 16 || image->GrayScaleKind() == 0)
-        return;
     const int n = image->Tag();
     RepaintHold hold(image);
-    int min_val = 0, max_val = 0;
-    image->GetMinMaxVal(min_val, max_val);
-    image->SetLevelLowBit(0);
-    image->SetLevelHighBit(depth - 1);
-
-    // The signed shift and the bits are those of the picture shown here, as
-    // its level table is indexed: neither the file read last nor a header whose
-    // Bits Stored the decoded samples did not keep.
-    zv::WindowStage stage = zv::window_stage(*image->Bitmap(), width, level, intercept, slope);
-    stage.low_bit = image->LevelLowBit();
-    stage.table_bits = image->LevelHighBit() - image->LevelLowBit() + 1;
-    stage.highest_index = max_val;
-    const WindowEnds ends = stage.ends();
-    if (!ends.apply)
-        return;  // an all-black picture: the display and the record stay as they were
-    try {
-        // The control fills its table in place from the window's ends with
-        // the ramp of stage.table(), without copying 2^16 entries over.
-        image->FillLevelRamp(ww_wl_low_color, ww_wl_high_color, ends.lo, ends.hi);
-        image->ApplyLevelLUT();
-    } catch (const std::exception& e) {
-        // A table that cannot be built leaves the display as it was.
-        qWarning("window/level table not applied: %s", e.what());
-    } catch (...) {
-        zv::log_caught("tform1_display_adjustments: Apply_Window_Level");
-    }
+    if (!zv::apply_document_window(image->document(), width, level, intercept, slope, ww_wl_low_color,
+                                   ww_wl_high_color))
+        return;  // nothing to window, or an all-black picture: the display and the record stay as they were
     if (repaint)
         image->RepaintAll();
     if (store) {

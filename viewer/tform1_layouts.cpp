@@ -81,8 +81,7 @@ void enable_page_buttons(TForm1& f, bool on)
 // viewports activated: region insets off, page buttons, first page loaded.
 void finish_layout_change(TForm1& f)
 {
-    f.region_mode = true;
-    f.Ann_Draw_Region_ActExecute(&f);
+    f.End_Region_Tool();
     enable_page_buttons(f, f.image_forms.images_count != 1);
     f.Load_Page();
 }

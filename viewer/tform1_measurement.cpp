@@ -1,11 +1,15 @@
-// Members the mouse engine calls: Measure_Distance, Measure_Rectangle,
-// Measure_Ellipse, Vertex_Angle, Pixel_To_CT_Number, Mean_CT_In_Ellipse,
-// Has_Pixel_Spacing, Measurement_Texts (value texts of an object) and
-// Calibration_Release (the release step of the calibration tool).
-//
 // The measuring tool actions and the form's side of measuring: each viewport
 // measures with its own image description and calibration (never with the
 // file read last), and the questions go through the dialog seam.
+//
+// The mouse engine reaches three of these members through the main window:
+// Measurement_Texts (the value texts of an object as it is drawn or moved),
+// Calibration_Release (the release step of the calibration tool) and
+// Pixel_To_CT_Number (the CT number under the pointer). Measure_Distance,
+// Measure_Rectangle, Measure_Ellipse, Vertex_Angle, Mean_CT_In_Ellipse and
+// Has_Pixel_Spacing each give one value of one viewport in a single call; the
+// drag does not go through them but through Measurement_Texts, which uses the
+// same measuring functions (viewer/measurement.h).
 #include "app/tform1.h"
 #include "platform/dialog_seam.h"
 #include "platform/image_control.h"
@@ -162,7 +166,7 @@ void TForm1::Measurement_Texts(zv::ImageControl* viewport, TDrawing_Objects& obj
     c.scale = viewport_scale(*this, viewport);
     c.texts = text_settings();
     c.bitmap = b.get();
-    c.record = image_forms.dicom[n];
+    c.record = &image_forms.dicom[n];
     const std::optional<zv::ValueTexts> t = zv::measurement_texts(object, c);
     if (!t)
         return;

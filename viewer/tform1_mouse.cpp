@@ -6,7 +6,7 @@
 #include "platform/dialog_seam.h"
 #include "platform/sample_range.h"
 #include "viewer/operation_codes.h"
-#include "viewer/operation_dispatch.h"
+#include "viewer/screen_cursor.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -16,44 +16,10 @@
 
 namespace {
 
-// Cursors of the tool cursor table.
-constexpr int kBrightnessContrastCursor = 22;
-constexpr int kWindowLevelCursor = 23;
-constexpr int kPanCursor = 24;
-
-zv::MouseKeys mouse_keys(zv::ShiftState s)
-{
-    zv::MouseKeys keys;
-    keys.setFlag(zv::mkShift, s.testFlag(zv::ssShift));
-    keys.setFlag(zv::mkAlt, s.testFlag(zv::ssAlt));
-    keys.setFlag(zv::mkCtrl, s.testFlag(zv::ssCtrl));
-    keys.setFlag(zv::mkLeft, s.testFlag(zv::ssLeft));
-    keys.setFlag(zv::mkRight, s.testFlag(zv::ssRight));
-    keys.setFlag(zv::mkMiddle, s.testFlag(zv::ssMiddle));
-    keys.setFlag(zv::mkDouble, s.testFlag(zv::ssDouble));
-    return keys;
-}
-
-// The screen cursor stands over every window while it is set; none is the
-// default again. It is changed only when it differs, as the hover asks on
-// every move.
-void put_screen_cursor(const std::optional<QCursor>& cursor)
-{
-    const QCursor* now = QGuiApplication::overrideCursor();
-    if (!cursor) {
-        while (QGuiApplication::overrideCursor())
-            QGuiApplication::restoreOverrideCursor();
-    } else if (!now) {
-        QGuiApplication::setOverrideCursor(*cursor);
-    } else if (!(*now == *cursor)) {
-        QGuiApplication::changeOverrideCursor(*cursor);
-    }
-}
-
 // The main window as the mouse engine sees it, for one event.
 class FormMouseHost final : public zv::MouseHost {
 public:
-    FormMouseHost(TForm1& form, zv::ShiftState shift) : f_(form), shift_(shift) {}
+    explicit FormMouseHost(TForm1& form) : f_(form) {}
 
     int32_t& tool_mode() override { return f_.tool_mode; }
     bool& mouse_engaged() override { return f_.mouse_engaged; }
@@ -83,7 +49,6 @@ public:
     }
     int zoom(int n) const override { return image(n)->PaintZoomFactor(); }
     bool has_region_inset(int n) const override { return f_.Has_Region_Inset(n); }
-    std::vector<int> operation_targets() const override { return f_.Operation_Targets(); }
 
     void dispatch(const zv::Operation& op) override
     {
@@ -124,22 +89,22 @@ public:
     {
         switch (cursor) {
         case zv::MouseCursor::standard:
-            put_screen_cursor(std::nullopt);
+            zv::put_screen_cursor(std::nullopt);
             break;
         case zv::MouseCursor::hand_point:
-            put_screen_cursor(QCursor(Qt::PointingHandCursor));
+            zv::put_screen_cursor(QCursor(Qt::PointingHandCursor));
             break;
         case zv::MouseCursor::pan:
-            put_screen_cursor(f_.screen_cursor(kPanCursor));
+            zv::put_screen_cursor(f_.screen_cursor(zv::kPanCursor));
             break;
         case zv::MouseCursor::brightness_contrast:
-            put_screen_cursor(f_.screen_cursor(kBrightnessContrastCursor));
+            zv::put_screen_cursor(f_.screen_cursor(zv::kBrightnessContrastCursor));
             break;
         case zv::MouseCursor::window_level:
-            put_screen_cursor(f_.screen_cursor(kWindowLevelCursor));
+            zv::put_screen_cursor(f_.screen_cursor(zv::kWindowLevelCursor));
             break;
         case zv::MouseCursor::zoom:
-            put_screen_cursor(QCursor(Qt::SizeVerCursor));
+            zv::put_screen_cursor(QCursor(Qt::SizeVerCursor));
             break;
         }
     }
@@ -182,9 +147,9 @@ public:
     bool calibration_release(int n, int32_t index) override { return f_.Calibration_Release(image(n), index); }
     void text_editor_release(int n) override { f_.Text_Editor_Release(image(n)); }
     void region_press(int n, QPoint client) override { f_.Region_Tool_Press(image(n), client.x(), client.y()); }
-    void region_move(int n, zv::MouseKeys /*keys*/, QPoint client) override
+    void region_move(int n, zv::ShiftState keys, QPoint client) override
     {
-        f_.Region_Tool_Move(image(n), shift_, client.x(), client.y());
+        f_.Region_Tool_Move(image(n), keys, client.x(), client.y());
     }
     void region_release(int n, Qt::MouseButton button, QPoint client) override
     {
@@ -208,10 +173,7 @@ private:
     zv::ImageControl* image(int n) const { return f_.viewport_image(n); }
 
     TForm1& f_;
-    zv::ShiftState shift_;
 };
-
-bool is_viewport_number(int n) { return n >= 0 && n <= 3; }
 
 }  // namespace
 
@@ -220,45 +182,26 @@ bool is_viewport_number(int n) { return n >= 0 && n <= 3; }
 void TForm1::Viewport_Mouse_Down(zv::ImageControl* viewport, Qt::MouseButton Button, zv::ShiftState Shift, int X,
                                  int Y)
 {
-    if (!viewport || !is_viewport_number(viewport->Tag()))
+    if (!viewport || !zv::is_viewport_number(viewport->Tag()))
         return;
-    FormMouseHost host(*this, Shift);
-    mouse_engine.press(host, viewport->Tag(), Button, mouse_keys(Shift), QPoint(X, Y));
+    FormMouseHost host(*this);
+    mouse_engine.press(host, viewport->Tag(), Button, Shift, QPoint(X, Y));
 }
 
 void TForm1::Viewport_Mouse_Move(zv::ImageControl* viewport, zv::ShiftState Shift, int X, int Y)
 {
-    if (!viewport || !is_viewport_number(viewport->Tag()))
+    if (!viewport || !zv::is_viewport_number(viewport->Tag()))
         return;
-    FormMouseHost host(*this, Shift);
-    mouse_engine.move(host, viewport->Tag(), mouse_keys(Shift), QPoint(X, Y));
+    FormMouseHost host(*this);
+    mouse_engine.move(host, viewport->Tag(), Shift, QPoint(X, Y));
 }
 
 void TForm1::Viewport_Mouse_Up(zv::ImageControl* viewport, Qt::MouseButton Button, zv::ShiftState Shift, int X, int Y)
 {
-    if (!viewport || !is_viewport_number(viewport->Tag()))
+    if (!viewport || !zv::is_viewport_number(viewport->Tag()))
         return;
-    FormMouseHost host(*this, Shift);
-    mouse_engine.release(host, viewport->Tag(), Button, mouse_keys(Shift), QPoint(X, Y));
-}
-
-std::vector<int> TForm1::Operation_Targets() const
-{
-    zv::DispatchState state;
-    state.images_count = image_forms.images_count;
-    state.active_image = image_forms.active_image;
-    state.tool_mode = tool_mode;
-    for (int n = 0; n < int(state.viewports.size()); ++n) {
-        const zv::ImageControl* image = viewport_image(n);
-        zv::ViewportFacts& v = state.viewports[size_t(n)];
-        v.selected = image_forms.selected[size_t(n)] != 0;
-        if (!image)
-            continue;
-        v.shown = !image->isHidden();
-        v.has_picture = image->Bitmap() && !image->BitmapList().empty();
-        v.zoom = image->PaintZoomFactor();
-    }
-    return zv::operation_targets(state);
+    FormMouseHost host(*this);
+    mouse_engine.release(host, viewport->Tag(), Button, Shift, QPoint(X, Y));
 }
 
 void TForm1::Reset_Viewport_Cursors()

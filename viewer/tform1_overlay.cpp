@@ -1,6 +1,7 @@
 // What lies over each viewport's picture, the annotation tools, the colour
 // menu of an object's text, and the text editor of text annotations.
 #include "app/global.h"
+#include "app/settings_dialog.h"
 #include "app/tform1.h"
 #include "platform/dialog_seam.h"
 #include "platform/image_control.h"
@@ -9,19 +10,17 @@
 #include "viewer/annotation_editor.h"
 #include "viewer/operation_codes.h"
 #include "viewer/overlay_painter.h"
+#include "viewer/screen_cursor.h"
 
 #include <QApplication>
 #include <QColorDialog>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QPainter>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <utility>
 
 namespace {
-
-bool is_viewport_number(int n) { return n >= 0 && n <= 3; }
 
 // Tool buttons and menus take no focus, so a click on them leaves the editor
 // open while their action runs: the editor's text would reach the object list
@@ -91,17 +90,13 @@ void recolour_object_text(TForm1& f, TextColour which)
     // Only a press on the text box chose a text to recolour; a press on a point did not.
     if (!image || !zv::valid_object_index(list, index) || list[index].handle != zv::handle::kTextBox)
         return;
-    if (!f.ColorDialog1)
-        f.ColorDialog1 = new QColorDialog(&f);
-    if (zv::DialogSeam::exec(*f.ColorDialog1) != QDialog::Accepted)
+    const std::optional<int32_t> colour = zv::pick_colour(f, std::nullopt);
+    if (!colour || !zv::valid_object_index(list, index))
         return;
-    if (!zv::valid_object_index(list, index))
-        return;
-    const int32_t colour = zv::qrgb_to_tcolor(f.ColorDialog1->currentColor().rgb());
     if (which == TextColour::back)
-        list[index].back_color = colour;
+        list[index].back_color = *colour;
     else
-        list[index].font_color = colour;
+        list[index].font_color = *colour;
     image->RepaintAll();
 }
 
@@ -109,24 +104,26 @@ void recolour_object_text(TForm1& f, TextColour which)
 
 // ---------------------------------------------------------------- painting
 
-void TForm1::Image1Paint(QObject* Sender, QPainter& canvas, const zv::ViewTransform& view)
+zv::OverlayScene TForm1::Viewport_Overlay_Scene(int n) const
 {
-    const auto* image = qobject_cast<const zv::ImageControl*>(Sender);
-    if (!image || !image->Bitmap() || !is_viewport_number(image->Tag()))
-        return;
-    const int n = image->Tag();
-    const size_t i = size_t(n);
+    const size_t i = size_t(n & 3);
     zv::OverlayScene scene;
-    scene.area = image->size();
     scene.ww_wl_text = image_forms.ww_wl_text[i];
     scene.zoom_text = image_forms.zoom_text[i];
     scene.show_orientation = show_orientation;
-    scene.letters = {image_forms.orientation_label(n, Timage_forms::kEdgeRight),
-                     image_forms.orientation_label(n, Timage_forms::kEdgeBottom),
-                     image_forms.orientation_label(n, Timage_forms::kEdgeLeft),
-                     image_forms.orientation_label(n, Timage_forms::kEdgeTop)};
+    scene.letters = image_forms.orientation_letters(n);
     scene.objects = &drawing_objects[i];
     scene.zoom = image_forms.zoom[i];
+    return scene;
+}
+
+void TForm1::Image1Paint(QObject* Sender, QPainter& canvas, const zv::ViewTransform& view)
+{
+    const auto* image = qobject_cast<const zv::ImageControl*>(Sender);
+    if (!image || !image->Bitmap() || !zv::is_viewport_number(image->Tag()))
+        return;
+    zv::OverlayScene scene = Viewport_Overlay_Scene(image->Tag());
+    scene.area = image->size();
     zv::OverlayPainter(zv::OverlayTarget::screen).paint(canvas, view, scene);
 }
 
@@ -143,8 +140,7 @@ void TForm1::Ann_Write_Text_actExecute(QObject* /*Sender*/)
     if (!active || !active->Bitmap())
         return;
     Apply_Viewport_Operation(zv::tool::kText);
-    while (QGuiApplication::overrideCursor())
-        QGuiApplication::restoreOverrideCursor();
+    Show_Default_Cursor();
 }
 
 // ---------------------------------------------------------------- colour menu
@@ -160,7 +156,7 @@ void TForm1::Text_Editor_Release(zv::ImageControl* viewport)
 {
     // An editor still open belongs to its own annotation.
     Commit_Annotation_Editor();
-    if (viewport && is_viewport_number(viewport->Tag()) && AnnMemo) {
+    if (viewport && zv::is_viewport_number(viewport->Tag()) && AnnMemo) {
         const int n = viewport->Tag();
         QVector<TDrawing_Objects>& list = drawing_objects[size_t(n)];
         if (zv::valid_object_index(list, object_under_edit)) {
@@ -168,15 +164,12 @@ void TForm1::Text_Editor_Release(zv::ImageControl* viewport)
             TDrawing_Objects& o = list[index];
             edited_object = index;
 
-            const int points = zv::zoomed_point_size(draw_font.size, image_forms.zoom[size_t(n)]);
-            AnnMemo->setFont(zv::overlay_font(zv::font_pixel_size(points), draw_font.bold, draw_font.italic));
+            // The font the screen paints the annotation's text with.
+            const zv::OverlayPainter screen(zv::OverlayTarget::screen);
+            AnnMemo->setFont(screen.annotation_font(image_forms.zoom[size_t(n)]));
             QPalette palette = AnnMemo->palette();
             palette.setColor(QPalette::Text, zv::tcolor_to_qcolor(o.font_color));
             AnnMemo->setPalette(palette);
-            AnnMemo->setFrameShape(QFrame::NoFrame);
-            AnnMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            AnnMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            AnnMemo->document()->setDocumentMargin(0);
             if (AnnMemo->parentWidget() != viewport)
                 AnnMemo->setParent(viewport);  // hidden by the move; shown below when it opens
 

@@ -8,6 +8,7 @@
 #include "app/tform1.h"
 #include "viewer/operation_codes.h"
 #include "viewer/region_inset.h"
+#include "viewer/screen_cursor.h"
 
 #include <QCursor>
 #include <QEvent>
@@ -15,32 +16,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRubberBand>
-#include <optional>
 
 namespace {
 
-// The window/level cursor of the tool cursor table.
-constexpr int kWindowLevelCursor = 23;
-
 const QString kDrawRegionText = QStringLiteral("Draw Region");
 const QString kRemoveRegionText = QStringLiteral("Remove Region");
-
-bool is_viewport_number(int n) { return n >= 0 && n <= 3; }
-
-// The screen cursor stands over every window while it is set; none gives the
-// default arrow back. Changed only when it differs, as every move asks.
-void put_screen_cursor(const std::optional<QCursor>& cursor)
-{
-    const QCursor* now = QGuiApplication::overrideCursor();
-    if (!cursor) {
-        while (QGuiApplication::overrideCursor())
-            QGuiApplication::restoreOverrideCursor();
-    } else if (!now) {
-        QGuiApplication::setOverrideCursor(*cursor);
-    } else if (!(*now == *cursor)) {
-        QGuiApplication::changeOverrideCursor(*cursor);
-    }
-}
 
 // Where viewport n's inset shows now, in the viewport's client coordinates.
 QRect inset_client_rect(const zv::ImageControl* viewport, const zv::RegionInset& inset)
@@ -86,7 +66,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         auto* viewport = qobject_cast<zv::ImageControl*>(watched);
-        if (!viewport || !is_viewport_number(viewport->Tag()))
+        if (!viewport || !zv::is_viewport_number(viewport->Tag()))
             return false;
         const int n = viewport->Tag();
         const bool dragging = f_.region_drag_viewport == n;
@@ -126,7 +106,7 @@ protected:
             // The resize cursor of an inset's corner does not follow the pointer out.
             const QCursor* now = QGuiApplication::overrideCursor();
             if (!dragging && now && now->shape() == Qt::SizeFDiagCursor)
-                put_screen_cursor(std::nullopt);
+                Show_Default_Cursor();
             return false;
         }
         default:
@@ -138,48 +118,53 @@ private:
     TForm1& f_;
 };
 
-void paint_inset(TForm1& f, zv::ImageControl* viewport, QPainter* canvas)
+}  // namespace
+
+// ---------------------------------------------------------------- hooks and painting
+
+// Called once the viewports paint their overlays: the inset paint connected
+// after them comes after them, as the inset lies over everything else the
+// viewport shows.
+void TForm1::Install_Region_Hooks()
 {
-    if (!canvas || !viewport->Bitmap() || !is_viewport_number(viewport->Tag()))
+    auto watch = std::make_unique<RegionInsetWatch>(*this);
+    for (int n = 0; n < 4; ++n) {
+        zv::ImageControl* viewport = viewport_image(n);
+        if (!viewport)
+            continue;
+        viewport->installEventFilter(watch.get());
+        QObject::connect(viewport, &zv::ImageControl::OnPaint, watch.get(),
+                         [this, viewport](QPainter* canvas) { Paint_Region_Inset(viewport, canvas); });
+    }
+    region_inset_watch = std::move(watch);
+}
+
+void TForm1::Paint_Region_Inset(zv::ImageControl* viewport, QPainter* canvas)
+{
+    if (!canvas || !viewport->Bitmap() || !zv::is_viewport_number(viewport->Tag()))
         return;
-    zv::RegionInset& inset = f.image_forms.region[size_t(viewport->Tag())];
+    zv::RegionInset& inset = image_forms.region[size_t(viewport->Tag())];
     if (!inset.shown())
         return;
     inset.paint(*canvas, viewport->view_transform(), {true, viewport->PaintScaling() == zv::psResample});
 }
 
-// The inset paint comes after the overlays the viewport paints, as the inset
-// lies over everything else the viewport shows.
-void install_region_hooks(TForm1& f)
-{
-    if (f.region_inset_watch)
-        return;
-    auto watch = std::make_unique<RegionInsetWatch>(f);
-    for (int n = 0; n < 4; ++n) {
-        zv::ImageControl* viewport = f.viewport_image(n);
-        if (!viewport)
-            continue;
-        viewport->installEventFilter(watch.get());
-        QObject::connect(viewport, &zv::ImageControl::OnPaint, watch.get(),
-                         [&f, viewport](QPainter* canvas) { paint_inset(f, viewport, canvas); });
-    }
-    f.region_inset_watch = std::move(watch);
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------- the action
 
 void TForm1::Ann_Draw_Region_ActExecute(QObject* /*Sender*/)
 {
-    install_region_hooks(*this);
-    if (!region_mode) {
-        Apply_Viewport_Operation(zv::tool::kRegion);
-        region_mode = true;
-        Ann_Draw_Region_Act->setHint(kRemoveRegionText);
-        Ann_Draw_Region_Act->setCaption(kRemoveRegionText);
+    if (region_mode) {
+        End_Region_Tool();
         return;
     }
+    Apply_Viewport_Operation(zv::tool::kRegion);
+    region_mode = true;
+    Ann_Draw_Region_Act->setHint(kRemoveRegionText);
+    Ann_Draw_Region_Act->setCaption(kRemoveRegionText);
+}
+
+void TForm1::End_Region_Tool()
+{
     // Switching the tool off removes every viewport's inset; window values,
     // drawing objects and cursors stay.
     for (int n = 0; n < 4; ++n) {
@@ -199,16 +184,15 @@ void TForm1::Ann_Draw_Region_ActExecute(QObject* /*Sender*/)
 
 bool TForm1::Has_Region_Inset(int viewport) const
 {
-    return is_viewport_number(viewport) && image_forms.region[size_t(viewport)].exists();
+    return zv::is_viewport_number(viewport) && image_forms.region[size_t(viewport)].exists();
 }
 
 // ---------------------------------------------------------------- drawing a rectangle (tool 325)
 
 void TForm1::Region_Tool_Press(zv::ImageControl* viewport, int X, int Y)
 {
-    if (!viewport || !is_viewport_number(viewport->Tag()))
+    if (!viewport || !zv::is_viewport_number(viewport->Tag()))
         return;
-    install_region_hooks(*this);
     const size_t n = size_t(viewport->Tag());
     zv::RegionInset& inset = image_forms.region[n];
     if (inset.exists()) {
@@ -224,12 +208,12 @@ void TForm1::Region_Tool_Press(zv::ImageControl* viewport, int X, int Y)
 
 void TForm1::Region_Tool_Move(zv::ImageControl* viewport, zv::ShiftState Shift, int X, int Y)
 {
-    if (!viewport || !is_viewport_number(viewport->Tag()) || !Shift.testFlag(zv::ssLeft))
+    if (!viewport || !zv::is_viewport_number(viewport->Tag()) || !Shift.testFlag(zv::ssLeft))
         return;
     zv::RegionInset& inset = image_forms.region[size_t(viewport->Tag())];
     if (!inset.exists() || inset.shown())
         return;
-    put_screen_cursor(std::nullopt);
+    Show_Default_Cursor();
     // Outside the viewport the far corner stays at its last place over it.
     if (viewport->rect().contains(X, Y)) {
         inset.edges.right = X;
@@ -240,7 +224,7 @@ void TForm1::Region_Tool_Move(zv::ImageControl* viewport, zv::ShiftState Shift, 
 
 void TForm1::Region_Tool_Release(zv::ImageControl* viewport, Qt::MouseButton /*Button*/, int /*X*/, int /*Y*/)
 {
-    if (!viewport || !is_viewport_number(viewport->Tag()))
+    if (!viewport || !zv::is_viewport_number(viewport->Tag()))
         return;
     zv::RegionInset& inset = image_forms.region[size_t(viewport->Tag())];
     if (!inset.exists() || inset.shown())
@@ -262,7 +246,7 @@ void TForm1::Region_Tool_Release(zv::ImageControl* viewport, Qt::MouseButton /*B
 void TForm1::Region_Mouse_Down(zv::ImageControl* viewport, Qt::MouseButton Button, zv::ShiftState /*Shift*/, int X,
                                int Y)
 {
-    if (!viewport || !is_viewport_number(viewport->Tag()))
+    if (!viewport || !zv::is_viewport_number(viewport->Tag()))
         return;
     const int n = viewport->Tag();
     zv::RegionInset& inset = image_forms.region[size_t(n)];
@@ -286,7 +270,7 @@ void TForm1::Region_Mouse_Down(zv::ImageControl* viewport, Qt::MouseButton Butto
 
 void TForm1::Region_Mouse_Move(zv::ImageControl* viewport, zv::ShiftState Shift, int X, int Y)
 {
-    if (!viewport || !is_viewport_number(viewport->Tag()))
+    if (!viewport || !zv::is_viewport_number(viewport->Tag()))
         return;
     const int n = viewport->Tag();
     zv::RegionInset& inset = image_forms.region[size_t(n)];
@@ -297,9 +281,9 @@ void TForm1::Region_Mouse_Move(zv::ImageControl* viewport, zv::ShiftState Shift,
     const QPoint last(region_rubber_rect[0], region_rubber_rect[1]);
 
     if (zv::region_corner_zone(local, shown.size()))
-        put_screen_cursor(QCursor(Qt::SizeFDiagCursor));
+        zv::put_screen_cursor(QCursor(Qt::SizeFDiagCursor));
     else
-        put_screen_cursor(std::nullopt);
+        Show_Default_Cursor();
 
     if (Shift.testFlag(zv::ssLeft) && region_drag_viewport == n) {
         const QPoint pointer(X, Y);
@@ -314,7 +298,7 @@ void TForm1::Region_Mouse_Move(zv::ImageControl* viewport, zv::ShiftState Shift,
     } else if (Shift.testFlag(zv::ssRight)) {
         const size_t i = size_t(n);
         if (inset.has_own_window()) {
-            put_screen_cursor(screen_cursor(kWindowLevelCursor));
+            zv::put_screen_cursor(screen_cursor(zv::kWindowLevelCursor));
             const zv::InsetWindow w = zv::region_window_step(inset.ww, inset.wl, local - last);
             inset.ww = w.width;
             inset.wl = w.level;
@@ -334,7 +318,7 @@ void TForm1::Region_Mouse_Move(zv::ImageControl* viewport, zv::ShiftState Shift,
 void TForm1::Region_Mouse_Up(zv::ImageControl* viewport, Qt::MouseButton Button, zv::ShiftState Shift, int /*X*/,
                              int /*Y*/)
 {
-    if (!viewport || !is_viewport_number(viewport->Tag()))
+    if (!viewport || !zv::is_viewport_number(viewport->Tag()))
         return;
     if (!(Shift & (zv::ssLeft | zv::ssRight | zv::ssMiddle)))
         region_drag_viewport = -1;

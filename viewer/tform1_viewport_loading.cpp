@@ -315,8 +315,7 @@ void TForm1::Load_Dicom_Into_Viewport(zv::ImageControl* image, zv::PlayControl* 
     dicom_var& dv = global_dicom_var;
     const QSignalBlocker slider_quiet(VrTrackBar1);
 
-    region_mode = true;
-    Ann_Draw_Region_ActExecute(this);
+    End_Region_Tool();
     remember_locked_view(*this, image, n);
     VrTrackBar1->setValue(0);
     Dicom1->EnableMethodErrors = false;
@@ -538,8 +537,7 @@ void TForm1::Load_Image_Into_Viewport(zv::ImageControl* image, zv::PlayControl* 
         }
     }
     const QSignalBlocker slider_quiet(VrTrackBar1);
-    region_mode = true;
-    Ann_Draw_Region_ActExecute(this);
+    End_Region_Tool();
     remember_locked_view(*this, image, n);
     VrTrackBar1->setValue(0);
     Dicom1->EnableMethodErrors = false;

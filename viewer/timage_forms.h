@@ -8,6 +8,13 @@
 #include <array>
 #include <cstdint>
 
+namespace zv {
+
+// The viewports are numbered 0 to 3, the Tags of their image controls.
+constexpr bool is_viewport_number(int n) { return n >= 0 && n <= 3; }
+
+}  // namespace zv
+
 struct Timage_forms {
     int32_t images_count = 0;     // viewports shown: 1, 2 or 4
     int32_t active_image = 0;     // the active viewport
@@ -49,5 +56,11 @@ struct Timage_forms {
     const QString& orientation_label(int n, OrientationEdge edge) const
     {
         return orientation_labels[size_t((n & 3) * 4 + edge)];
+    }
+    // Viewport n's four letters: right, bottom, left, top.
+    std::array<QString, 4> orientation_letters(int n) const
+    {
+        return {orientation_label(n, kEdgeRight), orientation_label(n, kEdgeBottom), orientation_label(n, kEdgeLeft),
+                orientation_label(n, kEdgeTop)};
     }
 };
