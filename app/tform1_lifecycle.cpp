@@ -3,6 +3,7 @@
 #include "app/tform1.h"
 
 #include "app/command_line.h"
+#include "app/database_backup.h"
 #include "app/global.h"
 #include "app/placeholder_picture.h"
 #include "app/temp_files.h"
@@ -45,35 +46,6 @@ bool make_patients_folder(const QString& folder)
             return false;
     }
     QDir().mkpath(folder);
-    return true;
-}
-
-// Copies the database beside its backup and puts the copy in the backup's
-// place with one rename(), so that there is never a moment without a backup:
-// a copy that fails leaves the old backup as it was.
-bool copy_over_backup(const QString& database, const QString& backup)
-{
-    QFile in(database);
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
-    QTemporaryFile staging(backup + QStringLiteral(".XXXXXX"));
-    if (!staging.open())
-        return false;
-    char buffer[64 * 1024];
-    for (;;) {
-        const qint64 n = in.read(buffer, sizeof buffer);
-        if (n < 0)
-            return false;
-        if (n == 0)
-            break;
-        if (staging.write(buffer, n) != n)
-            return false;
-    }
-    if (!staging.flush() || ::fsync(staging.handle()) != 0)
-        return false;
-    if (::rename(QFile::encodeName(staging.fileName()).constData(), QFile::encodeName(backup).constData()) != 0)
-        return false;
-    staging.setAutoRemove(false);
     return true;
 }
 
@@ -250,7 +222,7 @@ void TForm1::FormClose(QObject* /*Sender*/)
     zv::delete_temp_files_written();
     // The backup always takes the newest database, replacing an older backup.
     if (QFileInfo::exists(dbase_file))
-        copy_over_backup(dbase_file, bk_dbase_file);
+        zv::copy_over_backup(dbase_file, bk_dbase_file);
 }
 
 void TForm1::Exit_ActExecute(QObject* /*Sender*/)

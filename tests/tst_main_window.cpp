@@ -28,7 +28,11 @@
 #include <functional>
 #include <memory>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <thread>
+#include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -726,6 +730,8 @@ private slots:
         QTest::newRow("a folder in the database's place") << "folder";
         QTest::newRow("the disc fills up during the copy") << "full";
         QTest::newRow("an unreadable database") << "unreadable";
+        QTest::newRow("a FIFO in the database's place") << "fifo";
+        QTest::newRow("a link to /dev/zero in the database's place") << "zero";
     }
     void failed_copy_leaves_the_old_backup()
     {
@@ -738,6 +744,10 @@ private slots:
         QFile::remove(dbase_file);
         if (how == "folder") {
             QVERIFY(QDir().mkdir(dbase_file));
+        } else if (how == "fifo") {
+            QCOMPARE(::mkfifo(QFile::encodeName(dbase_file).constData(), 0600), 0);
+        } else if (how == "zero") {
+            QVERIFY(QFile::link("/dev/zero", dbase_file));
         } else {
             write_file(dbase_file, QByteArray(256 * 1024, 'r'));
             if (how == "unreadable")
@@ -754,6 +764,39 @@ private slots:
             fx.form->close();
             setrlimit(RLIMIT_FSIZE, &old_limit);
             std::signal(SIGXFSZ, old_signal);
+        } else if (how == "fifo") {
+            // A close that waits for a writer on the FIFO is freed after a
+            // while by one that writes nothing, so the test ends either way.
+            std::atomic<bool> closed{false}, had_to_free{false};
+            std::thread writer([&] {
+                for (int i = 0; i < 50 && !closed; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                if (closed)
+                    return;
+                had_to_free = true;
+                const int fd = ::open(QFile::encodeName(dbase_file).constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0)
+                    ::close(fd);
+            });
+            fx.form->close();
+            closed = true;
+            writer.join();
+            QVERIFY2(!had_to_free, "the close waited on the FIFO");
+        } else if (how == "zero") {
+            // Copying from /dev/zero runs until the disc is full; here a
+            // write past 1 MiB is caught instead, as a sign of that.
+            rlimit old_limit {};
+            QCOMPARE(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+            static std::atomic<bool> wrote_past_limit;
+            wrote_past_limit = false;
+            const auto old_signal = std::signal(SIGXFSZ, [](int) { wrote_past_limit = true; });
+            rlimit small = old_limit;
+            small.rlim_cur = 1024 * 1024;
+            QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+            fx.form->close();
+            setrlimit(RLIMIT_FSIZE, &old_limit);
+            std::signal(SIGXFSZ, old_signal);
+            QVERIFY2(!wrote_past_limit, "the close copied from a device");
         } else {
             fx.form->close();
         }
