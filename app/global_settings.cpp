@@ -90,76 +90,125 @@ int32_t read_colour(const zv::RegistryStore& reg, const QString& name)
     return *colour;
 }
 
-// Step 3 of loading: the values of the settings key, in the order the store
-// has always been read (a failure keeps what was read before it).
-void read_settings_values(const zv::RegistryStore& reg)
-{
-    customer.name = read_text(reg, QStringLiteral("Customer Name"));
-    customer.header = read_text(reg, QStringLiteral("Customer Header"));
-    customer.footer = read_text(reg, QStringLiteral("Customer Footer"));
-    customer.logo = read_text(reg, QStringLiteral("Customer Logo"));
+// Reads values one by one into their globals. A value that is missing or
+// malformed leaves its global as it was (the default, at start) and is
+// remembered, so the store is rewritten; the values after it are still read:
+// one bad byte must not cost the user every later setting and preset.
+class ValueReader {
+public:
+    explicit ValueReader(const zv::RegistryStore& reg) : reg_(reg) {}
 
-    patients_folder = read_text(reg, QStringLiteral("Patients Folder"));
+    void text(QString& into, const QString& name)
+    {
+        take([&] { into = read_text(reg_, name); });
+    }
+    void colour(int32_t& into, const QString& name)
+    {
+        take([&] { into = read_colour(reg_, name); });
+    }
+    void boolean(bool& into, const QString& name)
+    {
+        take([&] { into = reg_.read_bool(name); });
+    }
+    // Narrower globals take the low bits, as the store has always done.
+    template <typename Int>
+    void integer(Int& into, const QString& name)
+    {
+        take([&] { into = Int(reg_.read_integer(name)); });
+    }
+    bool failed() const { return failed_; }
+    void fail() { failed_ = true; }
+
+private:
+    template <typename Read>
+    void take(Read&& read)
+    {
+        try {
+            read();
+        } catch (const zv::RegistryError& e) {
+            qWarning("Settings: %s; the value keeps its default", e.what());
+            failed_ = true;
+        }
+    }
+
+    const zv::RegistryStore& reg_;
+    bool failed_ = false;
+};
+
+// Step 3 of loading: the values of the settings key, in the order the store
+// has always been read.
+void read_settings_values(ValueReader& r)
+{
+    r.text(customer.name, QStringLiteral("Customer Name"));
+    r.text(customer.header, QStringLiteral("Customer Header"));
+    r.text(customer.footer, QStringLiteral("Customer Footer"));
+    r.text(customer.logo, QStringLiteral("Customer Logo"));
+
+    r.text(patients_folder, QStringLiteral("Patients Folder"));
     if (patients_folder.length() < 3)
         patients_folder = default_patients_folder();
     derive_database_files();
 
-    max_format = reg.read_integer(QStringLiteral("Max Format"));
-    print_title = reg.read_bool(QStringLiteral("Print Title"));
-    view_footer = reg.read_bool(QStringLiteral("View Korvantex Identification Footer"));
-    print_preview = reg.read_bool(QStringLiteral("Print Preview"));
+    r.integer(max_format, QStringLiteral("Max Format"));
+    r.boolean(print_title, QStringLiteral("Print Title"));
+    r.boolean(view_footer, QStringLiteral("View Korvantex Identification Footer"));
+    r.boolean(print_preview, QStringLiteral("Print Preview"));
 
-    print_font.name = read_text(reg, QStringLiteral("Print Font Name"));
-    print_font.size = uint8_t(reg.read_integer(QStringLiteral("Print Font Size")));
-    print_font.color = read_colour(reg, QStringLiteral("Print Font Color"));
+    r.text(print_font.name, QStringLiteral("Print Font Name"));
+    r.integer(print_font.size, QStringLiteral("Print Font Size"));
+    r.colour(print_font.color, QStringLiteral("Print Font Color"));
 
-    transparent_back = reg.read_bool(QStringLiteral("TransparentAnnotationBackColor"));
+    r.boolean(transparent_back, QStringLiteral("TransparentAnnotationBackColor"));
 
-    print_font.bold = reg.read_bool(QStringLiteral("Print Font Bold"));
-    print_font.italic = reg.read_bool(QStringLiteral("Print Font italic"));
+    r.boolean(print_font.bold, QStringLiteral("Print Font Bold"));
+    r.boolean(print_font.italic, QStringLiteral("Print Font italic"));
 
-    draw_font.name = read_text(reg, QStringLiteral("Draw Font Name"));
-    draw_font.size = uint8_t(reg.read_integer(QStringLiteral("Draw Font Size")));
-    draw_font.color = read_colour(reg, QStringLiteral("Draw Font Color"));
-    draw_font.bold = reg.read_bool(QStringLiteral("Draw Font Bold"));
-    draw_font.italic = reg.read_bool(QStringLiteral("Draw Font italic"));
+    r.text(draw_font.name, QStringLiteral("Draw Font Name"));
+    r.integer(draw_font.size, QStringLiteral("Draw Font Size"));
+    r.colour(draw_font.color, QStringLiteral("Draw Font Color"));
+    r.boolean(draw_font.bold, QStringLiteral("Draw Font Bold"));
+    r.boolean(draw_font.italic, QStringLiteral("Draw Font italic"));
 
-    measure_unit = reg.read_integer(QStringLiteral("MeasureUnit"));
-    line_width = reg.read_integer(QStringLiteral("Draw Line Width"));
-    line_color = read_colour(reg, QStringLiteral("Draw Line Color"));
-    auto_fit_on_load = reg.read_bool(QStringLiteral("Auto Fit on Load"));
-    first_cine_rate = uint8_t(reg.read_integer(QStringLiteral("First Cines Loading Fram Rate")));
+    r.integer(measure_unit, QStringLiteral("MeasureUnit"));
+    r.integer(line_width, QStringLiteral("Draw Line Width"));
+    r.colour(line_color, QStringLiteral("Draw Line Color"));
+    r.boolean(auto_fit_on_load, QStringLiteral("Auto Fit on Load"));
+    r.integer(first_cine_rate, QStringLiteral("First Cines Loading Fram Rate"));
 
     dicom_var& dv = global_dicom_var;
-    dv.local_aet = read_text(reg, QStringLiteral("DICOM Local Host - AET"));
-    dv.local_host_name = read_text(reg, QStringLiteral("DICOM Local Host - Host Name"));
-    dv.local_ip = read_text(reg, QStringLiteral("DICOM Local Host - IP"));
-    dv.local_port = uint16_t(reg.read_integer(QStringLiteral("DICOM Local Host - Port")));
+    r.text(dv.local_aet, QStringLiteral("DICOM Local Host - AET"));
+    r.text(dv.local_host_name, QStringLiteral("DICOM Local Host - Host Name"));
+    r.text(dv.local_ip, QStringLiteral("DICOM Local Host - IP"));
+    r.integer(dv.local_port, QStringLiteral("DICOM Local Host - Port"));
 
-    dv.remote_aet = read_text(reg, QStringLiteral("DICOM Remote Host - AET"));
-    dv.remote_host_name = read_text(reg, QStringLiteral("DICOM Remote Host - Host Name"));
-    dv.remote_ip = read_text(reg, QStringLiteral("DICOM Remote Host - IP"));
-    dv.remote_port = uint16_t(reg.read_integer(QStringLiteral("DICOM Remote Host - Port")));
+    r.text(dv.remote_aet, QStringLiteral("DICOM Remote Host - AET"));
+    r.text(dv.remote_host_name, QStringLiteral("DICOM Remote Host - Host Name"));
+    r.text(dv.remote_ip, QStringLiteral("DICOM Remote Host - IP"));
+    r.integer(dv.remote_port, QStringLiteral("DICOM Remote Host - Port"));
 
-    dv.printer_colored = reg.read_integer(QStringLiteral("DICOM Remote Printer Colored"));
-    white_frame = reg.read_bool(QStringLiteral("DICOM Image White Frame"));
+    r.integer(dv.printer_colored, QStringLiteral("DICOM Remote Printer Colored"));
+    r.boolean(white_frame, QStringLiteral("DICOM Image White Frame"));
 
     // The integer copy is the one that counts for the annotation colour.
-    draw_font.color = reg.read_integer(QStringLiteral("Annotation_Color"));
-    draw_font.back_color = reg.read_integer(QStringLiteral("Annotation_BKColor"));
+    r.integer(draw_font.color, QStringLiteral("Annotation_Color"));
+    r.integer(draw_font.back_color, QStringLiteral("Annotation_BKColor"));
 }
 
-// Step 4 of loading: the window/level presets.
-void read_presets(zv::RegistryStore& reg)
+// Step 4 of loading: the window/level presets. A bad count leaves the
+// presets as they were; a bad value leaves that field as it was.
+void read_presets(zv::RegistryStore& reg, ValueReader& r)
 {
     if (!reg.open_key(kPresetsKey, false)) {
         set_default_presets();
         return;
     }
-    const int32_t count = reg.read_integer(QStringLiteral("WWWL Presets Count"));
-    if (count > kMaxPresetsCount)
-        throw zv::RegistryError(zv::RegistryError::Reason::WrongType,
-                                QStringLiteral("Implausible preset count %1").arg(count));
+    int32_t count = 0;
+    r.integer(count, QStringLiteral("WWWL Presets Count"));
+    if (count > kMaxPresetsCount) {
+        qWarning("Settings: implausible preset count %d; the presets keep their defaults", count);
+        r.fail();
+        return;
+    }
     if (count <= 0)
         return;
     ww_wl_presets.resize(count);
@@ -167,10 +216,10 @@ void read_presets(zv::RegistryStore& reg)
         if (!reg.open_key(kPresetsKey + QStringLiteral("\\%1").arg(i), false))
             continue;
         _WW_WL& p = ww_wl_presets[i];
-        p.ww = reg.read_integer(QStringLiteral("WW"));
-        p.wl = reg.read_integer(QStringLiteral("WL"));
-        p.name = read_text(reg, QStringLiteral("WWWL_Name"));
-        p.modality = read_text(reg, QStringLiteral("WWWL_Modality"));
+        r.integer(p.ww, QStringLiteral("WW"));
+        r.integer(p.wl, QStringLiteral("WL"));
+        r.text(p.name, QStringLiteral("WWWL_Name"));
+        r.text(p.modality, QStringLiteral("WWWL_Modality"));
     }
 }
 
@@ -256,13 +305,14 @@ void Load_Settings()
         // nothing is written over it.
         if (!reg.open_key(kSettingsKey, false))
             return;
-        try {
-            read_settings_values(reg);
-            read_presets(reg);
-        } catch (const zv::RegistryError&) {
-            failed = true;
-        }
+        ValueReader r(reg);
+        read_settings_values(r);
+        read_presets(reg, r);
+        failed = r.failed();
         reg.close();
+        // The user's file is kept aside before the repair writes over it.
+        if (failed)
+            reg.keep_aside();
     }
     if (failed)
         Save_Settings();

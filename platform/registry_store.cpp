@@ -50,24 +50,40 @@ QString RegistryStore::canonical(const QString& path)
     return QLatin1Char('\\') + parts.join(QLatin1Char('\\'));
 }
 
-void RegistryStore::set_corrupt()
+QString RegistryStore::free_aside_name() const
 {
-    keys_.clear();
     for (int i = 0; i < kMaxBackups; ++i) {
         QString backup = file_path_ + QStringLiteral(".corrupt");
         if (i > 0)
             backup += QStringLiteral(".%1").arg(i);
-        if (QFileInfo::exists(backup) || QFileInfo(backup).isSymLink())
-            continue;
-        if (QFile::rename(file_path_, backup)) {
-            state_ = FileState::Corrupt;
-            backup_path_ = backup;
-            return;
-        }
-        break;
+        if (!QFileInfo::exists(backup) && !QFileInfo(backup).isSymLink())
+            return backup;
+    }
+    return {};
+}
+
+void RegistryStore::set_corrupt()
+{
+    keys_.clear();
+    const QString backup = free_aside_name();
+    if (!backup.isEmpty() && QFile::rename(file_path_, backup)) {
+        state_ = FileState::Corrupt;
+        backup_path_ = backup;
+        return;
     }
     // The file stays where it is, so this store must never write over it.
     state_ = FileState::Protected;
+}
+
+QString RegistryStore::keep_aside()
+{
+    if (state_ != FileState::Ok || !QFileInfo(file_path_).isFile())
+        return {};
+    const QString backup = free_aside_name();
+    if (backup.isEmpty() || !QFile::copy(file_path_, backup))
+        return {};
+    backup_path_ = backup;
+    return backup;
 }
 
 void RegistryStore::load()

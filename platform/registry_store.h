@@ -69,8 +69,13 @@ public:
 
     QString file_path() const { return file_path_; }
     FileState file_state() const { return state_; }
-    // Where a corrupt file was moved; empty when nothing was moved.
+    // Where a corrupt file was moved, or kept by keep_aside(); empty when
+    // nothing was kept.
     QString corrupt_backup_path() const { return backup_path_; }
+    // Copies the file as it is on disc to "<file>.corrupt" (or the next free
+    // ".corrupt.N"), for a caller about to repair what it read. Returns the
+    // copy's path, or empty when there was no sound file or no copy was made.
+    QString keep_aside();
 
     // Paths are absolute; the leading "\" may be left out.
     bool key_exists(const QString& path) const;
@@ -122,6 +127,7 @@ private:
     static QString fold(const QString& s) { return s.toCaseFolded(); }
     void load();
     void set_corrupt();
+    QString free_aside_name() const;
     void ensure_key(const QString& canonical_path, bool mark_dirty);
     const Value* find_value(const QString& name) const;
     Key& writable_current();

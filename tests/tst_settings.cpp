@@ -379,6 +379,8 @@ private slots:
     void badColourText();
     void roundTrip();
     void corruptFile();
+    void oneBadValueInTheFile_data();
+    void oneBadValueInTheFile();
     void unreadableFile_data();
     void unreadableFile();
     void readOnlyConfigFolder_data();
@@ -598,27 +600,35 @@ void TestSettings::readFailureRule()
 
     const QVariantMap defaults = spec_defaults();
     const QVariantMap custom = custom_values();
-    const int fail_at = fails ? index_of(tampered) : int(stored_entries().size());
+    // Only the bad value takes its default; every other one, before or after
+    // it, is the user's.
     for (int i = 0; i < stored_entries().size(); ++i) {
         const Entry& e = stored_entries()[i];
         if (e.name == "Annotation_Color")
             continue;  // its global is the one "Draw Font Color" fills
-        QVariant expected = i < fail_at ? resolve(custom.value(e.name)) : resolve(defaults.value(e.name));
-        if (!fails && e.name == tampered)
-            expected = expectTampered;
+        QVariant expected = resolve(custom.value(e.name));
+        if (e.name == tampered)
+            expected = fails ? resolve(defaults.value(e.name)) : expectTampered;
+        // "Annotation_Color" is read after "Draw Font Color" into the same
+        // global, so a bad "Draw Font Color" still ends with the user's colour.
+        if (fails && tampered == "Draw Font Color" && e.name == tampered)
+            expected = resolve(custom.value(e.name));
         QVERIFY2(e.get() == expected, qPrintable(QString("%1: %2, expected %3")
                                                      .arg(e.name, e.get().toString(), expected.toString())));
     }
     QCOMPARE(dbase_file, patients_folder + "/dbase.dat");
     QCOMPARE(bk_dbase_file, patients_folder + "/bk_dbase.dat");
-    // The presets come after every value: a failure leaves the defaults.
-    QCOMPARE(describe(ww_wl_presets), describe(fails ? spec_default_presets() : custom_presets()));
+    // The presets come after every value and are still the user's.
+    QCOMPARE(describe(ww_wl_presets), describe(custom_presets()));
 
     const QByteArray after = zv_test::read_bytes(zv::settings_file_path());
     if (!fails) {
         QCOMPARE(after, before);
+        QVERIFY(!QFileInfo::exists(zv::settings_file_path() + ".corrupt"));
         return;
     }
+    // The file as the user had it is kept beside the repaired one.
+    QCOMPARE(zv_test::read_bytes(zv::settings_file_path() + ".corrupt"), before);
     // The whole key was written again: the bad value is repaired ...
     QVERIFY(after != before);
     RegistryStore reg;
@@ -635,7 +645,11 @@ void TestSettings::readFailureRule()
         QCOMPARE(QVariant(reg.read_bool(tampered)), e.get());
         break;
     case Kind::Colour:
-        QCOMPARE(reg.read_string(tampered), kDefaultColourTexts.value(tampered));
+        // The colour in memory, written as colour text: the default, or the
+        // user's annotation colour where "Annotation_Color" gave it again.
+        QCOMPARE(reg.read_string(tampered), zv::colour_to_text(e.get().toInt()));
+        if (tampered != "Draw Font Color")
+            QCOMPARE(reg.read_string(tampered), kDefaultColourTexts.value(tampered));
         break;
     }
     // ... and the next start reads back exactly what this one ended with.
@@ -768,11 +782,14 @@ void TestSettings::presets()
             if (i < count)
                 expected[i] = stored(i);
     } else if (fails && noWW >= 0) {
-        // Read up to the sub-key that fails; the rest stays as it was.
+        // Every preset is read; only the missing width keeps what it had.
         expected.resize(count);
-        for (int i : subKeys)
-            if (i < noWW)
-                expected[i] = stored(i);
+        for (int i : subKeys) {
+            const int kept_ww = expected[i].ww;
+            expected[i] = stored(i);
+            if (i == noWW)
+                expected[i].ww = kept_ww;
+        }
     }
     QCOMPARE(describe(ww_wl_presets), describe(expected));
 
@@ -924,6 +941,57 @@ void TestSettings::corruptFile()
     QCOMPARE(reg.read_string("Customer Name"), QString("Korvantex"));
     QVERIFY(reg.open_key(kPresetsKey, false));
     QCOMPARE(reg.read_integer("WWWL Presets Count"), 7);
+}
+
+void TestSettings::oneBadValueInTheFile_data()
+{
+    QTest::addColumn<QByteArray>("good");
+    QTest::addColumn<QByteArray>("bad");
+    QTest::addColumn<QString>("broken");  // the value that takes its default
+    QTest::newRow("a string where a number belongs")
+        << QByteArray("\"Max Format\": 6") << QByteArray("\"Max Format\": \"6\"") << "Max Format";
+    QTest::newRow("a value name broken by a NUL byte")
+        << QByteArray("\"Print Font Size\"") << QByteArray("\"Print\\u0000Font Size\"") << "Print Font Size";
+    QTest::newRow("a number too large for its kind")
+        << QByteArray("\"Draw Line Width\": 3") << QByteArray("\"Draw Line Width\": 1e300") << "Draw Line Width";
+}
+
+// One bad value in a file edited by hand: the user's other values and presets
+// survive, and the file as it was is kept beside the repaired one.
+void TestSettings::oneBadValueInTheFile()
+{
+    QFETCH(QByteArray, good);
+    QFETCH(QByteArray, bad);
+    QFETCH(QString, broken);
+    start_like_main_window();
+    set_custom();
+    max_format = 6;
+    line_width = 3;
+    Save_Settings();
+    const QString path = zv::settings_file_path();
+    QByteArray text = zv_test::read_bytes(path);
+    QCOMPARE(text.count(good), 1);
+    text.replace(good, bad);
+    QVERIFY(zv_test::write_bytes(path, text));
+
+    start_like_main_window();
+    QVariantMap expected = custom_values();
+    expected["Max Format"] = 6;
+    expected["Draw Line Width"] = 3;
+    expected[broken] = spec_defaults().value(broken);
+    for (const Entry& e : stored_entries()) {
+        if (e.name == "Annotation_Color")
+            continue;
+        QVERIFY2(e.get() == resolve(expected.value(e.name)),
+                 qPrintable(e.name + ": " + e.get().toString()));
+    }
+    QCOMPARE(describe(ww_wl_presets), describe(custom_presets()));
+    QCOMPARE(zv_test::read_bytes(path + ".corrupt"), text);
+    // The repaired file reads back without another repair.
+    const QByteArray repaired = zv_test::read_bytes(path);
+    start_like_main_window();
+    QCOMPARE(zv_test::read_bytes(path), repaired);
+    QVERIFY(!QFileInfo::exists(path + ".corrupt.1"));
 }
 
 void TestSettings::unreadableFile_data()
