@@ -69,6 +69,16 @@ private slots:
             << QVector<int>{};
         QTest::newRow("zoom: up to 500 %") << middle << -1 << ct12 << QVector<int>{400, 40, 0, 0, 100, 490} << false
                                          << QPoint(0, -10) << op::kZoom << QVector<int>{500, 0};
+        // A small picture fitted to a large viewport shows above 500 %: a drag
+        // down draws it back toward the range; a drag up takes it no further.
+        QTest::newRow("zoom: down 1 px at 703 %") << middle << -1 << ct12 << QVector<int>{400, 40, 0, 0, 100, 703}
+                                                << false << QPoint(0, 1) << op::kZoom << QVector<int>{702, 0};
+        QTest::newRow("zoom: down 250 px at 703 % enters the range")
+            << middle << -1 << ct12 << QVector<int>{400, 40, 0, 0, 100, 703} << false << QPoint(0, 250) << op::kZoom
+            << QVector<int>{453, 0};
+        QTest::newRow("zoom: up at 703 % is dropped")
+            << middle << -1 << ct12 << QVector<int>{400, 40, 0, 0, 100, 703} << false << QPoint(0, -1) << -1
+            << QVector<int>{};
         QTest::newRow("zoom: none with a region inset")
             << middle << -1 << ct12 << plain << true << QPoint(0, -10) << -1 << QVector<int>{};
 
