@@ -3,6 +3,8 @@
 // centring, fit and actual size with their tool-mode rule, and the depth rule
 // of the preset action.
 #include "tests/viewer_test_form.h"
+#include "viewer/operation_codes.h"
+#include "viewer/overlay_painter.h"
 #include "viewer/window_level.h"
 
 #include <QtTest>
@@ -365,6 +367,56 @@ private slots:
         QCOMPARE(im->ViewWidth(), 64);
         QCOMPARE(im->ViewLeft(), (im->ClientWidth() - 64) / 2);
         QCOMPARE(f.image_forms.zoom[0], 100);
+    }
+
+    // The overlay's zoom text is the zoom the picture is painted at after
+    // everything that fits it anew: the fit action, a layout, a resized main
+    // window, a quarter turn of a fitted picture, and a fitted viewport that
+    // changed size and was painted again.
+    void zoom_text_follows_every_fit_data()
+    {
+        QTest::addColumn<QString>("change");
+        for (const char* change : {"fit action", "one viewport", "four viewports", "window resized", "quarter turn",
+                                   "viewport resized and painted"})
+            QTest::newRow(change) << QString::fromLatin1(change);
+    }
+    void zoom_text_follows_every_fit()
+    {
+        QFETCH(QString, change);
+        ViewerForm v;
+        TForm1& f = v.f();
+        auto_fit_on_load = true;
+        v.put(0, zv_test::grey16(64, 32, 12, false, [](int x, int) { return x; }));
+        zv::ImageControl* im = v.image(0);
+        f.Set_Zoom(im, 300, true);
+        QCOMPARE(f.image_forms.zoom_text[0], QStringLiteral("Zoom: 300 %"));
+        if (change == "quarter turn" || change == "viewport resized and painted") {
+            f.Fit_Image_To_Viewport(im);
+            f.image_forms.set_zoom(0, 300);  // the text as it was before the fit
+        }
+
+        if (change == "fit action")
+            f.Apply_Viewport_Operation(zv::op::kFit);
+        else if (change == "one viewport")
+            f.View_One_Image_ActExecute(nullptr);
+        else if (change == "four viewports")
+            f.View_Four_Images_ActExecute(nullptr);
+        else if (change == "window resized")
+            f.resize(f.width() - 300, f.height() - 200);
+        else if (change == "quarter turn")
+            f.Rotate_Viewport(im, 90);
+        else if (change == "viewport resized and painted")
+            im->resize(im->width() / 2, im->height());
+        QCoreApplication::processEvents();
+        (void)im->grab();  // what the screen shows now
+
+        QVERIFY(im->Bitmap() != nullptr);
+        QCOMPARE(im->PaintSizeMode(), int(zv::smFit));
+        const int painted = im->PaintZoomFactor();
+        QVERIFY2(painted != 300, qPrintable(QString::number(painted)));
+        QCOMPARE(f.image_forms.zoom[0], painted);
+        QCOMPARE(f.image_forms.zoom_text[0], QStringLiteral("Zoom: %1 %").arg(painted));
+        QCOMPARE(f.Viewport_Overlay_Scene(0).zoom_text, QStringLiteral("Zoom: %1 %").arg(painted));
     }
 
     // ---- the depth rule of the preset action

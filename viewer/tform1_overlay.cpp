@@ -122,6 +122,12 @@ void TForm1::Image1Paint(QObject* Sender, QPainter& canvas, const zv::ViewTransf
     const auto* image = qobject_cast<const zv::ImageControl*>(Sender);
     if (!image || !image->Bitmap() || !zv::is_viewport_number(image->Tag()))
         return;
+    // A fitted picture's zoom follows its viewport and its picture (a resize,
+    // a turned picture, a cine's frames): the overlay shows the zoom painted
+    // now, and the record keeps it for the next drag and the text sizes.
+    const int n = image->Tag();
+    if (const int painted = image->PaintZoomFactor(); image_forms.zoom[size_t(n)] != painted)
+        image_forms.set_zoom(n, painted);
     zv::OverlayScene scene = Viewport_Overlay_Scene(image->Tag());
     scene.area = image->size();
     zv::OverlayPainter(zv::OverlayTarget::screen).paint(canvas, view, scene);
