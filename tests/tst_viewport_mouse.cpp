@@ -228,6 +228,45 @@ private slots:
         QVERIFY(repaints >= 1);
     }
 
+    // A 16-bit grey picture file is shown over its own range of values; the
+    // first right drag moves that window a little, it does not start from a
+    // window of 1 (a black-and-white threshold).
+    void window_drag_on_a_16_bit_grey_picture()
+    {
+        ViewerForm v;
+        TForm1& f = v.f();
+        QImage png(64, 64, QImage::Format_Grayscale16);
+        for (int y = 0; y < 64; ++y) {
+            auto* row = reinterpret_cast<quint16*>(png.scanLine(y));
+            for (int x = 0; x < 64; ++x)
+                row[x] = quint16(1000 + y * 64 + x);  // 1000 .. 5095
+        }
+        const QString path = v.env->root() + "/grey16.png";
+        QVERIFY(png.save(path, "PNG"));
+        v.load_picture(0, path);
+        zv::ImageControl* im = v.image(0);
+        QTRY_VERIFY(im->Bitmap() != nullptr);
+        QCOMPARE(im->ImageBitDepth(), 16);
+        QVERIFY(im->GrayScaleKind() != 0);
+        const QImage before = im->display_image().convertToFormat(QImage::Format_Grayscale8);
+        QVERIFY(qGray(before.pixel(0, 0)) <= 1);
+        QVERIFY(qGray(before.pixel(63, 63)) >= 254);
+
+        drag(im, Qt::RightButton, im->rect().center(), {QPoint(2, 0)});
+        QCOMPARE(f.tool_mode, tool::kWindowLevel);
+        // The window the picture was shown with, 4095 wide about 3047.5, widened by 10.
+        QCOMPARE(f.image_forms.ww[0], 4105);
+        QCOMPARE(f.image_forms.wl[0], 3048);
+        const QImage after = im->display_image().convertToFormat(QImage::Format_Grayscale8);
+        for (const QPoint at : {QPoint(0, 0), QPoint(20, 10), QPoint(32, 32), QPoint(50, 40), QPoint(63, 63)})
+            QVERIFY2(std::abs(qGray(after.pixel(at)) - qGray(before.pixel(at))) <= 2,
+                     qPrintable(QStringLiteral("%1,%2: %3 then %4")
+                                    .arg(at.x())
+                                    .arg(at.y())
+                                    .arg(qGray(before.pixel(at)))
+                                    .arg(qGray(after.pixel(at)))));
+    }
+
     // Qt's double click reaches the viewport in the order the engine expects:
     // press, click, release, double click, a second press marked double, release.
     void double_click_order()
