@@ -13,7 +13,9 @@
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcdatset.h>
 
+#include <QColorDialog>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QtTest>
@@ -226,6 +228,44 @@ private slots:
         QObject::disconnect(watch);
         QVERIFY(f.drawing_objects[0].isEmpty());
         QVERIFY(repaints >= 1);
+    }
+
+    // A right press on a point of a drawing object opens the colour menu,
+    // whose choice recolours the object's text. The menu keeps the release
+    // for itself, as a real pop-up does: the viewport sees the press alone,
+    // and its "Se# ..., Img# ..." label must not stay hidden after it.
+    void colour_menu_from_a_point_keeps_the_label()
+    {
+        ViewerForm v;
+        TForm1& f = v.f();
+        v.load(0, zv_test::write_ramp_ct(v.env->root() + "/ct.dcm"));
+        zv::ImageControl* im = v.image(0);
+        QTRY_VERIFY(im->Bitmap() != nullptr);
+        QLabel* label = f.viewport_label(0);
+        QVERIFY(label->isVisible());
+        QVERIFY(label->text().startsWith(QStringLiteral("Se# ")));
+
+        const QPoint p = im->rect().center();
+        f.Apply_Viewport_Operation(tool::kLine);
+        drag(im, Qt::LeftButton, p, {QPoint(30, 0)});
+        QCOMPARE(f.drawing_objects[0].size(), 1);
+        f.drawing_objects[0][0].back_color = -1;
+
+        zv::DialogSeam::set_menu_hook([&](QMenu& menu, const QPoint&) -> QAction* {
+            menus_ << &menu;
+            return &menu == f.PopupMenu1 ? f.ChangeBackgroundColor1 : nullptr;
+        });
+        zv::DialogSeam::set_modal_hook([](QDialog& d) {
+            if (auto* picker = qobject_cast<QColorDialog*>(&d))
+                picker->setCurrentColor(QColor(255, 0, 0));
+            return int(QDialog::Accepted);
+        });
+        QTest::mousePress(im, Qt::RightButton, Qt::NoModifier, p);
+        QCOMPARE(menus_, QList<QMenu*>{f.PopupMenu1});
+        QCOMPARE(f.drawing_objects[0][0].back_color, int32_t(0x0000FF));
+        QVERIFY(label->isVisible());
+        QVERIFY(!f.mouse_engaged);
+        QCOMPARE(f.object_under_edit, -1);
     }
 
     // A 16-bit grey picture file is shown over its own range of values; the

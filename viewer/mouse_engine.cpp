@@ -86,8 +86,18 @@ void MouseEngine::press(MouseHost& host, int n, Qt::MouseButton button, ShiftSta
         const PictureFacts p = host.picture(n);
         host.dispatch(Operation(deep_picture(p) && p.grey ? op::kWindowLevelTool : op::kBrightnessContrastTool));
         host.object_under_edit() = hit;
-        if (hit != -1)
+        if (hit != -1) {
             host.open_menu(n, ViewportMenu::object_colours, client);
+            // The menu took the rest of the gesture: its release went to the
+            // menu, not to the viewport. The press ends as a release would
+            // end it, so the info labels stay shown and no drag is left
+            // engaged without a button.
+            host.object_under_edit() = -1;
+            host.mouse_engaged() = false;
+            edit_.press_client = client;
+            last_ = client;
+            return;
+        }
         break;
     }
     default:

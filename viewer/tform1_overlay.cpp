@@ -87,8 +87,9 @@ void recolour_object_text(TForm1& f, TextColour which)
     zv::ImageControl* image = f.viewport_image(n);
     QVector<TDrawing_Objects>& list = f.drawing_objects[size_t(n)];
     const int32_t index = f.object_under_edit;
-    // Only a press on the text box chose a text to recolour; a press on a point did not.
-    if (!image || !zv::valid_object_index(list, index) || list[index].handle != zv::handle::kTextBox)
+    // The press found the object on one of its points or on its text box:
+    // either way it is the object whose text the user chose to recolour.
+    if (!image || !zv::valid_object_index(list, index) || list[index].handle == zv::handle::kNone)
         return;
     const std::optional<int32_t> colour = zv::pick_colour(f, std::nullopt);
     if (!colour || !zv::valid_object_index(list, index))
