@@ -230,6 +230,32 @@ private slots:
         QVERIFY(repaints >= 1);
     }
 
+    // pydicom's 64 x 64 MR fitted to a large viewport shows above 500 %; a
+    // middle drag down zooms it out a point a pixel, and the overlay tells
+    // the zoom it is painted at.
+    void zoom_drag_on_a_small_picture_fitted_above_500_percent()
+    {
+        const QString folder = zv_test::pydicom_test_files();
+        if (folder.isEmpty())
+            QSKIP("pydicom's test files are not installed");
+        ViewerForm v;
+        TForm1& f = v.f();
+        auto_fit_on_load = true;
+        v.load(0, folder + "/MR_small.dcm");
+        zv::ImageControl* im = v.image(0);
+        QTRY_VERIFY(im->Bitmap() != nullptr);
+        const int fitted = im->PaintZoomFactor();
+        QVERIFY2(fitted > 500, qPrintable(QString::number(fitted)));
+
+        drag(im, Qt::MiddleButton, im->rect().center(), {QPoint(0, 4), QPoint(0, 6)});
+        QCOMPARE(f.tool_mode, tool::kZoom);
+        QCOMPARE(im->PaintZoomFactor(), fitted - 10);
+        QCOMPARE(f.image_forms.zoom_text[0], QStringLiteral("Zoom: %1 %").arg(fitted - 10));
+        // Up again takes it no further above the range than it is.
+        drag(im, Qt::MiddleButton, im->rect().center(), {QPoint(0, -3)});
+        QCOMPARE(im->PaintZoomFactor(), fitted - 10);
+    }
+
     // A right press on a point of a drawing object opens the colour menu,
     // whose choice recolours the object's text. The menu keeps the release
     // for itself, as a real pop-up does: the viewport sees the press alone,
