@@ -2,6 +2,7 @@
 // table on the screen, brightness and contrast, zoom keeping the centre,
 // centring, fit and actual size with their tool-mode rule, and the depth rule
 // of the preset action.
+#include "tests/grey_dicom_fixture.h"
 #include "tests/viewer_test_form.h"
 #include "viewer/operation_codes.h"
 #include "viewer/overlay_painter.h"
@@ -417,6 +418,29 @@ private slots:
         QCOMPARE(f.image_forms.zoom[0], painted);
         QCOMPARE(f.image_forms.zoom_text[0], QStringLiteral("Zoom: %1 %").arg(painted));
         QCOMPARE(f.Viewport_Overlay_Scene(0).zoom_text, QStringLiteral("Zoom: %1 %").arg(painted));
+    }
+
+    // A cine's frames reach the image control after the load: however its
+    // first frame is fitted, the overlay shows the zoom it is painted at.
+    void zoom_text_of_a_cine_is_the_zoom_painted()
+    {
+        ViewerForm v;
+        TForm1& f = v.f();
+        auto_fit_on_load = true;
+        zv_test::GreyImageSpec spec;
+        spec.rows = 48;
+        spec.columns = 64;
+        spec.bits_stored = 12;
+        spec.frames = 3;
+        spec.sample = [](int frame, int x, int y) { return 100 * frame + x + y; };
+        const QString path = v.env->root() + "/cine.dcm";
+        QVERIFY(zv_test::write_grey_dicom(path, spec));
+        v.load(0, path);
+        zv::ImageControl* im = v.image(0);
+        QTRY_VERIFY(im->Bitmap() != nullptr);
+        QTRY_VERIFY(im->PaintZoomFactor() > 500);  // the first frame fitted
+        (void)im->grab();
+        QCOMPARE(f.image_forms.zoom_text[0], QStringLiteral("Zoom: %1 %").arg(im->PaintZoomFactor()));
     }
 
     // ---- the depth rule of the preset action
