@@ -99,7 +99,7 @@ void TForm1::Set_Zoom(zv::ImageControl* image, int32_t zoom, bool repaint)
         const int cy1 = half_rounded(image->ViewHeight()) + image->ViewTop();
         image->SetViewLeft(image->ViewLeft() - (cx1 - cx0));
         image->SetViewTop(image->ViewTop() - (cy1 - cy0));
-        image_forms.set_zoom(int(n), zoom);
+        image_forms.set_zoom(int(n), image->PaintZoomFactor());
     }
     if (repaint)
         image->RepaintAll();
