@@ -420,6 +420,20 @@ private slots:
         QCOMPARE(f.Viewport_Overlay_Scene(0).zoom_text, QStringLiteral("Zoom: %1 %").arg(painted));
     }
 
+    // A zoom below what the control paints (a locked zoom of 0, say) is
+    // recorded and told as the zoom painted, 1 %, before any repaint.
+    void zoom_below_one_percent_is_told_as_painted()
+    {
+        ViewerForm v;
+        TForm1& f = v.f();
+        v.put(0, zv_test::grey16(64, 32, 12, false, [](int x, int) { return x; }));
+        zv::ImageControl* im = v.image(0);
+        f.Set_Zoom(im, 0, false);
+        QCOMPARE(im->PaintZoomFactor(), 1);
+        QCOMPARE(f.image_forms.zoom[0], 1);
+        QCOMPARE(f.image_forms.zoom_text[0], QStringLiteral("Zoom: 1 %"));
+    }
+
     // A cine's frames reach the image control after the load: however its
     // first frame is fitted, the overlay shows the zoom it is painted at.
     void zoom_text_of_a_cine_is_the_zoom_painted()
