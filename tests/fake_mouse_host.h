@@ -29,6 +29,7 @@ public:
     int32_t mode = -1;
     bool engaged = false;
     int32_t edit = -1;
+    int32_t edit_while_menu_open = -2;  // the object under edit when the last menu opened
     bool playing = false;
     Timage_forms record;
     std::array<QVector<TDrawing_Objects>, 4> lists;
@@ -87,6 +88,7 @@ public:
     }
     void open_menu(int n, zv::ViewportMenu menu, QPoint client) override
     {
+        edit_while_menu_open = edit;
         log << QStringLiteral("menu %1 %2 at %3,%4")
                    .arg(menu == zv::ViewportMenu::object_colours ? "colours" : "image")
                    .arg(n)

@@ -1,8 +1,8 @@
 // Text annotations and the colour menu on the main window, driven with Qt's
 // mouse and key events: a text box dragged open, two lines typed, a click
 // outside stores them; a double click opens them again and a single click
-// does not; the colour menu recolours the text of the object pressed, only
-// through its text box; and "Clear Selected Measurements" pressed while the
+// does not; the colour menu recolours the text of the object pressed, on
+// its text box or on one of its points; and "Clear Selected Measurements" pressed while the
 // editor is open leaves the other annotations' texts alone.
 #include "platform/tcolor.h"
 #include "tests/viewer_test_form.h"
@@ -174,7 +174,7 @@ private slots:
     }
 
     // The colour menu recolours the text of the object under the right
-    // press, only when the press was on its text box and the colour was
+    // press, on its text box or on one of its points, when the colour was
     // confirmed; it works for measurements as for annotations.
     void colour_menu_target_rule_data()
     {
@@ -188,7 +188,9 @@ private slots:
         QTest::newRow("text box, font") << QPoint(110, 110) << "font" << true << int32_t(-1) << kRed << true;
         QTest::newRow("text box, cancelled") << QPoint(110, 110) << "back" << false << int32_t(-1) << int32_t(0xFF00FF)
                                              << true;
-        QTest::newRow("first point") << QPoint(20, 20) << "back" << true << int32_t(-1) << int32_t(0xFF00FF) << false;
+        QTest::newRow("first point, background") << QPoint(20, 20) << "back" << true << kRed << int32_t(0xFF00FF)
+                                                 << true;
+        QTest::newRow("second point, font") << QPoint(60, 60) << "font" << true << int32_t(-1) << kRed << true;
     }
     void colour_menu_target_rule()
     {

@@ -2,7 +2,10 @@
 // table on the screen, brightness and contrast, zoom keeping the centre,
 // centring, fit and actual size with their tool-mode rule, and the depth rule
 // of the preset action.
+#include "tests/grey_dicom_fixture.h"
 #include "tests/viewer_test_form.h"
+#include "viewer/operation_codes.h"
+#include "viewer/overlay_painter.h"
 #include "viewer/window_level.h"
 
 #include <QtTest>
@@ -365,6 +368,93 @@ private slots:
         QCOMPARE(im->ViewWidth(), 64);
         QCOMPARE(im->ViewLeft(), (im->ClientWidth() - 64) / 2);
         QCOMPARE(f.image_forms.zoom[0], 100);
+    }
+
+    // The overlay's zoom text is the zoom the picture is painted at after
+    // everything that fits it anew: the fit action, a layout, a resized main
+    // window, a quarter turn of a fitted picture, and a fitted viewport that
+    // changed size and was painted again.
+    void zoom_text_follows_every_fit_data()
+    {
+        QTest::addColumn<QString>("change");
+        for (const char* change : {"fit action", "one viewport", "four viewports", "window resized", "quarter turn",
+                                   "viewport resized and painted"})
+            QTest::newRow(change) << QString::fromLatin1(change);
+    }
+    void zoom_text_follows_every_fit()
+    {
+        QFETCH(QString, change);
+        ViewerForm v;
+        TForm1& f = v.f();
+        auto_fit_on_load = true;
+        v.put(0, zv_test::grey16(64, 32, 12, false, [](int x, int) { return x; }));
+        zv::ImageControl* im = v.image(0);
+        f.Set_Zoom(im, 300, true);
+        QCOMPARE(f.image_forms.zoom_text[0], QStringLiteral("Zoom: 300 %"));
+        if (change == "quarter turn" || change == "viewport resized and painted") {
+            f.Fit_Image_To_Viewport(im);
+            f.image_forms.set_zoom(0, 300);  // the text as it was before the fit
+        }
+
+        if (change == "fit action")
+            f.Apply_Viewport_Operation(zv::op::kFit);
+        else if (change == "one viewport")
+            f.View_One_Image_ActExecute(nullptr);
+        else if (change == "four viewports")
+            f.View_Four_Images_ActExecute(nullptr);
+        else if (change == "window resized")
+            f.resize(f.width() - 300, f.height() - 200);
+        else if (change == "quarter turn")
+            f.Rotate_Viewport(im, 90);
+        else if (change == "viewport resized and painted")
+            im->resize(im->width() / 2, im->height());
+        QCoreApplication::processEvents();
+        (void)im->grab();  // what the screen shows now
+
+        QVERIFY(im->Bitmap() != nullptr);
+        QCOMPARE(im->PaintSizeMode(), int(zv::smFit));
+        const int painted = im->PaintZoomFactor();
+        QVERIFY2(painted != 300, qPrintable(QString::number(painted)));
+        QCOMPARE(f.image_forms.zoom[0], painted);
+        QCOMPARE(f.image_forms.zoom_text[0], QStringLiteral("Zoom: %1 %").arg(painted));
+        QCOMPARE(f.Viewport_Overlay_Scene(0).zoom_text, QStringLiteral("Zoom: %1 %").arg(painted));
+    }
+
+    // A zoom below what the control paints (a locked zoom of 0, say) is
+    // recorded and told as the zoom painted, 1 %, before any repaint.
+    void zoom_below_one_percent_is_told_as_painted()
+    {
+        ViewerForm v;
+        TForm1& f = v.f();
+        v.put(0, zv_test::grey16(64, 32, 12, false, [](int x, int) { return x; }));
+        zv::ImageControl* im = v.image(0);
+        f.Set_Zoom(im, 0, false);
+        QCOMPARE(im->PaintZoomFactor(), 1);
+        QCOMPARE(f.image_forms.zoom[0], 1);
+        QCOMPARE(f.image_forms.zoom_text[0], QStringLiteral("Zoom: 1 %"));
+    }
+
+    // A cine's frames reach the image control after the load: however its
+    // first frame is fitted, the overlay shows the zoom it is painted at.
+    void zoom_text_of_a_cine_is_the_zoom_painted()
+    {
+        ViewerForm v;
+        TForm1& f = v.f();
+        auto_fit_on_load = true;
+        zv_test::GreyImageSpec spec;
+        spec.rows = 48;
+        spec.columns = 64;
+        spec.bits_stored = 12;
+        spec.frames = 3;
+        spec.sample = [](int frame, int x, int y) { return 100 * frame + x + y; };
+        const QString path = v.env->root() + "/cine.dcm";
+        QVERIFY(zv_test::write_grey_dicom(path, spec));
+        v.load(0, path);
+        zv::ImageControl* im = v.image(0);
+        QTRY_VERIFY(im->Bitmap() != nullptr);
+        QTRY_VERIFY(im->PaintZoomFactor() > 500);  // the first frame fitted
+        (void)im->grab();
+        QCOMPARE(f.image_forms.zoom_text[0], QStringLiteral("Zoom: %1 %").arg(im->PaintZoomFactor()));
     }
 
     // ---- the depth rule of the preset action

@@ -300,13 +300,18 @@ private slots:
         QTest::addColumn<QPoint>("p3");
         QTest::addColumn<QString>("text");
         QTest::addColumn<double>("radians");
-        QTest::newRow("third point below: 270.0") << QPoint(10, 10) << QPoint(50, 10) << QPoint(50, 50) << "270.0"
-                                                  << -std::numbers::pi / 2;
-        QTest::newRow("third point above: 90.0") << QPoint(10, 10) << QPoint(50, 10) << QPoint(50, -30) << "90.0"
-                                                 << std::numbers::pi / 2;
+        // A right angle reads 90.0 on whichever side the second leg lies.
+        QTest::newRow("right angle, third point below") << QPoint(10, 10) << QPoint(50, 10) << QPoint(50, 50) << "90.0"
+                                                        << -std::numbers::pi / 2;
+        QTest::newRow("right angle, third point above") << QPoint(10, 10) << QPoint(50, 10) << QPoint(50, -30)
+                                                        << "90.0" << std::numbers::pi / 2;
         QTest::newRow("straight") << QPoint(10, 10) << QPoint(50, 10) << QPoint(90, 10) << "180.0" << std::numbers::pi;
         QTest::newRow("45 degrees clockwise") << QPoint(60, 10) << QPoint(10, 10) << QPoint(50, 50) << "45.0"
                                               << std::numbers::pi / 4;
+        QTest::newRow("45 degrees counter-clockwise") << QPoint(50, 50) << QPoint(10, 10) << QPoint(60, 10) << "45.0"
+                                                      << -std::numbers::pi / 4;
+        QTest::newRow("135 degrees counter-clockwise") << QPoint(50, 10) << QPoint(10, 10) << QPoint(-30, -30)
+                                                       << "135.0" << -3 * std::numbers::pi / 4;
         QTest::newRow("leg without length") << QPoint(50, 10) << QPoint(50, 10) << QPoint(90, 40) << "0.0" << 0.0;
     }
     void angle_texts()

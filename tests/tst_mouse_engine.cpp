@@ -69,6 +69,16 @@ private slots:
             << QVector<int>{};
         QTest::newRow("zoom: up to 500 %") << middle << -1 << ct12 << QVector<int>{400, 40, 0, 0, 100, 490} << false
                                          << QPoint(0, -10) << op::kZoom << QVector<int>{500, 0};
+        // A small picture fitted to a large viewport shows above 500 %: a drag
+        // down draws it back toward the range; a drag up takes it no further.
+        QTest::newRow("zoom: down 1 px at 703 %") << middle << -1 << ct12 << QVector<int>{400, 40, 0, 0, 100, 703}
+                                                << false << QPoint(0, 1) << op::kZoom << QVector<int>{702, 0};
+        QTest::newRow("zoom: down 250 px at 703 % enters the range")
+            << middle << -1 << ct12 << QVector<int>{400, 40, 0, 0, 100, 703} << false << QPoint(0, 250) << op::kZoom
+            << QVector<int>{453, 0};
+        QTest::newRow("zoom: up at 703 % is dropped")
+            << middle << -1 << ct12 << QVector<int>{400, 40, 0, 0, 100, 703} << false << QPoint(0, -1) << -1
+            << QVector<int>{};
         QTest::newRow("zoom: none with a region inset")
             << middle << -1 << ct12 << plain << true << QPoint(0, -10) << -1 << QVector<int>{};
 
@@ -321,7 +331,9 @@ private slots:
     }
 
     // A right press on a drawing object: the window tool, then at once the
-    // colour menu for that object, before the rest of the press.
+    // colour menu for that object. The menu takes the rest of the gesture
+    // (its release is the menu's): the press ends with the menu, hiding no
+    // label and engaging no drag, and the object is no longer under edit.
     void right_press_on_an_object_opens_the_colour_menu_first()
     {
         FakeMouseHost h;
@@ -330,8 +342,11 @@ private slots:
         h.lists[0][0].text_y = 100;
         zv::MouseEngine e;
         e.press(h, 0, Qt::RightButton, zv::ssRight, QPoint(105, 110));
-        QCOMPARE(h.log.mid(0, 3), (QStringList{"dispatch 31", "menu colours 0 at 105,110", "labels hidden"}));
-        QCOMPARE(h.edit, 0);
+        QCOMPARE(h.log, (QStringList{"dispatch 31", "menu colours 0 at 105,110"}));
+        QCOMPARE(h.edit_while_menu_open, 0);
+        QCOMPARE(h.edit, -1);
+        QVERIFY(!h.engaged);
+        QCOMPARE(h.visible_labels, 0xFu);
         QCOMPARE(h.lists[0][0].handle, zv::handle::kTextBox);
         QCOMPARE(h.mode, tool::kWindowLevel);
         QCOMPARE(h.lists[0].size(), 1);  // grabbed nothing, drew nothing

@@ -292,6 +292,39 @@ private slots:
         QCOMPARE(text_of(zv::orientation_letters(c)), letters);
     }
 
+    // Image Orientation as a file may write it: the row neither of unit
+    // length nor quite perpendicular to the column. Each flip and turn moves
+    // the letters as it moves the picture's edges, as the unflipped picture
+    // shows them (right LAH, bottom F, left RPF, top H).
+    void flips_and_turns_of_a_plane_not_of_unit_length_data()
+    {
+        QTest::addColumn<double>("alpha");
+        QTest::addColumn<double>("beta");
+        QTest::addColumn<double>("gamma");
+        QTest::addColumn<QString>("letters");
+        QTest::newRow("top-bottom") << 180.0 << 0.0 << 0.0 << "LAH/H/RPF/F";
+        QTest::newRow("left-right") << 0.0 << 180.0 << 0.0 << "RPF/F/LAH/H";
+        QTest::newRow("90") << 0.0 << 0.0 << -90.0 << "H/LAH/F/RPF";
+        QTest::newRow("180") << 0.0 << 0.0 << -180.0 << "RPF/H/LAH/F";
+        QTest::newRow("270") << 0.0 << 0.0 << -270.0 << "F/RPF/H/LAH";
+        QTest::newRow("360") << 0.0 << 0.0 << -360.0 << "LAH/F/RPF/H";
+    }
+    void flips_and_turns_of_a_plane_not_of_unit_length()
+    {
+        QFETCH(double, alpha);
+        QFETCH(double, beta);
+        QFETCH(double, gamma);
+        QFETCH(QString, letters);
+        const DirectionCosines written{0.8, -0.6, 0.05, 0, 0, -1};
+        QCOMPARE(text_of(zv::orientation_letters(written)), QStringLiteral("LAH/F/RPF/H"));
+        DirectionCosines c = written;
+        QVERIFY(zv::rotate_image_plane({-120.3, 44.1, 17.9}, c, 512, 384, alpha, beta, gamma));
+        QCOMPARE(text_of(zv::orientation_letters(c)), letters);
+        // The turned directions are of unit length.
+        QVERIFY(std::fabs(std::hypot(c[0], c[1], c[2]) - 1.0) < 1e-9);
+        QVERIFY(std::fabs(std::hypot(c[3], c[4], c[5]) - 1.0) < 1e-9);
+    }
+
     // Patient Orientation cosines are not unit length; the turned ones are.
     void patient_orientation_plane_turns()
     {

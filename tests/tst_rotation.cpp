@@ -358,6 +358,36 @@ private slots:
         }
     }
 
+    // A file may write its Image Orientation neither of unit length nor
+    // quite perpendicular (here 0.8, -0.6, 0.05 and 0, 0, -1): the letters
+    // it shows still move with the picture's edges under every flip and turn.
+    void oblique_letters_follow_flips_and_turns_data()
+    {
+        QTest::addColumn<QList<int>>("codes");
+        const QList<QList<int>> sequences{{201}, {200}, {202}, {203}, {204}, {201, 202}, {202, 201}, {201, 203, 200}};
+        for (const QList<int>& seq : sequences) {
+            QString name;
+            for (int c : seq)
+                name += QString::number(c) + " ";
+            QTest::newRow(qPrintable(name)) << seq;
+        }
+    }
+    void oblique_letters_follow_flips_and_turns()
+    {
+        QFETCH(QList<int>, codes);
+        ViewerForm v;
+        const QString path = write_wide_file(v.env->root(), "oblique.dcm", "0.8\\-0.6\\0.05\\0\\0\\-1", true);
+        QVERIFY(load_fitted(v, path));
+        TForm1& f = v.f();
+        Edges expected = shown(f, 0);
+        QCOMPARE(text_of(expected), QStringLiteral("LAH/F/RPF/H"));
+        for (int code : codes) {
+            f.Apply_Viewport_Operation(code);
+            expected = edges_moved(code, expected);
+            QCOMPARE(text_of(shown(f, 0)), text_of(expected));
+        }
+    }
+
     // An empty viewport keeps its objects.
     void nothing_without_a_picture()
     {

@@ -13,7 +13,9 @@
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcdatset.h>
 
+#include <QColorDialog>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QtTest>
@@ -226,6 +228,109 @@ private slots:
         QObject::disconnect(watch);
         QVERIFY(f.drawing_objects[0].isEmpty());
         QVERIFY(repaints >= 1);
+    }
+
+    // pydicom's 64 x 64 MR fitted to a large viewport shows above 500 %; a
+    // middle drag down zooms it out a point a pixel, and the overlay tells
+    // the zoom it is painted at.
+    void zoom_drag_on_a_small_picture_fitted_above_500_percent()
+    {
+        const QString folder = zv_test::pydicom_test_files();
+        if (folder.isEmpty())
+            QSKIP("pydicom's test files are not installed");
+        ViewerForm v;
+        TForm1& f = v.f();
+        auto_fit_on_load = true;
+        v.load(0, folder + "/MR_small.dcm");
+        zv::ImageControl* im = v.image(0);
+        QTRY_VERIFY(im->Bitmap() != nullptr);
+        const int fitted = im->PaintZoomFactor();
+        QVERIFY2(fitted > 500, qPrintable(QString::number(fitted)));
+
+        drag(im, Qt::MiddleButton, im->rect().center(), {QPoint(0, 4), QPoint(0, 6)});
+        QCOMPARE(f.tool_mode, tool::kZoom);
+        QCOMPARE(im->PaintZoomFactor(), fitted - 10);
+        QCOMPARE(f.image_forms.zoom_text[0], QStringLiteral("Zoom: %1 %").arg(fitted - 10));
+        // Up again takes it no further above the range than it is.
+        drag(im, Qt::MiddleButton, im->rect().center(), {QPoint(0, -3)});
+        QCOMPARE(im->PaintZoomFactor(), fitted - 10);
+    }
+
+    // A right press on a point of a drawing object opens the colour menu,
+    // whose choice recolours the object's text. The menu keeps the release
+    // for itself, as a real pop-up does: the viewport sees the press alone,
+    // and its "Se# ..., Img# ..." label must not stay hidden after it.
+    void colour_menu_from_a_point_keeps_the_label()
+    {
+        ViewerForm v;
+        TForm1& f = v.f();
+        v.load(0, zv_test::write_ramp_ct(v.env->root() + "/ct.dcm"));
+        zv::ImageControl* im = v.image(0);
+        QTRY_VERIFY(im->Bitmap() != nullptr);
+        QLabel* label = f.viewport_label(0);
+        QVERIFY(label->isVisible());
+        QVERIFY(label->text().startsWith(QStringLiteral("Se# ")));
+
+        const QPoint p = im->rect().center();
+        f.Apply_Viewport_Operation(tool::kLine);
+        drag(im, Qt::LeftButton, p, {QPoint(30, 0)});
+        QCOMPARE(f.drawing_objects[0].size(), 1);
+        f.drawing_objects[0][0].back_color = -1;
+
+        zv::DialogSeam::set_menu_hook([&](QMenu& menu, const QPoint&) -> QAction* {
+            menus_ << &menu;
+            return &menu == f.PopupMenu1 ? f.ChangeBackgroundColor1 : nullptr;
+        });
+        zv::DialogSeam::set_modal_hook([](QDialog& d) {
+            if (auto* picker = qobject_cast<QColorDialog*>(&d))
+                picker->setCurrentColor(QColor(255, 0, 0));
+            return int(QDialog::Accepted);
+        });
+        QTest::mousePress(im, Qt::RightButton, Qt::NoModifier, p);
+        QCOMPARE(menus_, QList<QMenu*>{f.PopupMenu1});
+        QCOMPARE(f.drawing_objects[0][0].back_color, int32_t(0x0000FF));
+        QVERIFY(label->isVisible());
+        QVERIFY(!f.mouse_engaged);
+        QCOMPARE(f.object_under_edit, -1);
+    }
+
+    // A 16-bit grey picture file is shown over its own range of values; the
+    // first right drag moves that window a little, it does not start from a
+    // window of 1 (a black-and-white threshold).
+    void window_drag_on_a_16_bit_grey_picture()
+    {
+        ViewerForm v;
+        TForm1& f = v.f();
+        QImage png(64, 64, QImage::Format_Grayscale16);
+        for (int y = 0; y < 64; ++y) {
+            auto* row = reinterpret_cast<quint16*>(png.scanLine(y));
+            for (int x = 0; x < 64; ++x)
+                row[x] = quint16(1000 + y * 64 + x);  // 1000 .. 5095
+        }
+        const QString path = v.env->root() + "/grey16.png";
+        QVERIFY(png.save(path, "PNG"));
+        v.load_picture(0, path);
+        zv::ImageControl* im = v.image(0);
+        QTRY_VERIFY(im->Bitmap() != nullptr);
+        QCOMPARE(im->ImageBitDepth(), 16);
+        QVERIFY(im->GrayScaleKind() != 0);
+        const QImage before = im->display_image().convertToFormat(QImage::Format_Grayscale8);
+        QVERIFY(qGray(before.pixel(0, 0)) <= 1);
+        QVERIFY(qGray(before.pixel(63, 63)) >= 254);
+
+        drag(im, Qt::RightButton, im->rect().center(), {QPoint(2, 0)});
+        QCOMPARE(f.tool_mode, tool::kWindowLevel);
+        // The window the picture was shown with, 4095 wide about 3047.5, widened by 10.
+        QCOMPARE(f.image_forms.ww[0], 4105);
+        QCOMPARE(f.image_forms.wl[0], 3048);
+        const QImage after = im->display_image().convertToFormat(QImage::Format_Grayscale8);
+        for (const QPoint at : {QPoint(0, 0), QPoint(20, 10), QPoint(32, 32), QPoint(50, 40), QPoint(63, 63)})
+            QVERIFY2(std::abs(qGray(after.pixel(at)) - qGray(before.pixel(at))) <= 2,
+                     qPrintable(QStringLiteral("%1,%2: %3 then %4")
+                                    .arg(at.x())
+                                    .arg(at.y())
+                                    .arg(qGray(before.pixel(at)))
+                                    .arg(qGray(after.pixel(at)))));
     }
 
     // Qt's double click reaches the viewport in the order the engine expects:

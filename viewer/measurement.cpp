@@ -104,10 +104,9 @@ double vertex_angle(QPoint vertex, QPoint p3, QPoint p1)
 
 double angle_degrees(QPoint vertex, QPoint p3, QPoint p1)
 {
-    double d = vertex_angle(vertex, p3, p1) * 180.0 / std::numbers::pi;
-    if (d < 0.0)
-        d += 360.0;
-    return d;
+    // The sign only tells on which side the second leg lies; the angle the
+    // user measures is the one between the legs.
+    return std::fabs(vertex_angle(vertex, p3, p1)) * 180.0 / std::numbers::pi;
 }
 
 std::optional<RescaleRule> rescale_rule(const dicom_var& dv)

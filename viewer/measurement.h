@@ -73,8 +73,8 @@ int64_t Cross_Product_2D(QPoint a, QPoint b);
 // leg to p3, negative when the leg to p3 lies counter-clockwise on screen (y
 // down) of the leg to p1; 0 when a leg has no length.
 double vertex_angle(QPoint vertex, QPoint p3, QPoint p1);
-// The same in degrees, in [0, 360): swept clockwise on screen from the leg to
-// p1 to the leg to p3.
+// The angle between the two legs in degrees, 0 to 180, whichever way round
+// the legs were drawn: two perpendicular legs read 90.
 double angle_degrees(QPoint vertex, QPoint p3, QPoint p1);
 
 // How stored samples become CT numbers (the image's own record).

@@ -38,6 +38,18 @@ std::optional<int32_t> drag_within(int32_t value, int32_t change, int32_t lowest
     return int32_t(v);
 }
 
+std::optional<int32_t> drag_zoom(int32_t zoom, int32_t change)
+{
+    if (const auto z = drag_within(zoom, change, kZoomLeast, kZoomMost))
+        return z;
+    const int64_t z = int64_t(zoom) + change;
+    const bool nearer_from_above = zoom > kZoomMost && z > kZoomMost && z < zoom;
+    const bool nearer_from_below = zoom < kZoomLeast && z < kZoomLeast && z > zoom;
+    if (nearer_from_above || nearer_from_below)
+        return int32_t(z);
+    return std::nullopt;
+}
+
 void MouseEngine::flush_cursor(MouseHost& host)
 {
     if (cursor_) {
@@ -74,8 +86,18 @@ void MouseEngine::press(MouseHost& host, int n, Qt::MouseButton button, ShiftSta
         const PictureFacts p = host.picture(n);
         host.dispatch(Operation(deep_picture(p) && p.grey ? op::kWindowLevelTool : op::kBrightnessContrastTool));
         host.object_under_edit() = hit;
-        if (hit != -1)
+        if (hit != -1) {
             host.open_menu(n, ViewportMenu::object_colours, client);
+            // The menu took the rest of the gesture: its release went to the
+            // menu, not to the viewport. The press ends as a release would
+            // end it, so the info labels stay shown and no drag is left
+            // engaged without a button.
+            host.object_under_edit() = -1;
+            host.mouse_engaged() = false;
+            edit_.press_client = client;
+            last_ = client;
+            return;
+        }
         break;
     }
     default:
@@ -172,7 +194,7 @@ void MouseEngine::drag_step(MouseHost& host, int n, QPoint b, QPoint client, QPo
         // An inset covers the rectangle it was cut from only at its own zoom.
         if (host.has_region_inset(n))
             break;
-        if (const auto z = drag_within(host.zoom(n), -step.y(), kZoomLeast, kZoomMost)) {
+        if (const auto z = drag_zoom(host.zoom(n), -step.y())) {
             f.zoom[i] = *z;
             host.dispatch(Operation(op::kZoom, *z));
         }

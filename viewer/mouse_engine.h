@@ -44,6 +44,13 @@ WindowDrag drag_window(int32_t width, int32_t level, QPoint step, int bits_store
 // (the step is dropped, not clamped).
 std::optional<int32_t> drag_within(int32_t value, int32_t change, int32_t lowest, int32_t highest);
 
+// The zoom after a zoom drag step, or none when the step is dropped. Within
+// kZoomLeast .. kZoomMost every step is taken that stays there. A fit may put
+// a small picture above the range (or, in principle, below it): from there a
+// step is taken when it moves the zoom toward the range, so the picture can
+// be drawn back to the zooms a drag reaches.
+std::optional<int32_t> drag_zoom(int32_t zoom, int32_t change);
+
 class MouseEngine {
 public:
     void press(MouseHost& host, int n, Qt::MouseButton button, ShiftState keys, QPoint client);

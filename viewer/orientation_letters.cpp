@@ -119,6 +119,15 @@ TMatrix column_of(const Real_Point& p)
     return m;
 }
 
+// p scaled to unit length; a zero-length p has no direction.
+Real_Point unit(const Real_Point& p)
+{
+    const double length = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
+    if (length == 0.0 || !std::isfinite(length))
+        throw ZeroLengthVector();
+    return {p.x / length, p.y / length, p.z / length};
+}
+
 }  // namespace
 
 DirectionCosines orientation_from_dicom(const std::array<double, 6>& image_orientation, const QString& row_letters,
@@ -175,9 +184,17 @@ bool has_orientation(const DirectionCosines& cosines)
 bool rotate_image_plane(const std::array<double, 3>& position, DirectionCosines& cosines, double width,
                         double height, double alpha, double beta, double gamma)
 {
-    const double c0 = cosines[0], c1 = cosines[1], c2 = cosines[2];
-    const double c3 = cosines[3], c4 = cosines[4], c5 = cosines[5];
     try {
+        // Image Orientation as written in a file need not be of unit length
+        // (nor Patient Orientation's cosines of 1/k), and its two directions
+        // need not be exactly perpendicular: the directions are made unit
+        // first, and the plane's own axes below are the row, the column and
+        // the normal themselves, so that a flip or a turn moves the row and
+        // the column exactly as it moves the picture's edges.
+        const Real_Point row_unit = unit({cosines[0], cosines[1], cosines[2]});
+        const Real_Point column_unit = unit({cosines[3], cosines[4], cosines[5]});
+        const double c0 = row_unit.x, c1 = row_unit.y, c2 = row_unit.z;
+        const double c3 = column_unit.x, c4 = column_unit.y, c5 = column_unit.z;
         // Three corners of the picture in the patient: origin, end of the first row, end of the first column.
         const Real_Point p{position[0], position[1], position[2]};
         TMatrix a = column_of(p);
@@ -185,16 +202,19 @@ bool rotate_image_plane(const std::array<double, 3>& position, DirectionCosines&
         TMatrix c = column_of({p.x + height * c3, p.y + height * c4, p.z + height * c5});
         const Real_Point pb = point_of(b), pc = point_of(c);
         const Real_Point k{(pb.x + pc.x) / 2, (pb.y + pc.y) / 2, (pb.z + pc.z) / 2};
-        const Real_Point normal{c1 * c5 - c2 * c4, c2 * c3 - c0 * c5, c0 * c4 - c1 * c3};
+        const Real_Point normal = unit({c1 * c5 - c2 * c4, c2 * c3 - c0 * c5, c0 * c4 - c1 * c3});
         for (TMatrix* x : {&a, &b, &c}) {
             const Real_Point q = point_of(*x);
             Vector_To_Matrix(*x, {q.x - k.x, q.y - k.y, q.z - k.z});
         }
-        // U takes patient coordinates into the plane's own (row, column, normal); V takes them back.
-        const TMatrix u = TMatrix::CreateFromArray(4, {c0, c1, c2, 0, c3, c4, c5, 0, normal.x, normal.y, normal.z, 0,
+        // V takes the plane's own coordinates (along the row, the column and
+        // the normal) into the patient: its columns are the three directions.
+        // U, its inverse, takes patient coordinates into the plane's. For
+        // perpendicular directions U is V transposed, the rows of directions.
+        const TMatrix v = TMatrix::CreateFromArray(4, {c0, c3, normal.x, 0, c1, c4, normal.y, 0, c2, c5, normal.z, 0,
                                                        0, 0, 0, 1});
-        TMatrix v = u;
-        v.Invert();
+        TMatrix u = v;
+        u.Invert();
         const double to_radians = std::numbers::pi / 180.0;
         alpha *= to_radians;
         beta *= to_radians;

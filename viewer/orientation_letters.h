@@ -76,7 +76,9 @@ bool has_orientation(const DirectionCosines& cosines);
 // Turns the image plane through position, with a width x height picture,
 // about the picture's centre by the angles in degrees (x: along the rows, y:
 // down the columns, z: the normal), and writes the new directions as unit
-// cosines, kept to twelve decimals so that equal magnitudes stay equal.
+// cosines, kept to twelve decimals so that equal magnitudes stay equal. The
+// directions are made unit before the turn and need not be perpendicular:
+// a mirror reverses one of them exactly, a quarter turn exchanges them.
 // False, the cosines untouched, when the plane cannot be turned:
 // row and column parallel or zero, or a zero width or height.
 bool rotate_image_plane(const std::array<double, 3>& position, DirectionCosines& cosines, double width,

@@ -90,7 +90,6 @@ void TForm1::Set_Zoom(zv::ImageControl* image, int32_t zoom, bool repaint)
     {
         RepaintHold hold(image);
         image->SetRubberBandMode(false);
-        image_forms.zoom[n] = zoom;
         const int cx0 = half_rounded(image->ViewWidth()) + image->ViewLeft();
         const int cy0 = half_rounded(image->ViewHeight()) + image->ViewTop();
         image->SetPaintZoomFactor(zoom);
@@ -100,7 +99,7 @@ void TForm1::Set_Zoom(zv::ImageControl* image, int32_t zoom, bool repaint)
         const int cy1 = half_rounded(image->ViewHeight()) + image->ViewTop();
         image->SetViewLeft(image->ViewLeft() - (cx1 - cx0));
         image->SetViewTop(image->ViewTop() - (cy1 - cy0));
-        image_forms.zoom_text[n] = QStringLiteral("Zoom: %1 %").arg(image_forms.zoom[n]);
+        image_forms.set_zoom(int(n), image->PaintZoomFactor());
     }
     if (repaint)
         image->RepaintAll();
@@ -127,7 +126,9 @@ void TForm1::Fit_Image_To_Viewport(zv::ImageControl* image)
     image->SetPaintSizeMode(zv::smFit);
     image->SetAutoSetRects(true);
     Center_Image(image);
-    image_forms.zoom[size_t(image->Tag() & 3)] = image->PaintZoomFactor();
+    // The fit chose a zoom of its own: the overlay tells that one, not the
+    // zoom the picture had before.
+    image_forms.set_zoom(image->Tag(), image->PaintZoomFactor());
 }
 
 void TForm1::Show_Actual_Size(zv::ImageControl* image, bool centre, bool repaint)

@@ -87,8 +87,9 @@ void recolour_object_text(TForm1& f, TextColour which)
     zv::ImageControl* image = f.viewport_image(n);
     QVector<TDrawing_Objects>& list = f.drawing_objects[size_t(n)];
     const int32_t index = f.object_under_edit;
-    // Only a press on the text box chose a text to recolour; a press on a point did not.
-    if (!image || !zv::valid_object_index(list, index) || list[index].handle != zv::handle::kTextBox)
+    // The press found the object on one of its points or on its text box:
+    // either way it is the object whose text the user chose to recolour.
+    if (!image || !zv::valid_object_index(list, index) || list[index].handle == zv::handle::kNone)
         return;
     const std::optional<int32_t> colour = zv::pick_colour(f, std::nullopt);
     if (!colour || !zv::valid_object_index(list, index))
@@ -122,6 +123,12 @@ void TForm1::Image1Paint(QObject* Sender, QPainter& canvas, const zv::ViewTransf
     const auto* image = qobject_cast<const zv::ImageControl*>(Sender);
     if (!image || !image->Bitmap() || !zv::is_viewport_number(image->Tag()))
         return;
+    // A fitted picture's zoom follows its viewport and its picture (a resize,
+    // a turned picture, a cine's frames): the overlay shows the zoom painted
+    // now, and the record keeps it for the next drag and the text sizes.
+    const int n = image->Tag();
+    if (const int painted = image->PaintZoomFactor(); image_forms.zoom[size_t(n)] != painted)
+        image_forms.set_zoom(n, painted);
     zv::OverlayScene scene = Viewport_Overlay_Scene(image->Tag());
     scene.area = image->size();
     zv::OverlayPainter(zv::OverlayTarget::screen).paint(canvas, view, scene);

@@ -18,7 +18,7 @@ void place_turned_picture(TForm1& f, zv::ImageControl* image, const QRect& view_
 {
     if (image->PaintSizeMode() == zv::smFit) {
         f.Center_Image(image);
-        f.image_forms.zoom[size_t(image->Tag() & 3)] = image->PaintZoomFactor();
+        f.image_forms.set_zoom(image->Tag(), image->PaintZoomFactor());
         return;
     }
     const QRect view_after = image->view_rect();

@@ -144,11 +144,11 @@ void open_in_play_control(TForm1& f, zv::ImageControl* image, zv::PlayControl* c
     }
 }
 
-// A file without a window of its own (width 1 after the read) would show as a
-// black-and-white threshold; the window that spans the values of the picture
-// in the image control becomes the file's window, so "Reset window/level"
-// goes back to it and the overlay tells it. The viewport shows it too, unless
-// the window lock keeps the locked one.
+// A file without a window of its own (width 1 after the read, as for every
+// picture file) would show as a black-and-white threshold; the window that
+// spans the values of the picture in the image control becomes the file's
+// window, so "Reset window/level" goes back to it and the overlay tells it.
+// The viewport shows it too, unless the window lock keeps the locked one.
 void default_window_when_missing(TForm1& f, zv::ImageControl* image, size_t n)
 {
     const int d = image->ImageBitDepth();
@@ -587,6 +587,10 @@ void TForm1::Load_Image_Into_Viewport(zv::ImageControl* image, zv::PlayControl* 
     // A picture's pixels are square.
     image->SetPixelAspect(1.0);
     show_image_file_frames(*this, image, cine, path, std::move(clip));
+    // A grey picture of 9 to 16 bits shows over its own range of values; the
+    // viewport's window is that one, so a window drag starts from what the
+    // screen shows and not from the anonymous 1 / 1.
+    default_window_when_missing(*this, image, n);
     show_cine_panel_for(*this, dv.frames_count);
     Update_Depth_Actions();
     tool_mode = zv::tool::kNone;

@@ -50,6 +50,14 @@ struct Timage_forms {
     // Each viewport's region inset (at most one a viewport).
     std::array<zv::RegionInset, 4> region;
 
+    // Viewport n's zoom and the overlay text that tells it, always together:
+    // the text shows the zoom the picture is painted at.
+    void set_zoom(int n, int32_t percent)
+    {
+        zoom[size_t(n & 3)] = percent;
+        zoom_text[size_t(n & 3)] = QStringLiteral("Zoom: %1 %").arg(percent);
+    }
+
     // The edges of a viewport's orientation letters, in the order they are kept.
     enum OrientationEdge : int { kEdgeRight = 0, kEdgeBottom = 1, kEdgeLeft = 2, kEdgeTop = 3 };
     QString& orientation_label(int n, OrientationEdge edge) { return orientation_labels[size_t((n & 3) * 4 + edge)]; }
