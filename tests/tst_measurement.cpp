@@ -355,27 +355,33 @@ private slots:
         QTest::addColumn<double>("slope");
         QTest::addColumn<double>("intercept");
         QTest::addColumn<int>("ct");
+        QTest::addColumn<int>("header_bits");  // the record's Bits Stored when it is not the picture's
 
-        QTest::newRow("unsigned 12-bit") << 12 << 0 << false << 1000 << 1.0 << -1024.0 << -24;
-        QTest::newRow("unsigned 16-bit top") << 16 << 0 << false << 65535 << 1.0 << 0.0 << 65535;
-        QTest::newRow("signed 12-bit negative") << 12 << 1 << true << -1000 << 1.0 << 0.0 << -1000;
-        QTest::newRow("signed 12-bit positive") << 12 << 1 << true << 500 << 1.0 << -24.0 << 476;
-        QTest::newRow("signed 12-bit lowest") << 12 << 1 << true << -2048 << 1.0 << 0.0 << -2048;
-        QTest::newRow("signed 12-bit highest") << 12 << 1 << true << 2047 << 1.0 << 0.0 << 2047;
+        QTest::newRow("unsigned 12-bit") << 12 << 0 << false << 1000 << 1.0 << -1024.0 << -24 << 0;
+        QTest::newRow("unsigned 16-bit top") << 16 << 0 << false << 65535 << 1.0 << 0.0 << 65535 << 0;
+        QTest::newRow("signed 12-bit negative") << 12 << 1 << true << -1000 << 1.0 << 0.0 << -1000 << 0;
+        QTest::newRow("signed 12-bit positive") << 12 << 1 << true << 500 << 1.0 << -24.0 << 476 << 0;
+        QTest::newRow("signed 12-bit lowest") << 12 << 1 << true << -2048 << 1.0 << 0.0 << -2048 << 0;
+        QTest::newRow("signed 12-bit highest") << 12 << 1 << true << 2047 << 1.0 << 0.0 << 2047 << 0;
         // The same sample kept in its 12 bits without the sign extended.
-        QTest::newRow("signed 12-bit, not sign-extended") << 12 << 1 << true << 0x0C18 << 1.0 << 0.0 << -1000;
-        QTest::newRow("signed 12-bit zero") << 12 << 1 << true << 0 << 1.0 << -3.0 << -3;
-        QTest::newRow("signed 16-bit lowest") << 16 << 1 << true << -32768 << 1.0 << 0.0 << -32768;
-        QTest::newRow("signed 16-bit highest") << 16 << 1 << true << 32767 << 1.0 << 1.0 << 32768;
-        QTest::newRow("signed 16-bit -1") << 16 << 1 << true << -1 << 2.0 << 0.0 << -2;
+        QTest::newRow("signed 12-bit, not sign-extended") << 12 << 1 << true << 0x0C18 << 1.0 << 0.0 << -1000 << 0;
+        QTest::newRow("signed 12-bit zero") << 12 << 1 << true << 0 << 1.0 << -3.0 << -3 << 0;
+        QTest::newRow("signed 16-bit lowest") << 16 << 1 << true << -32768 << 1.0 << 0.0 << -32768 << 0;
+        QTest::newRow("signed 16-bit highest") << 16 << 1 << true << 32767 << 1.0 << 1.0 << 32768 << 0;
+        QTest::newRow("signed 16-bit -1") << 16 << 1 << true << -1 << 2.0 << 0.0 << -2 << 0;
         // A real slope: 1001 x 0.5 - 1024 = -523.5, halves to even.
-        QTest::newRow("slope 0.5, half to even down") << 12 << 0 << false << 1001 << 0.5 << -1024.0 << -524;
-        QTest::newRow("slope 0.5, half to even up") << 12 << 0 << false << 1003 << 0.5 << -1024.0 << -522;
-        QTest::newRow("slope 0.5 is not the intercept") << 12 << 0 << false << 2000 << 0.5 << -1024.0 << -24;
-        QTest::newRow("real intercept") << 12 << 0 << false << 100 << 1.0 << -1024.25 << -924;
-        // The signedness is the record's, whatever the bitmap says.
-        QTest::newRow("record unsigned") << 16 << 0 << true << -1000 << 1.0 << 0.0 << 64536;
-        QTest::newRow("unknown pixel representation") << 12 << 2 << false << 1000 << 1.0 << 0.0 << 0;
+        QTest::newRow("slope 0.5, half to even down") << 12 << 0 << false << 1001 << 0.5 << -1024.0 << -524 << 0;
+        QTest::newRow("slope 0.5, half to even up") << 12 << 0 << false << 1003 << 0.5 << -1024.0 << -522 << 0;
+        QTest::newRow("slope 0.5 is not the intercept") << 12 << 0 << false << 2000 << 0.5 << -1024.0 << -24 << 0;
+        QTest::newRow("real intercept") << 12 << 0 << false << 100 << 1.0 << -1024.25 << -924 << 0;
+        // The picture's own layout, as its window reads it, whatever the
+        // header says: a decoder keeps a JPEG 2000 codestream's precision and
+        // signedness where the header's Bits Stored or Pixel Representation
+        // disagree with them.
+        QTest::newRow("picture signed, record unsigned") << 16 << 0 << true << -1000 << 1.0 << 0.0 << -1000 << 0;
+        QTest::newRow("picture 16-bit, header Bits Stored 12")
+            << 16 << 1 << true << -2054 << 1.0 << -1024.0 << -3078 << 12;
+        QTest::newRow("unknown pixel representation") << 12 << 2 << false << 1000 << 1.0 << 0.0 << 0 << 0;
     }
     void ct_numbers()
     {
@@ -386,8 +392,9 @@ private slots:
         QFETCH(double, slope);
         QFETCH(double, intercept);
         QFETCH(int, ct);
+        QFETCH(int, header_bits);
         const zv::BitmapPtr b = grey16(4, 3, bits, bitmap_signed, [&](int x, int y) { return x == 2 && y == 1 ? sample : 7; });
-        dicom_var dv = ct_record(bits, representation, slope, intercept);
+        dicom_var dv = ct_record(header_bits ? header_bits : bits, representation, slope, intercept);
         dv.signed_pixels = 0;  // the pixel representation alone says it
         QCOMPARE(zv::pixel_to_ct_number(b.get(), dv, 2, 1), ct);
     }

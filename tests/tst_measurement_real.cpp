@@ -25,6 +25,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QtTest>
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <optional>
@@ -197,6 +198,76 @@ private slots:
         f.Set_Zoom(v.image(0), 237, true);
         f.Set_Pan_Offset(v.image(0), -41, 17);
         check_against_file(f, v.image(0), *ref);
+    }
+
+    // The CT number a text shows and the grey the screen shows come from the
+    // same sample: under a wide window every pixel's grey is the one its CT
+    // number gives. A JPEG 2000 file whose header says fewer bits than its
+    // codestream holds is the case where a header-led reading went wrong.
+    void ct_number_and_window_agree_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("header_bits");  // rewritten Bits Stored, or 0
+        QTest::addColumn<bool>("monochrome1");
+        QTest::newRow("JPEG 2000 CT as stored") << "693_J2KI.dcm" << 0 << false;
+        QTest::newRow("JPEG 2000 CT, header Bits Stored 12") << "693_J2KI.dcm" << 12 << false;
+        QTest::newRow("signed 16-bit CT") << "CT_small.dcm" << 0 << false;
+        QTest::newRow("MONOCHROME1") << "" << 0 << true;
+    }
+    void ct_number_and_window_agree()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, header_bits);
+        QFETCH(bool, monochrome1);
+        Viewer v;
+        TForm1& f = v.f();
+        QString path = v.env->root() + "/image.dcm";
+        if (monochrome1) {
+            zv_test::GreyImageSpec spec;
+            spec.rows = 40;
+            spec.columns = 50;
+            spec.bits_stored = 12;
+            spec.photometric = QStringLiteral("MONOCHROME1");
+            spec.sample = [](int, int x, int y) { return (x * 83 + y * 29) % 4096; };
+            spec.extra = [](DcmDataset& ds) {
+                ds.putAndInsertString(DCM_RescaleIntercept, "-1024");
+                ds.putAndInsertString(DCM_RescaleSlope, "1");
+            };
+            QVERIFY(zv_test::write_grey_dicom(path, spec));
+        } else if (header_bits) {
+            DcmFileFormat ff;
+            const QString source = zv_test::pydicom_test_files() + "/" + file;
+            QVERIFY(ff.loadFile(QFile::encodeName(source).constData()).good());
+            QVERIFY(ff.getDataset()->putAndInsertUint16(DCM_BitsStored, Uint16(header_bits)).good());
+            QVERIFY(ff.getDataset()->putAndInsertUint16(DCM_HighBit, Uint16(header_bits - 1)).good());
+            QVERIFY(ff.saveFile(QFile::encodeName(path).constData(), ff.getDataset()->getOriginalXfer()).good());
+        } else {
+            path = zv_test::pydicom_test_files() + "/" + file;
+        }
+        v.load(0, path);
+        zv::ImageControl* image = v.image(0);
+        QVERIFY(image->Bitmap());
+        constexpr int kWidth = 16384, kLevel = 0;
+        f.Apply_Window_Level(image, kWidth, kLevel, f.image_forms.rescale_intercept[0], f.image_forms.rescale_slope[0],
+                             true, false);
+        const QImage shown = image->display_image();
+        QCOMPARE(shown.size(), QSize(image->Bitmap()->width, image->Bitmap()->height));
+        int differing = 0;
+        QString first;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const int hu = f.Pixel_To_CT_Number(image, x, y);
+                const double t = std::clamp((hu - (kLevel - kWidth / 2.0)) / kWidth, 0.0, 1.0);
+                const int expected = int(std::lround((monochrome1 ? 1.0 - t : t) * 255.0));
+                const int grey = qGray(shown.pixel(x, y));
+                if (std::abs(grey - expected) > 1) {
+                    if (!differing)
+                        first = QString("(%1, %2): %3 HU, grey %4, expected %5").arg(x).arg(y).arg(hu).arg(grey).arg(expected);
+                    ++differing;
+                }
+            }
+        }
+        QVERIFY2(differing == 0, qPrintable(QString("%1 pixels differ, first %2").arg(differing).arg(first)));
     }
 
     // A CT in viewport 0 measured after a picture was loaded into viewport 1

@@ -69,6 +69,8 @@ private slots:
     void ramp_colours();
     void layout_from_the_picture_data();
     void layout_from_the_picture();
+    void modality_values_of_the_picture_data();
+    void modality_values_of_the_picture();
 };
 
 void TestWindowStage::table_follows_the_window_data()
@@ -237,6 +239,61 @@ void TestWindowStage::layout_from_the_picture()
     QCOMPARE(stage.level_offset(), want_offset);
     QCOMPARE(stage.table_bits, want_bits);
     QCOMPARE(stage.low_bit, 0);
+}
+
+
+void TestWindowStage::modality_values_of_the_picture_data()
+{
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<bool>("is_signed");
+    QTest::addColumn<double>("slope");
+    QTest::addColumn<int>("shift");
+    QTest::addColumn<int>("lo");  // level indexes of the picture's range
+    QTest::addColumn<int>("hi");
+    QTest::addColumn<int>("width");  // the window that spans them
+    QTest::addColumn<int>("level");
+    QTest::addColumn<double>("value_of_lo");
+    // Intercept -1024 throughout.
+    QTest::newRow("unsigned 12-bit") << 12 << false << 1.0 << 0 << 0 << 4095 << 4095 << 1024 << -1024.0;
+    QTest::newRow("signed 16-bit") << 16 << true << 1.0 << 0 << 0 << 65535 << 65535 << -1024 << -33792.0;
+    QTest::newRow("slope 0 counts as 1") << 12 << false << 0.0 << 0 << 100 << 300 << 200 << -824 << -924.0;
+    // A 20-bit sample shifted right by 4: one shown step is 16 stored ones.
+    QTest::newRow("deep samples shifted by 4") << 16 << false << 1.0 << 4 << 0 << 1000 << 16000 << 6976 << -1024.0;
+    QTest::newRow("no range") << 12 << false << 1.0 << 0 << 7 << 7 << 2 << -1017 << -1017.0;
+}
+
+// How shown samples become modality values, and the window that spans a
+// picture's range, follow the picture's own layout and the deep-sample shift.
+void TestWindowStage::modality_values_of_the_picture()
+{
+    QFETCH(int, bits);
+    QFETCH(bool, is_signed);
+    QFETCH(double, slope);
+    QFETCH(int, shift);
+    QFETCH(int, lo);
+    QFETCH(int, hi);
+    QFETCH(int, width);
+    QFETCH(int, level);
+    QFETCH(double, value_of_lo);
+    zv::Bitmap b;
+    b.format = zv::Bitmap::Format::Gray16;
+    b.width = b.height = 1;
+    b.bits_stored = bits;
+    b.is_signed = is_signed;
+    b.data.assign(2, 0);
+    const zv::ModalityValues m = zv::modality_values(b, slope, -1024.0, shift);
+    QCOMPARE(m.bits, bits);
+    QCOMPARE(m.is_signed, is_signed);
+    QCOMPARE(m.of_level_index(lo), value_of_lo);
+    const zv::WindowSpan span = m.spanning_window(lo, hi);
+    QCOMPARE(span.width, width);
+    QCOMPARE(span.level, level);
+    // The window stage reads the same facts.
+    const zv::WindowStage stage = zv::window_stage(m, span.width, span.level);
+    QCOMPARE(stage.bits_stored, bits);
+    QCOMPARE(stage.is_signed, is_signed);
+    QCOMPARE(stage.slope, m.slope);
+    QCOMPARE(stage.level_offset(), m.level_offset());
 }
 
 QTEST_GUILESS_MAIN(TestWindowStage)

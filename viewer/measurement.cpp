@@ -109,57 +109,28 @@ double angle_degrees(QPoint vertex, QPoint p3, QPoint p1)
     return std::fabs(vertex_angle(vertex, p3, p1)) * 180.0 / std::numbers::pi;
 }
 
-std::optional<RescaleRule> rescale_rule(const dicom_var& dv)
+std::optional<ModalityValues> ct_values(const Bitmap* bitmap, const dicom_var& dv)
 {
-    if (dv.pixel_representation != 0 && dv.pixel_representation != 1)
+    if (!bitmap || (dv.pixel_representation != 0 && dv.pixel_representation != 1))
         return std::nullopt;
-    RescaleRule r;
-    // A slope of 0 stands for none given, as in the window arithmetic.
-    r.slope = dv.rescale_slope != 0.0 && std::isfinite(dv.rescale_slope) ? dv.rescale_slope : 1.0;
-    r.intercept = std::isfinite(dv.rescale_intercept) ? dv.rescale_intercept : 0.0;
-    r.bits_stored = dv.bits_stored >= 1 && dv.bits_stored <= 16 ? dv.bits_stored : 16;
-    r.is_signed = dv.pixel_representation == 1 || dv.signed_pixels != 0;
-    return r;
-}
-
-std::optional<double> ct_value(const Bitmap* bitmap, const RescaleRule& rule, int x, int y)
-{
-    // Only 9- to 16-bit grey pictures keep their stored samples.
-    if (!bitmap || bitmap->format != Bitmap::Format::Gray16 || x < 0 || y < 0 || x >= bitmap->width ||
-        y >= bitmap->height)
-        return std::nullopt;
-    const size_t i = (size_t(y) * size_t(bitmap->width) + size_t(x)) * 2;
-    if (i + 2 > bitmap->data.size())
-        return std::nullopt;
-    uint16_t raw = 0;
-    std::memcpy(&raw, bitmap->data.data() + i, 2);
-    int32_t stored = raw;
-    if (rule.is_signed) {
-        // The sample's bits stored as a two's complement number, whether the
-        // bitmap keeps it sign-extended or not.
-        const int bits = std::clamp(rule.bits_stored, 1, 16);
-        const uint32_t mask = (uint32_t(1) << bits) - 1;
-        const uint32_t v = uint32_t(raw) & mask;
-        stored = (v & (uint32_t(1) << (bits - 1))) ? int32_t(v) - int32_t(mask) - 1 : int32_t(v);
-    }
-    return double(stored) * rule.slope + rule.intercept;
+    return modality_values(*bitmap, dv.rescale_slope, dv.rescale_intercept);
 }
 
 int32_t pixel_to_ct_number(const Bitmap* bitmap, const dicom_var& dv, int x, int y)
 {
-    const auto rule = rescale_rule(dv);
-    if (!rule)
+    const auto values = ct_values(bitmap, dv);
+    if (!values)
         return 0;
-    const auto v = ct_value(bitmap, *rule, x, y);
+    const auto v = values->at(*bitmap, x, y);
     return v ? rounded(*v) : 0;
 }
 
 int32_t mean_ct_in_ellipse(const Bitmap* bitmap, const dicom_var& dv, int x1, int y1, int x2, int y2)
 {
-    const auto rule = rescale_rule(dv);
+    const auto values = ct_values(bitmap, dv);
     const int w = x2 - x1;
     const int h = y2 - y1;
-    if (!rule || !bitmap || bitmap->format != Bitmap::Format::Gray16 || w == 0 || h == 0)
+    if (!values || bitmap->format != Bitmap::Format::Gray16 || w == 0 || h == 0)
         return 0;
     const double cx = round_half_even(w / 2.0 + x1);
     const double cy = round_half_even(h / 2.0 + y1);
@@ -178,7 +149,7 @@ int32_t mean_ct_in_ellipse(const Bitmap* bitmap, const dicom_var& dv, int x1, in
             const double rx = (col - cx) / ax;
             if (rx * rx + ry * ry - 1.0 >= 0.001)
                 continue;
-            if (const auto v = ct_value(bitmap, *rule, col, row)) {
+            if (const auto v = values->at(*bitmap, col, row)) {
                 sum += *v;
                 ++count;
             }

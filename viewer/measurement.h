@@ -11,6 +11,7 @@
 #include "catalogue/dicom_var.h"
 #include "platform/bitmap.h"
 #include "platform/view_geometry.h"  // round_half_even
+#include "viewer/modality_values.h"
 
 #include <QChar>
 #include <QPoint>
@@ -77,21 +78,14 @@ double vertex_angle(QPoint vertex, QPoint p3, QPoint p1);
 // the legs were drawn: two perpendicular legs read 90.
 double angle_degrees(QPoint vertex, QPoint p3, QPoint p1);
 
-// How stored samples become CT numbers (the image's own record).
-struct RescaleRule {
-    double slope = 1.0;
-    double intercept = 0.0;
-    int bits_stored = 16;
-    bool is_signed = false;
-};
-// The rule of a record: a signed picture has pixel representation 1; none
-// other than 0 and 1 is known, which gives no rule.
-std::optional<RescaleRule> rescale_rule(const dicom_var& dv);
+// How the samples of a picture shown with the record `dv` become CT numbers:
+// the picture's own sample layout (as its window reads it) with the record's
+// rescale. None without a picture, or for a pixel representation other than
+// 0 and 1, which no rule is known for.
+std::optional<ModalityValues> ct_values(const Bitmap* bitmap, const dicom_var& dv);
 
-// The exact value stored * slope + intercept at bitmap column x, row y; none
-// when the bitmap is no 9- to 16-bit grey picture or the point lies outside.
-std::optional<double> ct_value(const Bitmap* bitmap, const RescaleRule& rule, int x, int y);
-// Rounded; 0 when there is no value.
+// The CT number at bitmap column x, row y, rounded; 0 when there is none
+// (no 9- to 16-bit grey picture, or a point outside it).
 int32_t pixel_to_ct_number(const Bitmap* bitmap, const dicom_var& dv, int x, int y);
 // Mean over the pixels of the ellipse inscribed in the box (x1, y1)-(x2, y2),
 // edges included with a tolerance of 0.001; rounded once, so a fractional

@@ -19,6 +19,7 @@
 #include "platform/sample_range.h"
 #include "platform/view_transform.h"
 #include "viewer/cine_speed.h"
+#include "viewer/modality_values.h"
 #include "viewer/operation_codes.h"
 
 #include <QApplication>
@@ -157,28 +158,16 @@ void default_window_when_missing(TForm1& f, zv::ImageControl* image, size_t n)
     int lo = 0, hi = 0;
     if (image->GetMinMaxVal(lo, hi) != 1 || hi <= lo)
         return;
-    // The level indexes were counted from the bitmap's own samples: its offset takes them back.
-    const int shift = zv::level_offset(*image->Bitmap());
-    const double slope = f.image_forms.rescale_slope[n] != 0.0 ? f.image_forms.rescale_slope[n] : 1.0;
-    const double a = (lo - shift) * slope + f.image_forms.rescale_intercept[n];
-    const double b = (hi - shift) * slope + f.image_forms.rescale_intercept[n];
-    const double width = std::abs(b - a);
-    f.image_forms.dicom_ww[n] = std::max(2, int(std::nearbyint(width)));
-    f.image_forms.dicom_wl[n] = int(std::nearbyint(std::min(a, b) + width / 2.0));
+    // The level indexes were counted from the bitmap's own samples.
+    const zv::WindowSpan span =
+        zv::modality_values(*image->Bitmap(), f.image_forms.rescale_slope[n], f.image_forms.rescale_intercept[n])
+            .spanning_window(lo, hi);
+    f.image_forms.dicom_ww[n] = span.width;
+    f.image_forms.dicom_wl[n] = span.level;
     if (!f.lock_window) {
         f.image_forms.ww[n] = f.image_forms.dicom_ww[n];
         f.image_forms.wl[n] = f.image_forms.dicom_wl[n];
     }
-}
-
-// Samples deeper than 16 bits reach the image control shifted right until they
-// fit; the viewport's slope then takes a shown sample to its modality value,
-// so windows stay in the file's own units.
-double slope_of_shown_samples(double slope, int value_shift)
-{
-    if (value_shift <= 0)
-        return slope;
-    return (slope != 0.0 ? slope : 1.0) * std::ldexp(1.0, value_shift);
 }
 
 // A pixel's height over its width. The image's own Pixel Aspect Ratio
@@ -374,7 +363,7 @@ void TForm1::Load_Dicom_Into_Viewport(zv::ImageControl* image, zv::PlayControl* 
     image_forms.wl[n] = image_forms.dicom_wl[n] = dv.window_center1;
     image_forms.modality[n] = dv.modality;
     image_forms.rescale_intercept[n] = dv.rescale_intercept;
-    image_forms.rescale_slope[n] = slope_of_shown_samples(dv.rescale_slope, value_shift);
+    image_forms.rescale_slope[n] = zv::shown_sample_slope(dv.rescale_slope, value_shift);
     image_forms.dicom[n] = dv;
     image_forms.dicom[n].rescale_slope = image_forms.rescale_slope[n];
     viewport_label(int(n))->hide();

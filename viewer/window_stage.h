@@ -6,6 +6,7 @@
 // the loaders, the cine frames and the dispatcher, window only through here.
 #include "platform/bitmap.h"
 #include "platform/window_lut.h"
+#include "viewer/modality_values.h"
 #include "viewer/window_level.h"
 
 #include <QRgb>
@@ -46,5 +47,7 @@ struct WindowStage {
 // from 0. The caller adds the control's table size and the picture's highest
 // level index when they differ from these.
 WindowStage window_stage(const Bitmap& picture, int32_t width, int32_t level, double intercept, double slope);
+// The same from the picture's modality values.
+WindowStage window_stage(const ModalityValues& values, int32_t width, int32_t level);
 
 }  // namespace zv
