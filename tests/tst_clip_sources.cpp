@@ -371,7 +371,6 @@ private slots:
         QString error;
         auto source = zv::open_frame_source(p, &error);
         QVERIFY2(source, qPrintable(error));
-        QCOMPARE(source->frame_count(), 2);
         for (int k : {0, 1, 2, 1, 2, 0, 3, 1, 0}) {
             const zv::BitmapPtr b = source->frame(k);
             if (k >= 2) {
@@ -381,6 +380,7 @@ private slots:
             QVERIFY2(b, qPrintable(QStringLiteral("page %1").arg(k)));
             QCOMPARE(zv_test::middle_grey(*b), zv_test::clip_grey(k));
         }
+        QCOMPARE(source->frame_count(), 2);
         // The picture loader counts the same pages.
         zv::BitmapList pages;
         QCOMPARE(zv::load_picture_file(p, 0, -1, pages), zv::kSuccess);

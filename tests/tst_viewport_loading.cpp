@@ -637,6 +637,37 @@ private slots:
             QCOMPARE(positions[i], (positions[i - 1] + 1) % 5);
     }
 
+    // A picture whose third page does not decode plays the two before it.
+    void a_picture_with_a_broken_page_plays_its_good_pages()
+    {
+        Viewer v;
+        TForm1& f = *v.form;
+        const QString path = v.env->root() + "/broken.tif";
+        QVERIFY(zv_test::write_grey_tiff(path, 3, 16, 12, 2));
+        v.load_picture(0, path);
+        QVERIFY2(v.messages.isEmpty(), qPrintable(v.messages.join('|')));
+        QCOMPARE(f.Cine1->FrameCount(), 2);
+        QVERIFY(f.Cine1->IsRunning());
+        QCOMPARE(f.Label15->text(), QStringLiteral("/2"));
+        QList<int> positions;
+        QStringList wrong;
+        const QMetaObject::Connection seen =
+            connect(f.Cine1, &zv::PlayControl::trackingPositionChanged, this, [&](double p) {
+                positions << int(p);
+                const zv::BitmapPtr b = v.image(0)->Bitmap();
+                const int grey = b ? zv_test::middle_grey(*b) : -1;
+                if (grey != zv_test::clip_grey(int(p)))
+                    wrong << QStringLiteral("page %1 showed grey %2").arg(int(p)).arg(grey);
+            });
+        f.Cine1->SetRate(5.0);
+        QTRY_VERIFY_WITH_TIMEOUT(positions.size() > 6, 5000);
+        disconnect(seen);
+        f.Cine1->Pause();
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('|')));
+        for (qsizetype i = 1; i < positions.size(); ++i)
+            QCOMPARE(positions[i], (positions[i - 1] + 1) % 2);
+    }
+
     // A cine opens as any picture does: fitted and centred, its zoom text
     // telling the zoom shown; the view of the picture before is gone. So it
     // stays when its first frame arrives.
