@@ -273,6 +273,8 @@ public:
     int32_t browse_step = 0;
     bool cine_view = false;
     bool cine_playing = false;
+    // The cine speed last set, in frames per second.
+    double cine_fps = 25.0;
     bool cancel_loading = false;
     // The root of the medium whose DICOMDIR is imported; the DICOMDIR reader
     // resolves the Referenced File IDs below it.
@@ -435,6 +437,8 @@ public:
     void Run_Cine();
     void Cine_Frame_Arrived(int k);
     void Set_Cine_Speed(double fps);
+    // The speed last set, as the rate of viewport v's play control.
+    void Apply_Cine_Speed_To(int v);
     void Enable_Cine_Controls(bool enabled);
     void Pause_Cine();
     void Next_Cine_Frame();
@@ -449,7 +453,9 @@ public:
     bool Shows_Cine(int v) const;
     // Viewport v's play control loops endlessly.
     bool Cine_Loops(int v) const;
-    // cine_playing := some viewport shows a clip that loops.
+    // Viewport v shows a clip that loops.
+    bool Cine_Plays(int v) const;
+    // cine_playing := the active viewport shows a clip that loops.
     void Update_Cine_Playing();
     // The play controls report being shown and hidden, so the playing flag
     // follows a viewport that a load or a layout hides.

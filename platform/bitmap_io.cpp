@@ -2,6 +2,7 @@
 
 #include "platform/image_error.h"
 #include "platform/packed_dib.h"
+#include "platform/picture_pages.h"
 
 #include <QSaveFile>
 #include <QFileInfo>
@@ -91,24 +92,21 @@ int load_picture_file(const QString& path, int first_page, int pages, BitmapList
     out.clear();
     if (!QFileInfo(path).isFile())
         return kErrorFileOpen;
-    QImageReader reader(path);
-    reader.setAutoTransform(false);
-    if (!reader.canRead())
+    if (!QImageReader(path).canRead())
         return kErrorFileFormat;
+    // Pages are counted and read as the play control counts them.
     const int first = std::max(first_page, 1) - 1;
-    for (int page = 0; pages < 0 || int(out.size()) < pages; ++page) {
-        QImage img;
-        if (!reader.read(&img))
-            break;
-        if (page >= first) {
-            auto b = std::make_shared<Bitmap>(bitmap_from_qimage(img));
-            if (b->is_null())
-                break;
+    const int last = pages < 0 ? kMaxPicturePages : first + pages;
+    bool whole = true;
+    count_picture_pages(path, last, [&](int page, const QImage& img) {
+        if (page < first || !whole)
+            return;
+        auto b = std::make_shared<Bitmap>(bitmap_from_qimage(img));
+        if (b->is_null())
+            whole = false;
+        else
             out.push_back(std::move(b));
-        }
-        if (!reader.jumpToNextImage())
-            break;
-    }
+    });
     return out.empty() ? kErrorFileFormat : kSuccess;
 }
 

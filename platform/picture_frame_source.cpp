@@ -1,9 +1,9 @@
-// Pages of a multi-page picture file (TIFF, GIF ...) played as frames, read
-// one at a time when asked for: a reader that can jump (TIFF) goes straight
-// to the page; one that reads only forward (GIF, whose pages build on each
-// other) reads on, or from the first page again when asked for an earlier one.
+// Pages of a multi-page picture file (TIFF, GIF ...) played as frames. The
+// pages are counted as the picture loader counts them, up to the first that
+// does not decode, and read one at a time when asked for.
 #include "platform/bitmap_io.h"
 #include "platform/frame_source.h"
+#include "platform/picture_pages.h"
 
 #include <QFileInfo>
 #include <QImageReader>
@@ -18,14 +18,23 @@ class PictureFrameSource : public FrameSource {
 public:
     bool open(const QString& path, QString* error)
     {
-        QImageReader reader(path);
-        if (!QFileInfo(path).isFile() || !reader.canRead()) {
+        QImageReader probe(path);
+        if (!QFileInfo(path).isFile() || !probe.canRead()) {
             if (error)
-                *error = reader.errorString();
+                *error = probe.errorString();
             return false;
         }
         path_ = path;
-        count_ = std::max(1, reader.imageCount());
+        // The first page stays at hand: it is the first asked for.
+        count_ = count_picture_pages(path, kMaxPicturePages, [this](int k, const QImage& page) {
+            if (k == 0)
+                keep(0, page);
+        });
+        if (count_ == 0) {
+            if (error)
+                *error = QStringLiteral("no page of the picture decodes");
+            return false;
+        }
         return true;
     }
     int frame_count() const override { return count_; }
@@ -37,19 +46,17 @@ public:
         if (k == cached_index_ && cached_)
             return cached_;
         // The reader is made on the thread that decodes, at the first page asked for.
-        if (!reader_ || (!jumps_ && k < next_))
-            restart();
-        if (jumps_)
-            next_ = k;
-        // Forward only: read and pass over the pages before k.
-        for (int guard = 0; next_ < k && guard < count_; ++guard) {
-            QImage skipped;
-            if (!read_next(&skipped))
-                return nullptr;
-        }
+        if (!reader_)
+            reader_ = std::make_unique<PicturePageReader>(path_);
         QImage img;
-        if (next_ != k || !read_next(&img))
+        if (!reader_->read(k, &img))
             return nullptr;
+        return keep(k, img);
+    }
+
+private:
+    BitmapPtr keep(int k, const QImage& img)
+    {
         auto b = std::make_shared<Bitmap>(bitmap_from_qimage(img));
         if (b->is_null())
             return nullptr;
@@ -58,31 +65,9 @@ public:
         return b;
     }
 
-private:
-    void restart()
-    {
-        reader_ = std::make_unique<QImageReader>(path_);
-        reader_->setAutoTransform(false);
-        jumps_ = reader_->jumpToImage(0);
-        next_ = 0;
-    }
-
-    // Reads page next_; a forward reader moves on by itself.
-    bool read_next(QImage* img)
-    {
-        if (jumps_ && !reader_->jumpToImage(next_))
-            return false;
-        if (!reader_->read(img) || img->isNull())
-            return false;
-        ++next_;
-        return true;
-    }
-
     QString path_;
     int count_ = 0;
-    std::unique_ptr<QImageReader> reader_;
-    bool jumps_ = false;  // the reader goes straight to any page
-    int next_ = 0;        // the page the reader reads next
+    std::unique_ptr<PicturePageReader> reader_;
     int cached_index_ = -1;
     BitmapPtr cached_;
 };

@@ -45,6 +45,8 @@ public:
     // none). It holds for every source until written again.
     double Rate() const { return rate_; }
     void SetRate(double rate);
+    // The source's own frame rate (0 without a source, or one that gives none).
+    double SourceFrameRate() const { return source_fps_; }
 
     // Current frame from 0; writing it seeks (clamped to the source) and
     // reports the change once the frame is decoded.

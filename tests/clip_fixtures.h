@@ -67,7 +67,8 @@ inline bool make_grey_clip(const QString& out, const QStringList& codec_args, in
 }
 
 // A multi-page TIFF of 8-bit grey pages, uncompressed: page k at clip_grey(k).
-inline bool write_grey_tiff(const QString& path, int pages, int width = 16, int height = 12)
+// Page broken_page, when given, has its strip placed beyond the end of the file.
+inline bool write_grey_tiff(const QString& path, int pages, int width = 16, int height = 12, int broken_page = -1)
 {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly))
@@ -102,7 +103,7 @@ inline bool write_grey_tiff(const QString& path, int pages, int width = 16, int 
         entry(258, 3, 8);                // BitsPerSample
         entry(259, 3, 1);                // Compression: none
         entry(262, 3, 1);                // Photometric: black is zero
-        entry(273, 4, pixels);           // StripOffsets
+        entry(273, 4, k == broken_page ? 0x100000u : pixels);  // StripOffsets
         entry(277, 3, 1);                // SamplesPerPixel
         entry(278, 4, quint32(height));  // RowsPerStrip
         entry(279, 4, page_bytes);       // StripByteCounts

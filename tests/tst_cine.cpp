@@ -322,10 +322,84 @@ private slots:
         QCOMPARE(shown_value(v, 0), 7);
     }
 
+    // ---- a loop in another viewport
+
+    // A loop that goes on in one viewport while the other, active, shows a
+    // still picture: the panel and the flag speak of the active viewport, so
+    // saving and measuring the still picture go ahead; a click on the playing
+    // viewport brings its panel back, and there it stops.
+    void a_loop_in_another_viewport()
+    {
+        Viewer v;
+        TForm1& f = v.f();
+        v.as_after_an_import();
+        f.View_Two_Images_Horizontally_ActExecute(nullptr);
+        QList<int> save_asked;
+        zv::DialogSeam::set_save_picture_hook([&](const zv::DialogSeam::SavePictureRequest&, int& index) {
+            save_asked << index;
+            return QString();
+        });
+        f.Activate_Viewport(0);
+        v.load(0, write_clip(v.env->root() + "/a.dcm", 30, 0));
+        f.play1Click(f.play1);
+        QVERIFY(f.Cine1->IsRunning());
+        QVERIFY(f.cine_playing);
+
+        f.Activate_Viewport(1);
+        v.load(1, write_clip(v.env->root() + "/one.dcm", 1, 7));
+        QVERIFY(f.Cine1->IsRunning());  // viewport 0 loops on
+        QVERIFY(!f.Cine_Panel->isVisibleTo(&f));
+        QVERIFY(!f.cine_playing);
+
+        v.messages.clear();
+        f.Save_file_ActExecute(f.Save_file_Act);
+        QVERIFY2(!v.messages.contains(QStringLiteral("Please Stop Cine Playing First")), qPrintable(v.messages.join('|')));
+        QCOMPARE(save_asked.size(), 1);
+
+        zv::ImageControl* still = v.image(1);
+        f.Show_Actual_Size(still, true, false);
+        const QPoint a = still->view_transform().bitmap_to_client(QPoint(0, 0)) + QPoint(2, 2);
+        f.Apply_Viewport_Operation(zv::tool::kDistance);
+        zv_test::drag(still, Qt::LeftButton, a, {QPoint(20, 10), QPoint(20, 10)});
+        QCOMPARE(f.drawing_objects[1].size(), 1);
+        const TDrawing_Objects line = f.drawing_objects[1][0];
+        QVERIFY2(QPoint(line.x1, line.y1) != QPoint(line.x2, line.y2), "a dot, not a line");
+
+        // A click on the playing viewport: its panel, its flag, and Pause stops it.
+        QTest::mouseClick(v.image(0), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        QCOMPARE(f.image_forms.active_image, 0);
+        QVERIFY(f.Cine_Panel->isVisibleTo(&f));
+        QVERIFY(f.cine_playing);
+        v.messages.clear();
+        f.Save_file_ActExecute(f.Save_file_Act);
+        QCOMPARE(v.messages, QStringList{QStringLiteral("Please Stop Cine Playing First")});
+        f.stop1Click(f.stop1);
+        QVERIFY(!f.Cine1->IsRunning());
+        QVERIFY(!f.cine_playing);
+    }
+
+    // Cine frames are drawn with the same smoothing before and after a click
+    // in the viewport.
+    void cine_smoothing_stays_after_a_click()
+    {
+        Viewer v;
+        TForm1& f = v.f();
+        v.as_after_an_import();
+        v.load(0, write_clip(v.env->root() + "/one.dcm", 1, 7));
+        v.load(0, write_clip(v.env->root() + "/a.dcm", 30, 0));
+        QTRY_VERIFY(v.image(0)->Bitmap() != nullptr);
+        const int before = v.image(0)->PaintScaling();
+        QCOMPARE(before, int(zv::psNormal));
+        QTest::mouseClick(v.image(0), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        settle();
+        QCOMPARE(v.image(0)->PaintScaling(), before);
+        f.Cine1->Pause();
+    }
+
     // ---- the playing flag
 
-    // The flag tells whether any viewport loops: pausing one leaves it set
-    // while another plays.
+    // The flag tells whether the active viewport loops: a loop in another
+    // viewport leaves it clear, and activating that viewport sets it.
     void playing_flag_over_two_viewports()
     {
         Viewer v;
@@ -338,15 +412,17 @@ private slots:
         f.play1Click(f.play1);  // viewport 0
         QVERIFY(f.cine_playing);
         f.Activate_Viewport(1);
+        QVERIFY(!f.cine_playing);
         f.play1Click(f.play1);
         QVERIFY(f.cine_playing);
         f.stop1Click(f.stop1);  // viewport 1 pauses, viewport 0 still plays
         QVERIFY(!f.Cine2->IsRunning());
         QVERIFY(f.Cine1->IsRunning());
-        QVERIFY(f.cine_playing);
+        QVERIFY(!f.cine_playing);
         settle();
-        QVERIFY(f.cine_playing);
+        QVERIFY(!f.cine_playing);
         f.Activate_Viewport(0);
+        QVERIFY(f.cine_playing);
         f.stop1Click(f.stop1);
         QVERIFY(!f.cine_playing);
     }
@@ -368,6 +444,7 @@ private slots:
         QVERIFY(!f.cine_playing);
         f.View_Four_Images_ActExecute(nullptr);  // no strip: no page is loaded over it
         QVERIFY(f.Cine2->IsRunning());
+        f.Activate_Viewport(1);
         QVERIFY(f.cine_playing);
         f.Cine2->Pause();
     }
@@ -383,8 +460,10 @@ private slots:
         f.Activate_Viewport(1);
         f.play1Click(f.play1);
         f.Activate_Viewport(0);
-        QVERIFY(f.cine_playing);
+        QVERIFY(f.Cine2->IsRunning());
         v.load(1, write_clip(v.env->root() + "/one.dcm", 1, 7));
+        QVERIFY(!f.Cine2->IsRunning());
+        f.Activate_Viewport(1);
         QVERIFY(!f.cine_playing);
     }
 
@@ -402,13 +481,13 @@ private slots:
         f.Activate_Viewport(1);
         f.play1Click(f.play1);
         f.Activate_Viewport(0);
-        QVERIFY(f.cine_playing);
+        QVERIFY(f.Cine2->IsRunning());
         f.Invert_ActExecute(nullptr);
         QVERIFY(!f.Cine1->IsRunning());
         QCOMPARE(f.Cine1->CurrentFramePosition(), 3);
         QVERIFY(f.Cine2->IsRunning());
         QCOMPARE(f.Cine2->PlayCount, 0);
-        QVERIFY(f.cine_playing);
+        QVERIFY(!f.cine_playing);  // the active viewport stays paused
         f.Cine2->Pause();
     }
 

@@ -2,9 +2,11 @@
 // that decodes frames ahead of the play position. The clips are made here by
 // the ffmpeg tool, frame k flat grey at 8 * k, so a frame tells which it is.
 // Plain logic: this program links the core library only.
+#include "platform/bitmap_io.h"
 #include "platform/ffmpeg_frame_source.h"
 #include "platform/frame_prefetcher.h"
 #include "platform/frame_source.h"
+#include "platform/image_error.h"
 #include "tests/clip_fixtures.h"
 #include "tests/fake_frame_source.h"
 
@@ -358,6 +360,31 @@ private slots:
                      qPrintable(QStringLiteral("page %1: grey %2").arg(k).arg(middle_grey(*b))));
         }
         QVERIFY(!source->frame(6));
+    }
+
+    // A page that does not decode ends the pages: those before it play, read
+    // again and again in any order, and it is never read twice.
+    void picture_with_a_broken_page()
+    {
+        const QString p = path("broken.tif");
+        QVERIFY(zv_test::write_grey_tiff(p, 3, 16, 12, 2));
+        QString error;
+        auto source = zv::open_frame_source(p, &error);
+        QVERIFY2(source, qPrintable(error));
+        for (int k : {0, 1, 2, 1, 2, 0, 3, 1, 0}) {
+            const zv::BitmapPtr b = source->frame(k);
+            if (k >= 2) {
+                QVERIFY(!b);
+                continue;
+            }
+            QVERIFY2(b, qPrintable(QStringLiteral("page %1").arg(k)));
+            QCOMPARE(zv_test::middle_grey(*b), zv_test::clip_grey(k));
+        }
+        QCOMPARE(source->frame_count(), 2);
+        // The picture loader counts the same pages.
+        zv::BitmapList pages;
+        QCOMPARE(zv::load_picture_file(p, 0, -1, pages), zv::kSuccess);
+        QCOMPARE(int(pages.size()), 2);
     }
 
     // Clips are chosen by their names; a clip's name on a picture is no picture.

@@ -382,7 +382,9 @@ private slots:
         cine->Pause();
         for (int k : {0, 7, 29, 12}) {
             cine->SetCurrentFramePosition(k);
-            QTRY_VERIFY(v.image(0)->Bitmap() && v.image(0)->Bitmap()->sample(2, 2) == k);
+            // The first frame shows from the load on: its position event comes after.
+            QTRY_VERIFY(v.image(0)->Bitmap() && v.image(0)->Bitmap()->sample(2, 2) == k &&
+                        f.VrTrackBar1->value() == k + 1);
             QCOMPARE(f.Label14->text(), QString::number(k + 1));
             QCOMPARE(f.VrTrackBar1->value(), k + 1);
         }
@@ -574,6 +576,138 @@ private slots:
         b.close();
         v.load_picture(3, broken);
         QCOMPARE(v.messages, QStringList{QStringLiteral("Error Loading file")});
+    }
+
+    // A picture of several pages plays them through the play control of the
+    // viewport it was loaded into, endlessly, each page on screen in turn.
+    void multi_page_pictures_play_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("5-page TIFF") << "pages.tif";
+        QTest::newRow("5-frame GIF") << "pages.gif";
+    }
+    void multi_page_pictures_play()
+    {
+        QFETCH(QString, file);
+        Viewer v;
+        TForm1& f = *v.form;
+        const QString path = v.env->root() + "/" + file;
+        if (file.endsWith(".tif")) {
+            QVERIFY(zv_test::write_grey_tiff(path, 5));
+        } else {
+            QString log;
+            QVERIFY2(zv_test::run_ffmpeg({"-f", "rawvideo", "-pix_fmt", "gray", "-s", "16x12", "-framerate", "10", "-i",
+                                          "-", path},
+                                         zv_test::grey_frames(5, 16, 12), &log),
+                     qPrintable(log));
+        }
+        v.load_picture(0, path);
+        QVERIFY2(v.messages.isEmpty(), qPrintable(v.messages.join('|')));
+        zv::ImageControl* image = v.image(0);
+        QCOMPARE(f.Cine1->SourceFile(), path);
+        QCOMPARE(f.Cine1->FrameCount(), 5);
+        QVERIFY(f.Cine1->isVisibleTo(&f));
+        QVERIFY(f.Cine1->IsRunning());
+        QCOMPARE(f.Cine1->PlayCount, 0);
+        QVERIFY(f.cine_playing);
+        QVERIFY(f.Cine_Panel->isVisibleTo(&f));
+        QCOMPARE(f.Label15->text(), QStringLiteral("/5"));
+        QCOMPARE(f.VrTrackBar1->maximum(), 5);
+
+        // Every page shows when its position is told, and after the last the
+        // first comes again.
+        QList<int> positions;
+        QStringList wrong;
+        const QMetaObject::Connection seen =
+            connect(f.Cine1, &zv::PlayControl::trackingPositionChanged, this, [&](double p) {
+                positions << int(p);
+                const zv::BitmapPtr b = image->Bitmap();
+                const int grey = b ? zv_test::middle_grey(*b) : -1;
+                // GIF's palette of greys is close, not exact.
+                if (std::abs(grey - zv_test::clip_grey(int(p))) > 2)
+                    wrong << QStringLiteral("page %1 showed grey %2").arg(int(p)).arg(grey);
+            });
+        f.Cine1->SetRate(5.0);
+        QTRY_VERIFY_WITH_TIMEOUT(positions.size() > 12, 5000);
+        disconnect(seen);
+        f.Cine1->Pause();
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('|')));
+        QVERIFY(positions.contains(4));
+        for (qsizetype i = 1; i < positions.size(); ++i)
+            QCOMPARE(positions[i], (positions[i - 1] + 1) % 5);
+    }
+
+    // A picture whose third page does not decode plays the two before it.
+    void a_picture_with_a_broken_page_plays_its_good_pages()
+    {
+        Viewer v;
+        TForm1& f = *v.form;
+        const QString path = v.env->root() + "/broken.tif";
+        QVERIFY(zv_test::write_grey_tiff(path, 3, 16, 12, 2));
+        v.load_picture(0, path);
+        QVERIFY2(v.messages.isEmpty(), qPrintable(v.messages.join('|')));
+        QCOMPARE(f.Cine1->FrameCount(), 2);
+        QVERIFY(f.Cine1->IsRunning());
+        QCOMPARE(f.Label15->text(), QStringLiteral("/2"));
+        QList<int> positions;
+        QStringList wrong;
+        const QMetaObject::Connection seen =
+            connect(f.Cine1, &zv::PlayControl::trackingPositionChanged, this, [&](double p) {
+                positions << int(p);
+                const zv::BitmapPtr b = v.image(0)->Bitmap();
+                const int grey = b ? zv_test::middle_grey(*b) : -1;
+                if (grey != zv_test::clip_grey(int(p)))
+                    wrong << QStringLiteral("page %1 showed grey %2").arg(int(p)).arg(grey);
+            });
+        f.Cine1->SetRate(5.0);
+        QTRY_VERIFY_WITH_TIMEOUT(positions.size() > 6, 5000);
+        disconnect(seen);
+        f.Cine1->Pause();
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('|')));
+        for (qsizetype i = 1; i < positions.size(); ++i)
+            QCOMPARE(positions[i], (positions[i - 1] + 1) % 2);
+    }
+
+    // A cine opens as any picture does: fitted and centred, its zoom text
+    // telling the zoom shown; the view of the picture before is gone. So it
+    // stays when its first frame arrives.
+    void a_cine_opens_fitted_and_centred_data()
+    {
+        QTest::addColumn<int>("viewport");
+        QTest::newRow("viewport 0") << 0;
+        QTest::newRow("viewport 1") << 1;
+    }
+    void a_cine_opens_fitted_and_centred()
+    {
+        QFETCH(int, viewport);
+        Viewer v;
+        TForm1& f = *v.form;
+        const bool fit_was = auto_fit_on_load;
+        const auto restore_fit = qScopeGuard([fit_was] { auto_fit_on_load = fit_was; });
+        auto_fit_on_load = true;
+        if (viewport > 0)
+            f.View_Two_Images_Horizontally_Act->Execute();
+        f.Activate_Viewport(viewport);
+        zv::ImageControl* im = v.image(viewport);
+        v.load(viewport, test_file("CT_small.dcm"));
+        f.Set_Zoom(im, 300, false);
+        f.Set_Pan_Offset(im, -40, -50);
+        v.load(viewport, write_square64(v.env->root() + "/square.dcm", 5, [](DcmDataset&) {}));
+        QVERIFY2(v.messages.isEmpty(), qPrintable(v.messages.join('|')));
+        const auto fitted_and_centred = [&](const char* when) {
+            QVERIFY2(im->Bitmap(), when);
+            QCOMPARE(im->ImageWidth(), 64);
+            const int zoom = im->PaintZoomFactor();
+            QVERIFY2(zoom > 150, when);
+            QCOMPARE(f.image_forms.zoom[size_t(viewport)], zoom);
+            QCOMPARE(f.image_forms.zoom_text[size_t(viewport)], QStringLiteral("Zoom: %1 %").arg(zoom));
+            QVERIFY2(im->ViewWidth() <= im->ClientWidth() && im->ViewHeight() <= im->ClientHeight(), when);
+            QCOMPARE(im->ViewLeft(), (im->ClientWidth() - im->ViewWidth()) / 2);
+            QCOMPARE(im->ViewTop(), (im->ClientHeight() - im->ViewHeight()) / 2);
+        };
+        fitted_and_centred("at once");
+        QVERIFY(show_frame(f, viewport, 3));
+        fitted_and_centred("after a frame");
     }
 
     void window_shift_comes_from_the_viewport_own_file()
@@ -847,7 +981,9 @@ private slots:
         QVERIFY(cine->isVisibleTo(&f));
         QVERIFY(cine->IsRunning());
         QCOMPARE(cine->PlayCount, 0);
-        QVERIFY(f.cine_playing);
+        // It plays; the flag tells it when its viewport is the active one.
+        QVERIFY(f.Cine_Plays(viewport));
+        QCOMPARE(f.cine_playing, viewport == f.image_forms.active_image);
         QCOMPARE(f.image_forms.file_name[n], clip);
         QCOMPARE(global_dicom_var.frames_count, 3);  // the clip's nominal count
         QCOMPARE(global_dicom_var.patient_name, QStringLiteral("Unknown Patient"));
@@ -1028,7 +1164,7 @@ private slots:
         QVERIFY2(v.messages.isEmpty(), qPrintable(v.messages.join('|')));
         QCOMPARE(f.Cine2->FrameCount(), 30);
         QVERIFY(f.Cine2->IsRunning());
-        QVERIFY(f.cine_playing);
+        QVERIFY(f.Cine_Plays(1));
         QTRY_VERIFY(v.image(1)->Bitmap() && v.image(1)->Bitmap() != shown);
         f.Cine2->Pause();
         f.Cine1->Pause();
@@ -1153,6 +1289,46 @@ private slots:
         QCOMPARE(f.Edit1->text(), QLocale().toString(fps, 'f', 2));
         QVERIFY(std::abs(f.Cine1->Rate() - rate) < 1e-9);
         global_dicom_var.frame_rate = 25.0;
+    }
+
+    // A clip or a picture's pages play at the speed shown, paced by their own
+    // frame rate, whatever DICOM file was read before, or none.
+    void sources_play_at_the_speed_shown_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("10 fps AVI") << "ten.avi";
+        QTest::newRow("5-page TIFF") << "pages.tif";
+    }
+    void sources_play_at_the_speed_shown()
+    {
+        QFETCH(QString, file);
+        Viewer v;
+        TForm1& f = *v.form;
+        const double rate_was = global_dicom_var.frame_rate;
+        const auto restore = qScopeGuard([rate_was] { global_dicom_var.frame_rate = rate_was; });
+        const QString path = v.env->root() + "/" + file;
+        if (file.endsWith(".tif")) {
+            QVERIFY(zv_test::write_grey_tiff(path, 5));
+        } else {
+            QString log;
+            QVERIFY2(zv_test::run_ffmpeg({"-f", "rawvideo", "-pix_fmt", "gray", "-s", "64x48", "-framerate", "10", "-i",
+                                          "-", "-c:v", "mjpeg", path},
+                                         zv_test::grey_frames(10), &log),
+                     qPrintable(log));
+        }
+        global_dicom_var.frame_rate = 15.0;  // a DICOM file read before
+        f.Set_Cine_Speed(30.0);
+        v.load_picture(0, path);
+        QVERIFY2(v.messages.isEmpty(), qPrintable(v.messages.join('|')));
+        QVERIFY(f.Cine1->IsRunning());
+        QCOMPARE(f.Edit1->text(), QLocale().toString(30.0, 'f', 2));
+        QCOMPARE(f.Cine1->FrameInterval(), 33);
+        global_dicom_var.frame_rate = 0.0;  // none read
+        f.Set_Cine_Speed(5.0);
+        QCOMPARE(f.Cine1->FrameInterval(), 200);
+        f.Set_Cine_Speed(20.0);
+        QCOMPARE(f.Cine1->FrameInterval(), 50);
+        f.Cine1->Pause();
     }
 
     // A load reads its file once: the attributes, the first frame and, for

@@ -33,10 +33,15 @@ QString cine_speed_text(double fps, const QLocale& locale)
     return plain.toString(fps, 'f', 2);
 }
 
+bool cine_plays(const CinePlayFacts& v)
+{
+    return v.shown && v.has_source && v.running && v.endless;
+}
+
 bool any_cine_playing(const std::array<CinePlayFacts, 4>& viewports)
 {
     for (const CinePlayFacts& v : viewports)
-        if (v.shown && v.has_source && v.running && v.endless)
+        if (cine_plays(v))
             return true;
     return false;
 }

@@ -33,9 +33,10 @@ struct CinePlayFacts {
     bool endless = false;     // it loops (played from the panel or a picture's pages)
 };
 
-// The playing flag: some viewport shows a clip that loops. A viewport that
-// only plays through once, is paused or no longer shows its cine does not
-// count, so pausing one viewport leaves the flag to the others.
+// A viewport plays: it shows a clip that loops. One that only plays through
+// once, is paused or no longer shows its cine does not.
+bool cine_plays(const CinePlayFacts& viewport);
+// Some viewport plays.
 bool any_cine_playing(const std::array<CinePlayFacts, 4>& viewports);
 
 // What the "View as Cine" toggle does from the mode it finds.

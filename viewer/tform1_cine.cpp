@@ -63,12 +63,21 @@ void TForm1::Set_Cine_Speed(double fps)
         return;
     Timer1->setInterval(zv::frame_interval_ms(fps));
     Edit1->setText(zv::cine_speed_text(fps));
-    // The active play control runs at this speed relative to the frame rate of
-    // the file read last.
-    if (zv::PlayControl* cine = viewport_cine(image_forms.active_image)) {
-        const double rate = global_dicom_var.frame_rate;
-        cine->SetRate(rate > 0.0 ? fps / rate : 1.0);
-    }
+    cine_fps = fps;
+    Apply_Cine_Speed_To(image_forms.active_image);
+}
+
+void TForm1::Apply_Cine_Speed_To(int v)
+{
+    zv::PlayControl* cine = viewport_cine(v);
+    if (!cine)
+        return;
+    // A source with a frame rate of its own (a clip, a picture's pages, a
+    // DICOM file with a frame time) plays at the speed shown. Without one the
+    // rate is taken against the DICOM file read last.
+    const double own = cine->SourceFrameRate();
+    const double rate = own > 0.0 ? own : global_dicom_var.frame_rate;
+    cine->SetRate(rate > 0.0 ? cine_fps / rate : 1.0);
 }
 
 void TForm1::UpDown1Click(QObject* /*Sender*/, int /*Button*/)
@@ -95,20 +104,25 @@ bool TForm1::Cine_Loops(int v) const
     return cine && cine->IsRunning() && cine->PlayCount == 0;
 }
 
+bool TForm1::Cine_Plays(int v) const
+{
+    const zv::PlayControl* cine = viewport_cine(v);
+    if (!cine)
+        return false;
+    zv::CinePlayFacts f;
+    f.shown = cine->isVisibleTo(this);
+    f.has_source = !cine->SourceFile().isEmpty() && cine->FrameCount() > 0;
+    f.running = cine->IsRunning();
+    f.endless = cine->PlayCount == 0;
+    return zv::cine_plays(f);
+}
+
+// The flag speaks of the active viewport, as the panel, export and printing
+// do: a loop in another viewport holds none of them back. It follows every
+// run, pause, load, layout change and change of the active viewport.
 void TForm1::Update_Cine_Playing()
 {
-    std::array<zv::CinePlayFacts, 4> facts;
-    for (int n = 0; n < 4; ++n) {
-        const zv::PlayControl* cine = viewport_cine(n);
-        if (!cine)
-            continue;
-        zv::CinePlayFacts& f = facts[size_t(n)];
-        f.shown = cine->isVisibleTo(this);
-        f.has_source = !cine->SourceFile().isEmpty() && cine->FrameCount() > 0;
-        f.running = cine->IsRunning();
-        f.endless = cine->PlayCount == 0;
-    }
-    cine_playing = zv::any_cine_playing(facts);
+    cine_playing = Cine_Plays(image_forms.active_image);
 }
 
 void TForm1::Watch_Play_Controls()
@@ -211,8 +225,8 @@ void TForm1::Cine_Frame_Arrived(int k)
         const QSignalBlocker quiet(VrTrackBar1);
         VrTrackBar1->setValue(zv::slider_position_of_frame(position));
     }
-    if (k == 0 && cine_loaded)
-        image->SetPaintSizeMode(zv::smFit);
+    // Viewport 0's cine was fitted by its first frame when it was loaded; a
+    // fit here would undo a zoom chosen before this frame came.
     image->RepaintAll();
     if (k == 0)
         cine_loaded = false;

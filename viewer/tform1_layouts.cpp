@@ -195,6 +195,9 @@ void TForm1::Activate_Viewport(int32_t viewport)
 
     Label14->setText(QString::number(VrTrackBar1->value()));
     Label15->setText(QStringLiteral("/") + QString::number(VrTrackBar1->maximum()));
+    // The cine panel, and the playing flag, follow the active viewport.
+    Cine_Panel->setVisible(Shows_Cine(viewport) || pages >= 2);
+    Update_Cine_Playing();
 }
 
 void TForm1::Image1Click(QObject* /*Sender*/) { Activate_Viewport(0); }

@@ -19,12 +19,14 @@ namespace {
 // The main window as the mouse engine sees it, for one event.
 class FormMouseHost final : public zv::MouseHost {
 public:
-    explicit FormMouseHost(TForm1& form) : f_(form) {}
+    // n: the viewport the event is for.
+    FormMouseHost(TForm1& form, int n) : f_(form), n_(n) {}
 
     int32_t& tool_mode() override { return f_.tool_mode; }
     bool& mouse_engaged() override { return f_.mouse_engaged; }
     int32_t& object_under_edit() override { return f_.object_under_edit; }
-    bool cine_playing() const override { return f_.cine_playing; }
+    // Only a loop in the viewport under the mouse holds its tools back.
+    bool cine_playing() const override { return f_.Cine_Plays(n_); }
     Timage_forms& forms() override { return f_.image_forms; }
     QVector<TDrawing_Objects>& objects(int n) override { return f_.drawing_objects[size_t(n & 3)]; }
     zv::NewObjectColours new_object_colours() const override
@@ -131,7 +133,10 @@ public:
         zv::ImageControl* im = image(n);
         if (f_.image_tmp)
             f_.image_tmp->CopyBitmapFrom(im->document());
-        im->SetPaintScaling(im->BitmapListCount() > 1 ? zv::psNormal : zv::psResample);
+        // Frames of several are shown as they are, whether the image control
+        // holds them all or the play control hands them over one by one.
+        const bool frames = im->BitmapListCount() > 1 || f_.Shows_Cine(n);
+        im->SetPaintScaling(frames ? zv::psNormal : zv::psResample);
     }
     void draw_inverted_outline(int n, QPoint a, QPoint b) override
     {
@@ -173,6 +178,7 @@ private:
     zv::ImageControl* image(int n) const { return f_.viewport_image(n); }
 
     TForm1& f_;
+    int n_ = 0;
 };
 
 }  // namespace
@@ -184,7 +190,7 @@ void TForm1::Viewport_Mouse_Down(zv::ImageControl* viewport, Qt::MouseButton But
 {
     if (!viewport || !zv::is_viewport_number(viewport->Tag()))
         return;
-    FormMouseHost host(*this);
+    FormMouseHost host(*this, viewport->Tag());
     mouse_engine.press(host, viewport->Tag(), Button, Shift, QPoint(X, Y));
 }
 
@@ -192,7 +198,7 @@ void TForm1::Viewport_Mouse_Move(zv::ImageControl* viewport, zv::ShiftState Shif
 {
     if (!viewport || !zv::is_viewport_number(viewport->Tag()))
         return;
-    FormMouseHost host(*this);
+    FormMouseHost host(*this, viewport->Tag());
     mouse_engine.move(host, viewport->Tag(), Shift, QPoint(X, Y));
 }
 
@@ -200,7 +206,7 @@ void TForm1::Viewport_Mouse_Up(zv::ImageControl* viewport, Qt::MouseButton Butto
 {
     if (!viewport || !zv::is_viewport_number(viewport->Tag()))
         return;
-    FormMouseHost host(*this);
+    FormMouseHost host(*this, viewport->Tag());
     mouse_engine.release(host, viewport->Tag(), Button, Shift, QPoint(X, Y));
 }
 

@@ -64,10 +64,14 @@ void remember_locked_window(TForm1& f, size_t n)
     f.locked_contrast = f.image_forms.contrast[n];
 }
 
-// The locked view, a fit, or the actual size centred.
-void apply_load_zoom(TForm1& f, zv::ImageControl* image)
+// The locked view, a fit, or the actual size centred. A cine in viewport 0 is
+// fitted whatever the rule: by its first frame, which the image control holds
+// from the load on.
+void apply_load_zoom(TForm1& f, zv::ImageControl* image, int frames)
 {
-    if (f.lock_zoom_pan) {
+    if (frames > 1 && (image->Tag() & 3) == 0 && image->Bitmap()) {
+        f.Fit_Image_To_Viewport(image);
+    } else if (f.lock_zoom_pan) {
         f.Set_Zoom(image, f.locked_zoom, false);
         image->SetViewLeft(f.locked_offset_x);
         image->SetViewTop(f.locked_offset_y);
@@ -125,7 +129,17 @@ void apply_load_window(TForm1& f, zv::ImageControl* image, size_t n, bool locked
 void open_in_play_control(TForm1& f, zv::ImageControl* image, zv::PlayControl* cine, const QString& path,
                           std::unique_ptr<zv::FrameSource> source, const QString& error)
 {
-    image->SetBitmap(nullptr);
+    // The image control keeps the first frame meanwhile, so the zoom rule
+    // that follows the load fits and centres the cine as it would a picture.
+    // The source has it decoded already (the loader's first frame, a clip's
+    // probe, a picture's first page).
+    image->SetBitmap(source ? source->frame(0) : nullptr);
+    if (image->Bitmap()) {
+        const size_t n = size_t(image->Tag() & 3);
+        f.apply_viewport_window(image, f.image_forms.ww[n], f.image_forms.wl[n], false, false);
+    }
+    // Frames are shown as they are, the same before and after any click.
+    image->SetPaintScaling(zv::psNormal);
     cine->AutoStart = false;
     cine->lower();
     cine->show();
@@ -143,6 +157,8 @@ void open_in_play_control(TForm1& f, zv::ImageControl* image, zv::PlayControl* c
         if (const double fps = zv::cine_speed_at(first_cine_rate); fps > 0.0)
             f.Set_Cine_Speed(fps);
     }
+    // The new source plays at the speed shown, paced by its own frame rate.
+    f.Apply_Cine_Speed_To(image->Tag() & 3);
 }
 
 // A file without a window of its own (width 1 after the read, as for every
@@ -381,7 +397,7 @@ void TForm1::Load_Dicom_Into_Viewport(zv::ImageControl* image, zv::PlayControl* 
     Dicom1->EnableMethodErrors = false;
     Update_Depth_Actions();
     tool_mode = zv::tool::kNone;
-    apply_load_zoom(*this, image);
+    apply_load_zoom(*this, image, dv.frames_count);
     QLabel* label = viewport_label(int(n));
     if (dv.frames_count == 1) {
         label->setText("Se# " + dv.series_number + ", Img# " + QString::number(dv.instance_number));
@@ -583,7 +599,7 @@ void TForm1::Load_Image_Into_Viewport(zv::ImageControl* image, zv::PlayControl* 
     show_cine_panel_for(*this, dv.frames_count);
     Update_Depth_Actions();
     tool_mode = zv::tool::kNone;
-    apply_load_zoom(*this, image);
+    apply_load_zoom(*this, image, dv.frames_count);
     if (dv.frames_count == 1) {
         label->setText(QStringLiteral("Se# 0, Img# 0"));
         label->show();
