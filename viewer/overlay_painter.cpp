@@ -5,10 +5,12 @@
 #include "viewer/operation_codes.h"
 
 #include <QFontMetrics>
+#include <QImage>
 #include <QPainter>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace zv {
 
@@ -41,6 +43,14 @@ constexpr int kBurnLetterPixels = 16;
 constexpr int kHandleExtraWidth = 3;
 // Half the side of the squares that mark a selected text annotation's corners.
 constexpr int kTextBoxCornerReach = 4;
+// The outline around texts and shapes is this many pixels wide on each side.
+constexpr int kOutline = 1;
+// The right edge's letters, outline included, end at least this many pixels
+// before the edge (the outline's own pixel, then one of the picture).
+constexpr int kRightLettersEnd = 3;
+// Rec. 601 luma in thousandths; a colour at least half bright gets a black outline.
+constexpr int kLumaRed = 299, kLumaGreen = 587, kLumaBlue = 114, kLumaScale = 1000;
+constexpr int kHalfBright = 128;
 
 // Colours (0x00BBGGRR).
 constexpr int32_t kOverlayTextColor = 0xFFFFFF;      // display texts and letters: white
@@ -103,10 +113,118 @@ QPen line_pen(int width, int32_t colour)
     return pen;
 }
 
+// Strokes with pen what draw draws, wrapped in a one-pixel outline: first
+// drawn once at each of its eight neighbours with the pen in the outline
+// colour, then with the pen itself on top. Without anti-aliasing, a shape
+// moved by whole pixels covers the same pixels moved, so the outline is
+// exactly the pixels that touch the stroke.
+template <class Draw>
+void stroke_outlined(QPainter& painter, const QPen& pen, Draw draw)
+{
+    QPen halo = pen;
+    halo.setColor(outline_colour(pen.color()));
+    painter.setPen(halo);
+    for (int dy = -kOutline; dy <= kOutline; ++dy)
+        for (int dx = -kOutline; dx <= kOutline; ++dx)
+            if (dx != 0 || dy != 0) {
+                painter.translate(dx, dy);
+                draw();
+                painter.translate(-dx, -dy);
+            }
+    painter.setPen(pen);
+    draw();
+}
+
 // The text with its top-left corner at p.
 void draw_text_at(QPainter& painter, QPoint p, int ascent, const QString& text)
 {
     painter.drawText(QPoint(p.x(), p.y() + ascent), text);
+}
+
+// The text with its top-left corner at p in ink, wrapped in a one-pixel
+// outline: the glyphs drawn once at each of their eight neighbours in the
+// outline colour, then in ink on top. Without anti-aliasing the outline is
+// exactly the pixels that touch the glyphs.
+void draw_outlined_text_at(QPainter& painter, QPoint p, int ascent, const QString& text, const QColor& ink)
+{
+    if (text.isEmpty())
+        return;
+    painter.setPen(outline_colour(ink));
+    for (int dy = -kOutline; dy <= kOutline; ++dy)
+        for (int dx = -kOutline; dx <= kOutline; ++dx)
+            if (dx != 0 || dy != 0)
+                draw_text_at(painter, p + QPoint(dx, dy), ascent, text);
+    painter.setPen(ink);
+    draw_text_at(painter, p, ascent, text);
+}
+
+// Pixels from a text's left side to the right end of its glyphs or of its
+// advance, whichever reaches further (bold and italic glyphs overhang).
+int text_extent(const QFontMetrics& metrics, const QString& text)
+{
+    if (text.isEmpty())
+        return 0;
+    return std::max(metrics.horizontalAdvance(text), metrics.boundingRect(text).right() + 1);
+}
+
+// A picture of ink on transparent pixels, wrapped in its one-pixel outline
+// (the picture needs a free pixel round its ink).
+QImage outlined_sprite(const QImage& ink, const QColor& outline)
+{
+    QImage halo = ink;
+    {
+        QPainter p(&halo);
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(halo.rect(), outline);
+    }
+    QImage out(ink.size(), QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    for (int dy = -kOutline; dy <= kOutline; ++dy)
+        for (int dx = -kOutline; dx <= kOutline; ++dx)
+            if (dx != 0 || dy != 0)
+                p.drawImage(QPoint(dx, dy), halo);
+    p.drawImage(QPoint(0, 0), ink);
+    return out;
+}
+
+// The shape of one object (none for text annotations and unknown kinds) with
+// the painter's pen, from its client points.
+void stroke_shape(QPainter& painter, int32_t kind, QPoint s1, QPoint s2, const std::optional<QPoint>& s3)
+{
+    switch (kind) {
+    case tool::kAngle:
+        painter.drawLine(s1, s2);
+        if (s3)
+            painter.drawLine(*s3, s2);  // the vertex is the second point
+        break;
+    case tool::kDistance:
+    case tool::kCalibration:
+    case tool::kLine:
+        painter.drawLine(s1, s2);
+        break;
+    case tool::kRectangleMeasure:
+    case tool::kRectangle:
+        if (const QRect r = gdi_shape_rect(s1, s2); !r.isNull())
+            painter.drawRect(r);
+        break;
+    case tool::kEllipseMeasure:
+    case tool::kRegionCtNumber:
+    case tool::kEllipse:
+        if (const QRect r = gdi_shape_rect(s1, s2); !r.isNull())
+            painter.drawEllipse(r);
+        break;
+    case tool::kArrow: {
+        painter.drawLine(s1, s2);
+        const ArrowHead head = arrow_head(s1, s2);
+        painter.drawLine(s2, head.p);
+        painter.drawLine(s2, head.q);
+        painter.drawLine(head.p, head.q);
+        break;
+    }
+    default:
+        break;
+    }
 }
 
 bool draws_shape_and_first_handle(int32_t kind) { return kind != tool::kText; }
@@ -117,6 +235,37 @@ bool has_second_handle(int32_t kind) { return kind != tool::kText && kind != too
 int font_pixel_size(double points)
 {
     return std::max(1, round_half_even(points * kLogicalDpi / 72.0));
+}
+
+QColor outline_colour(const QColor& ink)
+{
+    const int luma = (kLumaRed * ink.red() + kLumaGreen * ink.green() + kLumaBlue * ink.blue()) / kLumaScale;
+    return luma >= kHalfBright ? QColor(Qt::black) : QColor(Qt::white);
+}
+
+int readable_text_pixels(int points, int zoom_percent)
+{
+    const int own = font_pixel_size(points);
+    const int zoomed = font_pixel_size(zoomed_point_size(points, zoom_percent));
+    return std::clamp(zoomed, std::min(own, kMinReadableTextPixels), std::max(own, kMaxReadableTextPixels));
+}
+
+int right_letters_left(int area_width, int extent)
+{
+    return std::min(area_width - kTextMargin, area_width - kRightLettersEnd - extent);
+}
+
+QRect annotation_text_box(QPoint s1, QPoint s2, QPoint st, const QStringList& lines, const QFontMetrics& metrics)
+{
+    const QRect box = gdi_clip_rect(s1, s2);
+    if (lines.isEmpty())
+        return box;
+    int width = 0;
+    for (const QString& line : lines)
+        width = std::max(width, text_extent(metrics, line));
+    // The outline's pixel right of and below the last glyphs belongs to the text.
+    const QRect text(st, QSize(width + kOutline, int(lines.size()) * metrics.height() + kOutline));
+    return box | text;
 }
 
 int zoomed_point_size(int points, int zoom_percent)
@@ -176,14 +325,17 @@ namespace {
 // same pixels as drawing it there and costs a fraction of stroking it anew.
 class HandleDot {
 public:
-    HandleDot(int width, int32_t colour) : reach_(width + 1)
+    HandleDot(int width, int32_t colour) : reach_(width + 1 + kOutline)
     {
-        sprite_ = QImage(2 * reach_ + 1, 2 * reach_ + 1, QImage::Format_ARGB32_Premultiplied);
-        sprite_.fill(Qt::transparent);
-        QPainter p(&sprite_);
-        p.setRenderHint(QPainter::Antialiasing, false);
-        p.setPen(line_pen(width, colour));
-        p.drawPoint(reach_, reach_);
+        QImage dot(2 * reach_ + 1, 2 * reach_ + 1, QImage::Format_ARGB32_Premultiplied);
+        dot.fill(Qt::transparent);
+        {
+            QPainter p(&dot);
+            p.setRenderHint(QPainter::Antialiasing, false);
+            p.setPen(line_pen(width, colour));
+            p.drawPoint(reach_, reach_);
+        }
+        sprite_ = outlined_sprite(dot, outline_colour(tcolor_to_qcolor(colour)));
     }
     void draw(QPainter& painter, QPoint centre) const
     {
@@ -208,9 +360,9 @@ OverlayPainter::OverlayPainter(OverlayTarget target, OverlayStyle style) : targe
 
 QFont OverlayPainter::annotation_font(int zoom) const
 {
-    const int points = target_ == OverlayTarget::screen ? zoomed_point_size(style_.font_points, zoom)
-                                                        : style_.font_points;
-    return overlay_font(font_pixel_size(points), style_.font_bold, style_.font_italic);
+    const int pixels = target_ == OverlayTarget::screen ? readable_text_pixels(style_.font_points, zoom)
+                                                        : font_pixel_size(style_.font_points);
+    return overlay_font(pixels, style_.font_bold, style_.font_italic);
 }
 
 QFont OverlayPainter::display_font() const { return overlay_font(font_pixel_size(kViewportFontPoints)); }
@@ -242,24 +394,27 @@ void OverlayPainter::paint_display_texts(QPainter& painter, QSize area, const QS
     const QFont font = display_font();
     const int ascent = QFontMetrics(font).ascent();
     const DisplayTextPlaces places = display_text_places(area);
+    const QColor ink = tcolor_to_qcolor(kOverlayTextColor);
     painter.setFont(font);
-    painter.setPen(tcolor_to_qcolor(kOverlayTextColor));
-    draw_text_at(painter, places.ww_wl, ascent, ww_wl_text);
-    draw_text_at(painter, places.zoom, ascent, zoom_text);
+    draw_outlined_text_at(painter, places.ww_wl, ascent, ww_wl_text, ink);
+    draw_outlined_text_at(painter, places.zoom, ascent, zoom_text, ink);
 }
 
 void OverlayPainter::paint_orientation_letters(QPainter& painter, QSize area,
                                                const std::array<QString, 4>& letters) const
 {
     const QFont font = letter_font();
-    const int ascent = QFontMetrics(font).ascent();
+    const QFontMetrics metrics(font);
+    const int ascent = metrics.ascent();
     const LetterPlaces places = orientation_letter_places(area);
+    // Up to three letters at the right edge: they must end inside it.
+    const QPoint right(right_letters_left(area.width(), text_extent(metrics, letters[0])), places.right.y());
+    const QColor ink = tcolor_to_qcolor(kOverlayTextColor);
     painter.setFont(font);
-    painter.setPen(tcolor_to_qcolor(kOverlayTextColor));
-    draw_text_at(painter, places.right, ascent, letters[0]);
-    draw_text_at(painter, places.bottom, ascent, letters[1]);
-    draw_text_at(painter, places.left, ascent, letters[2]);
-    draw_text_at(painter, places.top, ascent, letters[3]);
+    draw_outlined_text_at(painter, right, ascent, letters[0], ink);
+    draw_outlined_text_at(painter, places.bottom, ascent, letters[1], ink);
+    draw_outlined_text_at(painter, places.left, ascent, letters[2], ink);
+    draw_outlined_text_at(painter, places.top, ascent, letters[3], ink);
 }
 
 void OverlayPainter::paint_objects(QPainter& painter, const ViewTransform& view, const DrawingObjectList& objects,
@@ -288,41 +443,9 @@ void OverlayPainter::paint_object(QPainter& painter, const ViewTransform& view, 
     const bool third_placed = o.x3 != kPointNotPlaced;
     const QPoint s3 = third_placed ? view.bitmap_to_client(QPoint(o.x3, o.y3)) : QPoint();
 
-    // Shape.
-    painter.setPen(pens.line);
-    switch (o.kind) {
-    case tool::kAngle:
-        painter.drawLine(s1, s2);
-        if (third_placed)
-            painter.drawLine(s3, s2);  // the vertex is the second point
-        break;
-    case tool::kDistance:
-    case tool::kCalibration:
-    case tool::kLine:
-        painter.drawLine(s1, s2);
-        break;
-    case tool::kRectangleMeasure:
-    case tool::kRectangle:
-        if (const QRect r = gdi_shape_rect(s1, s2); !r.isNull())
-            painter.drawRect(r);
-        break;
-    case tool::kEllipseMeasure:
-    case tool::kRegionCtNumber:
-    case tool::kEllipse:
-        if (const QRect r = gdi_shape_rect(s1, s2); !r.isNull())
-            painter.drawEllipse(r);
-        break;
-    case tool::kArrow: {
-        painter.drawLine(s1, s2);
-        const ArrowHead head = arrow_head(s1, s2);
-        painter.drawLine(s2, head.p);
-        painter.drawLine(s2, head.q);
-        painter.drawLine(head.p, head.q);
-        break;
-    }
-    default:  // text annotations and unknown kinds: no shape
-        break;
-    }
+    // Shape: its outline first, then the shape itself over it.
+    const std::optional<QPoint> third = third_placed ? std::optional<QPoint>(s3) : std::nullopt;
+    stroke_outlined(painter, pens.line, [&] { stroke_shape(painter, o.kind, s1, s2, third); });
 
     // Handles: round dots of the wide pen, red while selected.
     if (target_ == OverlayTarget::screen) {
@@ -343,30 +466,39 @@ void OverlayPainter::paint_object(QPainter& painter, const ViewTransform& view, 
     const QColor ink = tcolor_to_qcolor(o.font_color);
     if (o.kind != tool::kText && !caption.isEmpty()) {
         if (o.back_color != kTransparentBack) {
+            // The field in its chosen colour is what the text stands out from.
             painter.fillRect(QRect(st, QSize(metrics.horizontalAdvance(caption), line_height)),
                              tcolor_to_qcolor(o.back_color));
+            painter.setPen(ink);
+            draw_text_at(painter, st, ascent, caption);
+        } else {
+            draw_outlined_text_at(painter, st, ascent, caption, ink);
         }
-        painter.setPen(ink);
-        draw_text_at(painter, st, ascent, caption);
     }
     if (o.lines) {
+        // The box grows to hold the text: at a zoom that shrinks the box more
+        // than the text, or a box drawn too small, no word is cut away.
+        const QRect box = annotation_text_box(s1, s2, st, *o.lines, metrics);
+        // The frame of a selected annotation goes under its text: the text
+        // starts at the box's edge, and its first glyphs stay whole.
+        if (target_ == OverlayTarget::screen && o.selected) {
+            const QPoint corner(kTextBoxCornerReach, kTextBoxCornerReach);
+            const QRect frames[] = {gdi_shape_rect(s1 - corner, s1 + corner), gdi_shape_rect(s2 - corner, s2 + corner),
+                                    gdi_shape_rect(box.topLeft(), box.topLeft() + QPoint(box.width(), box.height()))};
+            stroke_outlined(painter, pens.frame, [&] {
+                for (const QRect& r : frames)
+                    if (!r.isNull())
+                        painter.drawRect(r);
+            });
+        }
         painter.save();
-        painter.setClipRect(gdi_clip_rect(s1, s2), Qt::IntersectClip);
-        painter.setPen(ink);
+        painter.setClipRect(box, Qt::IntersectClip);
         int y = st.y();
         for (const QString& line : *o.lines) {
-            draw_text_at(painter, QPoint(st.x(), y), ascent, line);
+            draw_outlined_text_at(painter, QPoint(st.x(), y), ascent, line, ink);
             y += line_height;
         }
         painter.restore();
-        if (target_ == OverlayTarget::screen && o.selected) {
-            painter.setPen(pens.frame);
-            const QPoint corner(kTextBoxCornerReach, kTextBoxCornerReach);
-            for (const QRect& r : {gdi_shape_rect(s1 - corner, s1 + corner), gdi_shape_rect(s2 - corner, s2 + corner),
-                                   gdi_shape_rect(s1, s2)})
-                if (!r.isNull())
-                    painter.drawRect(r);
-        }
     }
 }
 
