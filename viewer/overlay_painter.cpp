@@ -263,8 +263,9 @@ QRect annotation_text_box(QPoint s1, QPoint s2, QPoint st, const QStringList& li
     int width = 0;
     for (const QString& line : lines)
         width = std::max(width, text_extent(metrics, line));
-    // The outline's pixel right of and below the last glyphs belongs to the text.
-    const QRect text(st, QSize(width + kOutline, int(lines.size()) * metrics.height() + kOutline));
+    // The outline's pixel right of and below the last glyphs belongs to the
+    // text, and one more keeps a selection frame off that outline.
+    const QRect text(st, QSize(width + 2 * kOutline, int(lines.size()) * metrics.height() + 2 * kOutline));
     return box | text;
 }
 
