@@ -5,12 +5,14 @@
 #include "viewer/operation_codes.h"
 
 #include <QFontMetrics>
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 namespace zv {
 
@@ -141,21 +143,85 @@ void draw_text_at(QPainter& painter, QPoint p, int ascent, const QString& text)
     painter.drawText(QPoint(p.x(), p.y() + ascent), text);
 }
 
+// Wraps the ink of a picture (transparent elsewhere, with a free pixel round
+// the ink) in a one-pixel outline: every transparent pixel that touches ink,
+// one of its eight neighbours, takes the outline colour.
+void add_outline(QImage& sprite, const QColor& outline)
+{
+    const int w = sprite.width(), h = sprite.height();
+    const QRgb halo = qPremultiply(outline.rgba());
+    std::vector<uint8_t> ink(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(sprite.constScanLine(y));
+        for (int x = 0; x < w; ++x)
+            ink[size_t(y) * size_t(w) + size_t(x)] = qAlpha(row[x]) != 0 ? 1 : 0;
+    }
+    const auto inked = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < w && y < h && ink[size_t(y) * size_t(w) + size_t(x)] != 0;
+    };
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(sprite.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            if (inked(x, y))
+                continue;
+            bool touches = false;
+            for (int dy = -kOutline; dy <= kOutline && !touches; ++dy)
+                for (int dx = -kOutline; dx <= kOutline && !touches; ++dx)
+                    touches = inked(x + dx, y + dy);
+            if (touches)
+                row[x] = halo;
+        }
+    }
+}
+
+// A text's glyphs in ink wrapped in their outline, and where that picture
+// lies from the text's baseline origin.
+struct OutlinedText {
+    QImage sprite;
+    QPoint offset;
+};
+
+// Most texts are painted again and again unchanged (the letters, the values
+// of objects not being dragged), so their outlined pictures are kept; a
+// full store is emptied and filled anew.
+constexpr int kKeptTexts = 512;
+
+OutlinedText outlined_text(const QFont& font, const QString& text, const QColor& ink)
+{
+    thread_local QHash<QString, OutlinedText> kept;
+    const QString key = font.key() + QChar(0) + QString::number(ink.rgba(), 16) + QChar(0) + text;
+    if (const auto it = kept.constFind(key); it != kept.cend())
+        return *it;
+    const QFontMetrics metrics(font);
+    // Room for glyphs that reach past their measured box, and for the outline.
+    constexpr int kSpare = kOutline + 2;
+    const QRect area = metrics.boundingRect(text).adjusted(-kSpare, -kSpare, kSpare, kSpare);
+    OutlinedText t{QImage(area.size(), QImage::Format_ARGB32_Premultiplied), area.topLeft()};
+    t.sprite.fill(Qt::transparent);
+    {
+        QPainter glyphs(&t.sprite);
+        glyphs.setRenderHint(QPainter::TextAntialiasing, false);
+        glyphs.setFont(font);
+        glyphs.setPen(ink);
+        glyphs.drawText(-area.topLeft(), text);  // the baseline's origin
+    }
+    add_outline(t.sprite, outline_colour(ink));
+    if (kept.size() >= kKeptTexts)
+        kept.clear();
+    kept.insert(key, t);
+    return t;
+}
+
 // The text with its top-left corner at p in ink, wrapped in a one-pixel
-// outline: the glyphs drawn once at each of their eight neighbours in the
-// outline colour, then in ink on top. Without anti-aliasing the outline is
-// exactly the pixels that touch the glyphs.
+// outline of the pixels that touch its glyphs: the same pixels as drawing
+// the text at each of its eight neighbours in the outline colour and once in
+// ink on top, copied from a picture made once.
 void draw_outlined_text_at(QPainter& painter, QPoint p, int ascent, const QString& text, const QColor& ink)
 {
     if (text.isEmpty())
         return;
-    painter.setPen(outline_colour(ink));
-    for (int dy = -kOutline; dy <= kOutline; ++dy)
-        for (int dx = -kOutline; dx <= kOutline; ++dx)
-            if (dx != 0 || dy != 0)
-                draw_text_at(painter, p + QPoint(dx, dy), ascent, text);
-    painter.setPen(ink);
-    draw_text_at(painter, p, ascent, text);
+    const OutlinedText t = outlined_text(painter.font(), text, ink);
+    painter.drawImage(QPoint(p.x(), p.y() + ascent) + t.offset, t.sprite);
 }
 
 // Pixels from a text's left side to the right end of its glyphs or of its
