@@ -707,6 +707,58 @@ private slots:
         QVERIFY(inked.height() <= 2 * kMaxCapHeight + 20);
     }
 
+    // On screen a value riding on a point by the viewport's edge is pulled
+    // inside, so all of it shows at any zoom: as many pixels of it as in the
+    // open, none on the outermost pixels. A value whose point lies off the
+    // viewport stays where it is, and a burnt value keeps its place in the
+    // picture, cut at its edge.
+    void captions_pulled_inside_data()
+    {
+        QTest::addColumn<QPoint>("anchor");
+        QTest::addColumn<int>("zoom");
+        QTest::addColumn<int>("target");
+        QTest::newRow("by the right edge at 703 %") << QPoint(390, 100) << 703 << 0;
+        QTest::newRow("in the bottom-right corner") << QPoint(395, 195) << 100 << 0;
+        QTest::newRow("by the right edge, burnt: left in place") << QPoint(380, 40) << 100 << 1;
+    }
+    void captions_pulled_inside()
+    {
+        QFETCH(QPoint, anchor);
+        QFETCH(int, zoom);
+        QFETCH(int, target);
+        const QSize area(400, 200);
+        TDrawing_Objects o = object(tool::kRectangleMeasure, QPoint(5, 5), QPoint(5, 5));
+        o.text = QStringLiteral("A: 9.7 mm2");
+        o.suffix = QStringLiteral(", L: 12.5 mm");
+        o.text_x = anchor.x();
+        o.text_y = anchor.y();
+        const OverlayTarget t = target ? OverlayTarget::burn : OverlayTarget::screen;
+        const QImage image = paint({o}, area, t, {}, zoom);
+        TDrawing_Objects open = o;
+        open.text_x = 10;
+        open.text_y = 10;
+        const QImage reference = paint({open}, area, t, {}, zoom);
+        const QRgb green = rgb(kGreen);
+        const int whole = count_pixels(reference, green, reference.rect());
+        QVERIFY(whole > 0);
+        if (t == OverlayTarget::burn) {
+            QRect inked;
+            for (int y = 0; y < area.height(); ++y)
+                for (int x = 0; x < area.width(); ++x)
+                    if (image.pixel(x, y) == green)
+                        inked |= QRect(x, y, 1, 1);
+            QVERIFY(inked.left() >= anchor.x() && inked.left() <= anchor.x() + 2);
+            QVERIFY(count_pixels(image, green, image.rect()) < whole);
+            return;
+        }
+        QCOMPARE(count_pixels(image, green, image.rect()), whole);
+        QCOMPARE(count_pixels(image, green, QRect(area.width() - 2, 0, 2, area.height())), 0);
+        QCOMPARE(count_pixels(image, green, QRect(0, area.height() - 2, area.width(), 2)), 0);
+        // Off the viewport, nothing is moved in.
+        QCOMPARE(zv::caption_place(QPoint(450, 100), QSize(80, 20), area), QPoint(450, 100));
+        QCOMPARE(zv::caption_place(QPoint(20, 30), QSize(80, 20), area), QPoint(20, 30));
+    }
+
     // Objects are drawn in list order, so a later one covers an earlier one:
     // where two opaque captions overlap, the second one's background shows.
     void list_order()

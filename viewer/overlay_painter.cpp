@@ -321,6 +321,14 @@ int right_letters_left(int area_width, int extent)
     return std::min(area_width - kTextMargin, area_width - kRightLettersEnd - extent);
 }
 
+QPoint caption_place(QPoint st, QSize text, QSize area)
+{
+    if (!QRect(QPoint(0, 0), area).contains(st))
+        return st;
+    return QPoint(std::max(0, std::min(st.x(), area.width() - kRightLettersEnd - text.width())),
+                  std::max(0, std::min(st.y(), area.height() - kRightLettersEnd - text.height())));
+}
+
 QRect annotation_text_box(QPoint s1, QPoint s2, QPoint st, const QStringList& lines, const QFontMetrics& metrics)
 {
     const QRect box = gdi_clip_rect(s1, s2);
@@ -451,7 +459,7 @@ void OverlayPainter::paint(QPainter& painter, const ViewTransform& view, const O
     if (scene.show_orientation)
         paint_orientation_letters(painter, scene.area, scene.letters);
     if (scene.objects && !scene.objects->isEmpty())
-        paint_objects(painter, view, *scene.objects, scene.zoom);
+        paint_objects(painter, view, *scene.objects, scene.zoom, scene.area);
     painter.restore();
 }
 
@@ -485,7 +493,7 @@ void OverlayPainter::paint_orientation_letters(QPainter& painter, QSize area,
 }
 
 void OverlayPainter::paint_objects(QPainter& painter, const ViewTransform& view, const DrawingObjectList& objects,
-                                   int zoom) const
+                                   int zoom, QSize area) const
 {
     const int dot = gdi_pen_width(style_.line_width) + kHandleExtraWidth;
     const ObjectPens pens{line_pen(style_.line_width, style_.line_color), HandleDot(dot, style_.line_color),
@@ -496,11 +504,12 @@ void OverlayPainter::paint_objects(QPainter& painter, const ViewTransform& view,
     painter.setBrush(Qt::NoBrush);
     painter.setBackgroundMode(Qt::TransparentMode);
     for (const TDrawing_Objects& o : objects)
-        paint_object(painter, view, o, pens, font, metrics);
+        paint_object(painter, view, o, pens, font, metrics, area);
 }
 
 void OverlayPainter::paint_object(QPainter& painter, const ViewTransform& view, const TDrawing_Objects& o,
-                                  const ObjectPens& pens, const QFont& font, const QFontMetrics& metrics) const
+                                  const ObjectPens& pens, const QFont& font, const QFontMetrics& metrics,
+                                  QSize area) const
 {
     const int ascent = metrics.ascent();
     const int line_height = metrics.height();
@@ -532,14 +541,21 @@ void OverlayPainter::paint_object(QPainter& painter, const ViewTransform& view, 
     painter.setFont(font);
     const QColor ink = tcolor_to_qcolor(o.font_color);
     if (o.kind != tool::kText && !caption.isEmpty()) {
+        // On screen a value riding on a point by the viewport's edge stays
+        // readable: it is pulled inside. A burnt value keeps its own place in
+        // the picture, as the picture's pixels have it.
+        const QPoint at = target_ == OverlayTarget::screen
+                              ? caption_place(st, QSize(text_extent(metrics, caption) + kOutline, line_height + kOutline),
+                                              area)
+                              : st;
         if (o.back_color != kTransparentBack) {
             // The field in its chosen colour is what the text stands out from.
-            painter.fillRect(QRect(st, QSize(metrics.horizontalAdvance(caption), line_height)),
+            painter.fillRect(QRect(at, QSize(metrics.horizontalAdvance(caption), line_height)),
                              tcolor_to_qcolor(o.back_color));
             painter.setPen(ink);
-            draw_text_at(painter, st, ascent, caption);
+            draw_text_at(painter, at, ascent, caption);
         } else {
-            draw_outlined_text_at(painter, st, ascent, caption, ink);
+            draw_outlined_text_at(painter, at, ascent, caption, ink);
         }
     }
     if (o.lines) {

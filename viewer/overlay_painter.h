@@ -56,6 +56,12 @@ int readable_text_pixels(int points, int zoom_percent);
 // inside there with its outline, else far enough left that it does.
 int right_letters_left(int area_width, int extent);
 
+// Where a value text anchored at st is drawn on a viewport: at st, or, when
+// st lies on the area but a text of this size (outline included) would run
+// past its right or bottom edge, moved left and up just enough to end
+// inside, never past the left or top edge.
+QPoint caption_place(QPoint st, QSize text, QSize area);
+
 // What a text annotation's box shows on screen or in a burnt picture: the
 // box between the client corners s1 and s2, grown right and down where the
 // lines, drawn from st, need more room, so that the whole text shows.
@@ -129,10 +135,10 @@ private:
     void paint_display_texts(QPainter& painter, QSize area, const QString& ww_wl_text,
                              const QString& zoom_text) const;
     void paint_orientation_letters(QPainter& painter, QSize area, const std::array<QString, 4>& letters) const;
-    void paint_objects(QPainter& painter, const ViewTransform& view, const DrawingObjectList& objects,
-                       int zoom) const;
+    void paint_objects(QPainter& painter, const ViewTransform& view, const DrawingObjectList& objects, int zoom,
+                       QSize area) const;
     void paint_object(QPainter& painter, const ViewTransform& view, const TDrawing_Objects& o,
-                      const ObjectPens& pens, const QFont& font, const QFontMetrics& metrics) const;
+                      const ObjectPens& pens, const QFont& font, const QFontMetrics& metrics, QSize area) const;
 
     OverlayTarget target_;
     OverlayStyle style_;
