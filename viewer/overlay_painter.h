@@ -31,7 +31,7 @@ class QPainter;
 namespace zv {
 
 enum class OverlayTarget {
-    screen,  // a viewport: display texts, handles, selection frames, fonts scaled by the zoom
+    screen,  // a viewport: display texts, handles, selection frames, fonts follow the zoom within a readable band
     burn,    // the picture's own pixels: letters and objects only, fonts at their own size
 };
 
@@ -108,7 +108,7 @@ struct OverlayScene {
     // Right, bottom, left, top.
     std::array<QString, 4> letters;
     const DrawingObjectList* objects = nullptr;
-    // The viewport's zoom, percent: scales the annotation font on screen.
+    // The viewport's zoom, percent: scales the annotation font on screen, within a readable band.
     int zoom = 100;
 };
 
