@@ -11,6 +11,7 @@
 
 #include <QColorDialog>
 #include <QMenu>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QToolBar>
 #include <QToolButton>
@@ -84,6 +85,52 @@ class TestAnnotations : public QObject {
 
 private slots:
     void cleanup() { zv::DialogSeam::clear_hooks(); }
+
+    // Far in and far out, the editor writes at a readable size, the one the
+    // stored lines are then shown at: 12 points are 16 pixels at 100 %, but
+    // no more than 28 at 703 % and no less than 9 at 22 %. The box, drawn
+    // small at that zoom, shows the whole of what was typed.
+    void editor_text_readable_at_any_zoom_data()
+    {
+        QTest::addColumn<int>("zoom");
+        QTest::addColumn<int>("pixels");
+        QTest::newRow("703 %") << 703 << 28;
+        QTest::newRow("22 %") << 22 << 9;
+    }
+    void editor_text_readable_at_any_zoom()
+    {
+        QFETCH(int, zoom);
+        QFETCH(int, pixels);
+        AnnotationForm a;
+        TForm1& f = a.f();
+        f.Set_Zoom(a.im(), zoom, false);
+        const QPoint centre = a.im()->ClientToBitmap(a.im()->rect().center());
+        const QPoint corner = centre - QPoint(zoom > 100 ? 8 : 40, zoom > 100 ? 4 : 20);
+        a.draw_text_box(corner, centre);
+        QVERIFY(f.AnnMemo->isVisible());
+        QCOMPARE(f.AnnMemo->font().pixelSize(), pixels);
+        a.type_lines({QStringLiteral("liver"), QStringLiteral("lesion")});
+        QTest::mouseClick(a.im(), Qt::LeftButton, Qt::NoModifier, a.im()->rect().bottomRight() - QPoint(5, 5));
+        QVERIFY(!f.AnnMemo->isVisible());
+        QCOMPARE(a.list()[0].lines, std::optional<QStringList>(QStringList{"liver", "lesion"}));
+
+        // The lines show whole: as many pixels of them as when drawn with
+        // the same font where nothing cuts them.
+        const QRgb magenta = zv::tcolor_to_qrgb(0xFF00FF);
+        QImage whole(400, 200, QImage::Format_RGB32);
+        whole.fill(Qt::black);
+        {
+            QPainter p(&whole);
+            p.setFont(f.AnnMemo->font());
+            p.setPen(QColor::fromRgb(magenta));
+            const QFontMetrics m(f.AnnMemo->font());
+            p.drawText(QPoint(10, 10 + m.ascent()), QStringLiteral("liver"));
+            p.drawText(QPoint(10, 10 + m.height() + m.ascent()), QStringLiteral("lesion"));
+        }
+        const int shown = shown_pixels(a.im(), magenta, a.im()->rect());
+        QVERIFY(shown > 0);
+        QCOMPARE(shown, zv_test::count_pixels(whole, magenta, whole.rect()));
+    }
 
     // Dragging a box with the text tool opens the editor over it with the
     // hint selected; typing replaces the hint, and a click outside stores the

@@ -444,32 +444,56 @@ private slots:
         QCOMPARE(zv_test::bmp_bits(bmp), 24);
         const QImage b(bmp);
         QCOMPARE(b.size(), QSize(kWidth, kHeight));
-        // Brightness 200 raises grey 100 by a fifth of the range.
-        const int raised = qGray(b.pixel(50, 60));
+        // Brightness 200 raises grey 100 by a fifth of the range. (25, 62)
+        // lies clear of the letters, their outlines and the line.
+        const int raised = qGray(b.pixel(25, 62));
         QVERIFY2(raised >= 150 && raised <= 152, qPrintable(QString::number(raised)));
         // The line, three pixels thick, along row 30.
         for (int x : {10, 50, 90})
             for (int y : {29, 30, 31})
                 QCOMPARE(b.pixel(x, y) & 0xFFFFFF, 0xFF0000u);
         QCOMPARE(qGray(b.pixel(50, 27)), raised);
-        // A letter by each edge, white, its top-left corner at its place.
+        // A letter by each edge, white, its top-left corner at its place; the
+        // right edge's letter starts at most 10 pixels before that edge and
+        // ends inside it, its black outline too.
         for (const QPoint a : {QPoint(91, 37), QPoint(50, 55), QPoint(10, 37), QPoint(50, 10)}) {
+            const bool right = a.x() == 91;
+            const int from = right ? 70 : a.x() - 3;
             QRect letter;
-            for (int y = a.y() - 3; y < std::min(kHeight, a.y() + 20); ++y)
-                for (int x = a.x() - 3; x < std::min(kWidth, a.x() + 18); ++x)
+            // Rows of the letter alone: the line's white outline runs along rows 28 and 32.
+            for (int y = a.y() - 3; y < std::min(kHeight, a.y() + 17); ++y)
+                for (int x = from; x < std::min(kWidth, a.x() + 18); ++x)
                     if ((b.pixel(x, y) & 0xFFFFFF) == (kWhite & 0xFFFFFF))
                         letter |= QRect(x, y, 1, 1);
-            QVERIFY2(!letter.isEmpty() && letter.left() >= a.x() && letter.left() <= a.x() + 3 && letter.top() >= a.y() &&
-                         letter.top() <= a.y() + 6,
+            const bool across = right ? letter.left() <= a.x() && letter.right() <= kWidth - 3
+                                      : letter.left() >= a.x() && letter.left() <= a.x() + 3;
+            QVERIFY2(!letter.isEmpty() && across && letter.top() >= a.y() && letter.top() <= a.y() + 6,
                      qPrintable(QStringLiteral("letter at %1,%2").arg(a.x()).arg(a.y())));
+            if (right) {  // the outline's column beside the letter's last pixels
+                int outline = 0;
+                for (int y = letter.top(); y <= letter.bottom(); ++y)
+                    outline += (b.pixel(letter.right() + 1, y) & 0xFFFFFF) == 0 ? 1 : 0;
+                QVERIFY(outline > 0);
+            }
         }
+
+        // The letters are wrapped in their outline: no white pixel of theirs
+        // touches the picture's grey (the line's own white outline, rows 28
+        // to 32, is left out).
+        const QRgb grey = b.pixel(25, 62) & 0xFFFFFF;
+        for (int y = 1; y + 1 < kHeight; ++y)
+            for (int x = 1; x + 1 < kWidth; ++x)
+                if ((y < 27 || y > 33) && (b.pixel(x, y) & 0xFFFFFF) == (kWhite & 0xFFFFFF))
+                    for (const QPoint n : {QPoint(x - 1, y), QPoint(x + 1, y), QPoint(x, y - 1), QPoint(x, y + 1)})
+                        QVERIFY2((b.pixel(n) & 0xFFFFFF) != grey,
+                                 qPrintable(QStringLiteral("white at %1,%2 touches the picture").arg(x).arg(y)));
 
         const QByteArray jpeg = zv_test::read_bytes(jpg);
         QVERIFY(jpeg.startsWith("\xFF\xD8") && jpeg.mid(6, 4) == "JFIF");
         const QImage j(jpg);
         QCOMPARE(j.size(), QSize(kWidth, kHeight));
         QCOMPARE(j.depth(), 32);  // read as colour: the file has three components
-        QVERIFY(std::abs(qGray(j.pixel(50, 60)) - raised) <= 4);
+        QVERIFY(std::abs(qGray(j.pixel(25, 62)) - raised) <= 4);
         const QRgb line = j.pixel(50, 30);
         QVERIFY2(qRed(line) > 200 && qGreen(line) < 60 && qBlue(line) < 60, qPrintable(QString::number(line, 16)));
     }

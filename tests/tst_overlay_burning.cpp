@@ -12,6 +12,7 @@
 #include "platform/view_transform.h"
 #include "tests/bitmap_fixtures.h"
 #include "tests/drawing_object_fixtures.h"
+#include "tests/outline_fixtures.h"
 #include "viewer/operation_codes.h"
 #include "viewer/region_inset.h"
 
@@ -134,16 +135,19 @@ private slots:
         QCOMPARE(image.pixel(tip), line);
         QCOMPARE(image.pixel(p), line);
         QCOMPARE(image.pixel(q), line);
-        // The barbs end there: one more step out along the base of the head is the picture.
-        const QPoint out = p + (p - q) / std::max(1, std::abs((p - q).x()) + std::abs((p - q).y()));
-        QCOMPARE(image.pixel(out), kGrey);
+        // The barbs end there: one more step out along the base of the head is
+        // their white outline, the next one the picture.
+        const QPoint step = (p - q) / std::max(1, std::abs((p - q).x()) + std::abs((p - q).y()));
+        QCOMPARE(image.pixel(p + step), kWhite);
+        QCOMPARE(image.pixel(p + 2 * step), kGrey);
         QCOMPARE(image.pixel((p + q) / 2), line);  // the base of the triangle
         QCOMPARE(image.pixel(beyond), kGrey);
     }
 
     // Letters sit by their top-left corner 10 pixels in from the left and
-    // top, 10 pixels before the right edge and 20 above the bottom one, in
-    // white; with the letters off nothing is drawn.
+    // top and 20 above the bottom edge, in white; the right edge's letter
+    // starts at most 10 pixels before that edge and ends inside it, outline
+    // included. With the letters off nothing is drawn.
     void letters_at_bitmap_scale()
     {
         const QImage image = burnt({}, true);
@@ -151,7 +155,14 @@ private slots:
         const int w = kWidth, h = kHeight;
         const QList<QPoint> anchors{{w - 10, h / 2}, {w / 2, h - 20}, {10, h / 2}, {w / 2, 10}};
         QCOMPARE(anchors, (QList<QPoint>{{91, 37}, {50, 55}, {10, 37}, {50, 10}}));
-        for (const QPoint& a : anchors) {
+        // The right edge's letter, whole and inside the picture.
+        const QRect right_area(60, 34, w - 60, 23);
+        const QRect right = box_of(image, kWhite, right_area);
+        QVERIFY(!right.isEmpty());
+        QVERIFY2(right.left() <= w - 10 && right.right() <= w - 3,
+                 qPrintable(QStringLiteral("right letter from %1 to %2").arg(right.left()).arg(right.right())));
+        QVERIFY(right.top() >= h / 2 && right.top() <= h / 2 + 6);
+        for (const QPoint& a : anchors.mid(1)) {
             const QRect letter = box_of(image, kWhite, QRect(a - QPoint(3, 3), QSize(22, 23)));
             QVERIFY2(!letter.isEmpty(), qPrintable(QStringLiteral("no letter at %1,%2").arg(a.x()).arg(a.y())));
             QVERIFY2(letter.left() >= a.x() && letter.left() <= a.x() + 3,
@@ -160,8 +171,8 @@ private slots:
                      qPrintable(QStringLiteral("top %1 for %2").arg(letter.top()).arg(a.y())));
         }
         // Every white pixel belongs to one of the four letters.
-        int in_letters = 0;
-        for (const QPoint& a : anchors)
+        int in_letters = count_pixels(image, kWhite, right_area);
+        for (const QPoint& a : anchors.mid(1))
             in_letters += count_pixels(image, kWhite, QRect(a - QPoint(3, 3), QSize(22, 23)));
         QCOMPARE(count_pixels(image, kWhite), in_letters);
 
@@ -194,28 +205,29 @@ private slots:
         QCOMPARE(count_pixels(image, line, QRect(0, 0, kWidth, 19)), 0);
     }
 
-    // Lines of a text annotation are drawn from its text position and cut at
-    // its box; its caption is never drawn, whatever its back colour.
-    void text_annotation_cut_at_its_box()
+    // Lines of a text annotation are drawn from its text position; a box too
+    // small for them grows to hold them, so the whole text is burnt, as much
+    // of it as with a box far larger. Its caption is never drawn, whatever
+    // its back colour.
+    void text_annotation_box_holds_its_text()
     {
-        TDrawing_Objects text = object(tool::kText, QPoint(20, 20), QPoint(60, 46));
-        text.text_x = 20;
-        text.text_y = 20;
+        TDrawing_Objects text = object(tool::kText, QPoint(10, 8), QPoint(40, 20));
+        text.text_x = 10;
+        text.text_y = 8;
         text.text = QStringLiteral("a caption never shown");
         text.back_color = kBack;
-        text.lines = QStringList{QStringLiteral("WWWWWWWWWWWWWWWW"), QStringLiteral("HHHHHHHH"),
-                                 QStringLiteral("third line")};
+        text.lines = QStringList{QStringLiteral("WW"), QStringLiteral("HHHH"), QStringLiteral("line 3")};
         const QImage image = burnt({text});
         const QRgb ink = rgb(kInk);
         const QRect inked = box_of(image, ink, image.rect());
         QVERIFY(!inked.isEmpty());
-        QVERIFY2(QRect(20, 20, 40, 26).contains(inked),
+        QVERIFY2(inked.right() > 40 && inked.bottom() > 20,
                  qPrintable(QStringLiteral("ink at %1,%2 %3x%4")
                                 .arg(inked.x()).arg(inked.y()).arg(inked.width()).arg(inked.height())));
-        // The long first line runs to the box's right edge; the second line,
-        // which starts a few pixels above the bottom edge, shows its top only.
-        QVERIFY2(inked.right() >= 56, qPrintable(QString::number(inked.right())));
-        QVERIFY(!box_of(image, ink, QRect(20, 40, 40, 6)).isEmpty());
+        TDrawing_Objects roomy = text;
+        roomy.x2 = kWidth;
+        roomy.y2 = kHeight;
+        QCOMPARE(image, burnt({roomy}));
         QCOMPARE(count_pixels(image, rgb(kBack)), 0);
     }
 
@@ -274,6 +286,55 @@ private slots:
         const QRect outline = box_of(image, rgb(kLineColour), image.rect());
         QCOMPARE(outline, QRect(QPoint(20, 10), QPoint(79, 59)));
         QCOMPARE(image.pixel(50, 35), kGrey);  // no fill
+    }
+
+    // Burnt letters, shapes and texts carry their one-pixel outline into the
+    // picture, so a white letter reads on a bright picture and a black line on
+    // a dark one; every other pixel of the picture keeps its grey.
+    void outline_burnt_data()
+    {
+        QTest::addColumn<QString>("element");
+        QTest::addColumn<int>("ink");
+        QTest::addColumn<int>("grey");
+        QTest::addColumn<int>("halo");
+        QTest::newRow("white letters on a bright picture") << "letters" << 0xFFFFFF << 250 << 0x000000;
+        QTest::newRow("black line on a dark picture") << "line" << 0x000000 << 4 << 0xFFFFFF;
+        QTest::newRow("black arrow on a dark picture") << "arrow" << 0x000000 << 4 << 0xFFFFFF;
+        QTest::newRow("white annotation lines on a bright picture") << "lines" << 0xFFFFFF << 250 << 0x000000;
+        QTest::newRow("yellow caption on a bright picture") << "caption" << 0x00FFFF << 250 << 0x000000;
+    }
+    void outline_burnt()
+    {
+        QFETCH(QString, element);
+        QFETCH(int, ink);
+        QFETCH(int, grey);
+        QFETCH(int, halo);
+        zv::OverlayStyle s = style();
+        s.line_color = ink;
+        zv::DrawingObjectList objects;
+        TDrawing_Objects o = object(tool::kLine, QPoint(10, 60), QPoint(90, 15));
+        o.font_color = ink;
+        if (element == "arrow") {
+            o.kind = tool::kArrow;
+        } else if (element == "lines") {
+            o = object(tool::kText, QPoint(8, 8), QPoint(95, 70));
+            o.font_color = ink;
+            o.text_x = 8;
+            o.text_y = 8;
+            o.lines = QStringList{QStringLiteral("liver"), QStringLiteral("lesion")};
+        } else if (element == "caption") {
+            o.kind = 0;  // no shape of its own: only its text
+            o.text = QStringLiteral("52.9");
+            o.suffix = QStringLiteral(" mm");
+            o.text_x = 20;
+            o.text_y = 30;
+        }
+        if (element != "letters")
+            objects << o;
+        const QImage image = burnt(objects, element == "letters", s, grey8(kWidth, kHeight, grey));
+        QVERIFY(!image.isNull());
+        const QString fault = zv_test::outline_fault(image, rgb(ink), rgb(halo), qRgb(grey, grey, grey));
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 
     // Nothing to draw: the picture is only made 24-bit, a deep grey one

@@ -7,6 +7,7 @@
 #include "platform/view_transform.h"
 #include "tests/bitmap_fixtures.h"
 #include "tests/drawing_object_fixtures.h"
+#include "tests/outline_fixtures.h"
 #include "viewer/operation_codes.h"
 #include "viewer/overlay_painter.h"
 
@@ -28,6 +29,8 @@ constexpr int32_t kBlue = 0xFF0000;   // 0x00BBGGRR
 constexpr int32_t kGreen = 0x00FF00;
 constexpr int32_t kRed = 0x0000FF;
 const QRgb kBlack = qRgb(0, 0, 0);
+// Capitals of the largest readable font (28 pixels) stand no higher than this.
+constexpr int kMaxCapHeight = 24;
 
 OverlayStyle style(int line_width = 0, int font_points = 12)
 {
@@ -199,20 +202,25 @@ private slots:
     }
 
     // Annotation fonts: R(points / 100 x zoom) points, halves to even, at 96
-    // pixels an inch; burning keeps the font's own size.
+    // pixels an inch, shown on screen within the readable band of 9 to 28
+    // pixels (widened to the font's own size); burning keeps the font's own size.
     void font_scaling_data()
     {
         QTest::addColumn<int>("points");
         QTest::addColumn<int>("zoom");
         QTest::addColumn<int>("scaled_points");
         QTest::addColumn<int>("pixels");
-        QTest::newRow("12 pt at 50 %") << 12 << 50 << 6 << 8;
-        QTest::newRow("12 pt at 100 %") << 12 << 100 << 12 << 16;
-        QTest::newRow("12 pt at 125 %") << 12 << 125 << 15 << 20;
-        QTest::newRow("12 pt at 135 %") << 12 << 135 << 16 << 21;
-        QTest::newRow("12 pt at 200 %") << 12 << 200 << 24 << 32;
-        QTest::newRow("10 pt at 125 %: 12.5 to even") << 10 << 125 << 12 << 16;
-        QTest::newRow("10 pt at 135 %: 13.5 to even") << 10 << 135 << 14 << 19;
+        QTest::addColumn<int>("shown");
+        QTest::newRow("12 pt at 50 %") << 12 << 50 << 6 << 8 << 9;
+        QTest::newRow("12 pt at 100 %") << 12 << 100 << 12 << 16 << 16;
+        QTest::newRow("12 pt at 125 %") << 12 << 125 << 15 << 20 << 20;
+        QTest::newRow("12 pt at 135 %") << 12 << 135 << 16 << 21 << 21;
+        QTest::newRow("12 pt at 200 %") << 12 << 200 << 24 << 32 << 28;
+        QTest::newRow("10 pt at 125 %: 12.5 to even") << 10 << 125 << 12 << 16 << 16;
+        QTest::newRow("10 pt at 135 %: 13.5 to even") << 10 << 135 << 14 << 19 << 19;
+        QTest::newRow("6 pt at 50 %: its own 8 px is the floor") << 6 << 50 << 3 << 4 << 8;
+        QTest::newRow("24 pt at 300 %: its own 32 px is the ceiling") << 24 << 300 << 72 << 96 << 32;
+        QTest::newRow("24 pt at 50 %") << 24 << 50 << 12 << 16 << 16;
     }
     void font_scaling()
     {
@@ -220,15 +228,18 @@ private slots:
         QFETCH(int, zoom);
         QFETCH(int, scaled_points);
         QFETCH(int, pixels);
+        QFETCH(int, shown);
         QCOMPARE(zv::zoomed_point_size(points, zoom), scaled_points);
         QCOMPARE(zv::font_pixel_size(scaled_points), pixels);
-        QCOMPARE(OverlayPainter(OverlayTarget::screen, style(0, points)).annotation_font(zoom).pixelSize(), pixels);
+        QCOMPARE(zv::readable_text_pixels(points, zoom), shown);
+        QCOMPARE(OverlayPainter(OverlayTarget::screen, style(0, points)).annotation_font(zoom).pixelSize(), shown);
         QCOMPARE(OverlayPainter(OverlayTarget::burn, style(0, points)).annotation_font(zoom).pixelSize(),
                  zv::font_pixel_size(points));
     }
 
-    // The caption of a measurement is drawn at the zoomed size: its capital
-    // letters stand about twice as high at 200 % as at 100 %.
+    // The caption of a measurement is drawn at the zoomed size while that
+    // lies in the readable band: its capital letters stand about one and a
+    // half times as high at 150 % as at 100 %.
     void caption_height_follows_the_zoom()
     {
         TDrawing_Objects o = object(tool::kRectangleMeasure, QPoint(5, 5), QPoint(6, 6));
@@ -242,10 +253,10 @@ private slots:
             return rows.second - rows.first + 1;
         };
         const int at100 = height_at(100);
-        const int at200 = height_at(200);
+        const int at150 = height_at(150);
         QVERIFY(at100 >= 8);
-        QVERIFY2(at200 >= 2 * at100 - 2 && at200 <= 2 * at100 + 2,
-                 qPrintable(QStringLiteral("%1 px at 100 %, %2 px at 200 %").arg(at100).arg(at200)));
+        QVERIFY2(2 * at150 >= 3 * at100 - 3 && 2 * at150 <= 3 * at100 + 3,
+                 qPrintable(QStringLiteral("%1 px at 100 %, %2 px at 150 %").arg(at100).arg(at150)));
     }
 
     // Caption of a distance: without a back colour only the glyphs are drawn;
@@ -276,31 +287,39 @@ private slots:
     }
 
     // A text annotation's lines stack down from its text position, each a
-    // line height below the last, and are cut at the box: a long line at its
-    // right edge, the lines below it at its bottom.
-    void line_lists_clipped_to_their_box()
+    // line height below the last. A box too small for them grows right and
+    // down to hold them all: nothing of them is cut, and the text reaches
+    // past the box as drawn.
+    void line_lists_grow_their_box()
     {
         TDrawing_Objects o = object(tool::kText, QPoint(20, 20), QPoint(90, 60));
         o.text_x = 20;
         o.text_y = 20;
-        o.lines = QStringList{QStringLiteral("HHHHHHHHHHHHHHHHHHHHHHHH"), QStringLiteral("H"), QStringLiteral("H"),
+        o.lines = QStringList{QStringLiteral("HHHHHHHHHHHH"), QStringLiteral("H"), QStringLiteral("H"),
                               QStringLiteral("H"), QStringLiteral("H"), QStringLiteral("H")};
         const QRgb green = rgb(kGreen);
         const QImage image = paint({o}, QSize(200, 200));
-        const QRect box(20, 20, 70, 40);
+        const OverlayPainter painter(OverlayTarget::screen, style());
+        const QFontMetrics metrics(painter.annotation_font(100));
+        const QRect grown = zv::annotation_text_box(QPoint(20, 20), QPoint(90, 60), QPoint(20, 20), *o.lines, metrics);
+        QCOMPARE(grown.topLeft(), QPoint(20, 20));
+        QVERIFY(grown.right() > 90 && grown.bottom() > 60);
         QVERIFY(count_pixels(image, green, image.rect()) > 0);
-        QCOMPARE(count_pixels(image, green, image.rect()), count_pixels(image, green, box));
-        QVERIFY(count_pixels(image, green, QRect(84, 20, 6, 16)) > 0);  // the long line runs on to the box's right edge
-        QVERIFY(count_pixels(image, green, QRect(20, 59, 70, 1)) > 0);  // a line is cut at the box's last row
+        QCOMPARE(count_pixels(image, green, image.rect()), count_pixels(image, green, grown));
+        QVERIFY(count_pixels(image, green, QRect(91, 20, 100, 16)) > 0);  // the long line runs on past the box
+        QVERIFY(count_pixels(image, green, QRect(20, 61, 70, 100)) > 0);  // the lines below it show
 
-        // Unclipped, the second line starts one line height below the first.
+        // As with a box far larger; the second line starts one line height below the first.
         o.x2 = o.y2 = 190;
         const QImage open = paint({o}, QSize(200, 200));
-        const int line_height = QFontMetrics(OverlayPainter(OverlayTarget::screen, style()).annotation_font(100)).height();
+        QCOMPARE(open, image);
+        const int line_height = metrics.height();
         const int first = rows_of(open, green, QRect(20, 20, 20, line_height)).first;
         const int second = rows_of(open, green, QRect(20, 20 + line_height, 20, line_height)).first;
         QCOMPARE(second - first, line_height);
-        QVERIFY(count_pixels(open, green, QRect(90, 20, 100, 16)) > 0);  // what the smaller box cut off
+        // A box large enough keeps its size.
+        QCOMPARE(zv::annotation_text_box(QPoint(20, 20), QPoint(190, 190), QPoint(20, 20), *o.lines, metrics),
+                 QRect(20, 20, 170, 170));
         // No selection, no frame; no caption for a text annotation.
         QCOMPARE(count_pixels(open, qRgb(255, 255, 255), open.rect()), 0);
     }
@@ -384,14 +403,23 @@ private slots:
         TDrawing_Objects o = object(0, QPoint(20, 20), QPoint(47, 33));
         o.selected = 1;
         const QImage image = paint({o}, QSize(70, 50), OverlayTarget::screen, {}, 100, style(3));
-        QImage reference = black(QSize(70, 50));
+        QImage dots = black(QSize(70, 50));
         {
-            QPainter p(&reference);
+            QPainter p(&dots);
             p.setPen(QPen(QColor(255, 0, 0), 6, Qt::SolidLine, Qt::RoundCap));
             p.drawPoint(QPoint(20, 20));
             p.drawPoint(QPoint(47, 33));
         }
-        QVERIFY(count_pixels(reference, rgb(kRed), reference.rect()) > 40);
+        QVERIFY(count_pixels(dots, rgb(kRed), dots.rect()) > 40);
+        // Each dot wrapped in its one-pixel white outline: the pixels that touch it.
+        QImage reference = dots;
+        for (int y = 0; y < dots.height(); ++y)
+            for (int x = 0; x < dots.width(); ++x)
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        if (dots.pixel(x, y) != rgb(kRed) && dots.valid(x + dx, y + dy) &&
+                            dots.pixel(x + dx, y + dy) == rgb(kRed))
+                            reference.setPixel(x, y, qRgb(255, 255, 255));
         QCOMPARE(image, reference);
     }
 
@@ -413,9 +441,14 @@ private slots:
         QCOMPARE(image.pixel(20, 20), line);
         QCOMPARE(image.pixel(29, 29), line);
         QCOMPARE(image.pixel(25, 29), line);
-        QCOMPARE(image.pixel(30, 25), kBlack);
-        QCOMPARE(image.pixel(25, 30), kBlack);
+        // Beyond it, its one-pixel white outline, then the picture.
+        QCOMPARE(image.pixel(30, 25), qRgb(255, 255, 255));
+        QCOMPARE(image.pixel(25, 30), qRgb(255, 255, 255));
+        QCOMPARE(image.pixel(31, 25), kBlack);
+        QCOMPARE(image.pixel(25, 31), kBlack);
         QCOMPARE(count_pixels(image, line, QRect(21, 21, 8, 8)), 0);  // an outline only
+        QCOMPARE(image.pixel(21, 25), qRgb(255, 255, 255));
+        QCOMPARE(image.pixel(22, 25), kBlack);
         QCOMPARE(zv::gdi_pen_width(0), 1);
         QCOMPARE(zv::gdi_pen_width(3), 3);
     }
@@ -439,6 +472,291 @@ private slots:
         QCOMPARE(burnt.pixel(25, 10), rgb(kBlue));
         QCOMPARE(burnt.pixel(10, 10), rgb(kBlue));
         QCOMPARE(count_pixels(burnt, rgb(kRed), burnt.rect()), 0);
+    }
+
+    // Every text, letter and shape is wrapped in a one-pixel outline of the
+    // colour that stands out from its own (black around light colours, white
+    // around dark ones), so a white letter reads on a white picture and a
+    // black line on a black one, on screen and burnt alike; the picture
+    // keeps its pixels everywhere else.
+    void outlined_on_any_grey_data()
+    {
+        QTest::addColumn<QString>("element");
+        QTest::addColumn<int>("target");  // 0 screen, 1 burn
+        QTest::addColumn<int>("ink");     // 0x00BBGGRR
+        QTest::addColumn<int>("grey");    // the picture's grey level
+        QTest::addColumn<int>("halo");    // 0x00BBGGRR
+        const int white = 0xFFFFFF, black = 0x000000;
+        QTest::newRow("white letters on a bright picture") << "letters" << 0 << white << 250 << black;
+        QTest::newRow("white letters burnt into a bright picture") << "letters" << 1 << white << 250 << black;
+        QTest::newRow("white display texts on a bright picture") << "display texts" << 0 << white << 250 << black;
+        QTest::newRow("white caption on a bright picture") << "caption" << 0 << white << 250 << black;
+        QTest::newRow("black caption burnt into a dark picture") << "caption" << 1 << black << 5 << white;
+        QTest::newRow("green annotation lines burnt") << "lines" << 1 << int(kGreen) << 240 << black;
+        QTest::newRow("blue annotation lines on a dark picture") << "lines" << 0 << int(kBlue) << 5 << white;
+        QTest::newRow("black line with its handles on a dark picture") << "line" << 0 << black << 5 << white;
+        QTest::newRow("black line burnt into a dark picture") << "line" << 1 << black << 5 << white;
+        QTest::newRow("black rectangle burnt") << "rectangle" << 1 << black << 5 << white;
+        QTest::newRow("black ellipse burnt") << "ellipse" << 1 << black << 5 << white;
+        QTest::newRow("black arrow burnt") << "arrow" << 1 << black << 5 << white;
+        QTest::newRow("black angle burnt") << "angle" << 1 << black << 5 << white;
+        QTest::newRow("red handles of a selected object") << "handles" << 0 << int(kRed) << 5 << white;
+        QTest::newRow("white frame of a selected annotation") << "frame" << 0 << white << 250 << black;
+    }
+    void outlined_on_any_grey()
+    {
+        QFETCH(QString, element);
+        QFETCH(int, target);
+        QFETCH(int, ink);
+        QFETCH(int, grey);
+        QFETCH(int, halo);
+        const QSize size(160, 120);
+        OverlayScene scene;
+        scene.area = size;
+        zv::DrawingObjectList list;
+        OverlayStyle s = style();
+        s.line_color = ink;
+        const auto add = [&](int32_t kind, QPoint a, QPoint b) -> TDrawing_Objects& {
+            list << object(kind, a, b);
+            list.back().font_color = ink;
+            return list.back();
+        };
+        if (element == "letters") {
+            scene.show_orientation = true;
+            scene.letters = {QStringLiteral("LAH"), QStringLiteral("P"), QStringLiteral("RPF"), QStringLiteral("A")};
+        } else if (element == "display texts") {
+            scene.ww_wl_text = QStringLiteral("WW/WL: 400/40");
+            scene.zoom_text = QStringLiteral("Zoom: 703 %");
+        } else if (element == "caption") {
+            TDrawing_Objects& o = add(0, QPoint(30, 30), QPoint(30, 30));
+            o.text = QStringLiteral("12.50");
+            o.suffix = QStringLiteral(" mm");
+            s.line_color = ink;  // its handles, on screen, in the same colour
+        } else if (element == "lines") {
+            TDrawing_Objects& o = add(tool::kText, QPoint(20, 20), QPoint(140, 100));
+            o.text_x = 20;
+            o.text_y = 20;
+            o.lines = QStringList{QStringLiteral("liver"), QStringLiteral("lesion 2")};
+        } else if (element == "line") {
+            add(tool::kLine, QPoint(20, 30), QPoint(130, 90));
+        } else if (element == "rectangle") {
+            add(tool::kRectangle, QPoint(20, 30), QPoint(130, 90));
+        } else if (element == "ellipse") {
+            add(tool::kEllipse, QPoint(20, 30), QPoint(130, 90));
+        } else if (element == "arrow") {
+            add(tool::kArrow, QPoint(20, 90), QPoint(130, 30));
+        } else if (element == "angle") {
+            TDrawing_Objects& o = add(tool::kAngle, QPoint(20, 90), QPoint(80, 30));
+            o.x3 = 140;
+            o.y3 = 90;
+        } else if (element == "handles") {
+            add(0, QPoint(30, 30), QPoint(100, 80)).selected = 1;
+        } else if (element == "frame") {
+            TDrawing_Objects& o = add(tool::kText, QPoint(30, 30), QPoint(100, 80));
+            o.lines = QStringList{};
+            o.selected = 1;
+        }
+        scene.objects = &list;
+        const QRgb picture = qRgb(grey, grey, grey);
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(picture);
+        {
+            QPainter p(&image);
+            OverlayPainter(target ? OverlayTarget::burn : OverlayTarget::screen, s)
+                .paint(p, zv::ViewTransform::identity(size), scene);
+        }
+        const QString fault = zv_test::outline_fault(image, rgb(ink), rgb(halo), picture);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QCOMPARE(zv::outline_colour(zv::tcolor_to_qcolor(ink)).rgb(), rgb(halo));
+    }
+
+    // The right edge's letters end inside the area, their outline too, and
+    // show whole: as many pixels of them as where nothing cuts them. One
+    // letter that fits keeps its place 10 pixels before the edge.
+    void right_letters_end_inside_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<int>("target");
+        QTest::addColumn<QSize>("area");
+        QTest::newRow("three letters on a viewport") << "LAH" << 0 << QSize(600, 480);
+        QTest::newRow("three wide letters on a viewport") << "RPF" << 0 << QSize(421, 300);
+        QTest::newRow("one letter on a viewport") << "L" << 0 << QSize(600, 480);
+        QTest::newRow("three letters burnt") << "LAH" << 1 << QSize(101, 75);
+        QTest::newRow("one letter burnt") << "R" << 1 << QSize(101, 75);
+    }
+    void right_letters_end_inside()
+    {
+        QFETCH(QString, label);
+        QFETCH(int, target);
+        QFETCH(QSize, area);
+        const OverlayPainter painter(target ? OverlayTarget::burn : OverlayTarget::screen, style());
+        OverlayScene scene;
+        scene.area = area;
+        scene.show_orientation = true;
+        scene.letters = {label, QString(), QString(), QString()};
+        QImage image = black(area);
+        {
+            QPainter p(&image);
+            painter.paint(p, zv::ViewTransform::identity(area), scene);
+        }
+        const QRgb white = qRgb(255, 255, 255);
+        QRect inked;
+        for (int y = 0; y < area.height(); ++y)
+            for (int x = 0; x < area.width(); ++x)
+                if (image.pixel(x, y) == white)
+                    inked |= QRect(x, y, 1, 1);
+        QVERIFY(!inked.isEmpty());
+        QVERIFY2(inked.right() <= area.width() - 3,
+                 qPrintable(QStringLiteral("ends at %1 of %2").arg(inked.right()).arg(area.width())));
+        QVERIFY(inked.left() <= area.width() - 10);
+        QVERIFY(inked.top() >= area.height() / 2);
+
+        // The same text drawn where nothing cuts it.
+        QImage whole = black(QSize(200, 60));
+        {
+            QPainter p(&whole);
+            p.setFont(painter.letter_font());
+            p.setPen(Qt::white);
+            p.drawText(QRect(20, 10, 160, 40), Qt::AlignLeft | Qt::AlignTop, label);
+        }
+        QCOMPARE(count_pixels(image, white, image.rect()), count_pixels(whole, white, whole.rect()));
+        if (label.size() == 1 && target == 0)
+            QCOMPARE(inked.left() < area.width() - 10 - 2, false);  // the letter's own place
+    }
+
+    // Value and annotation texts on screen keep the font's own size at 100 %
+    // and follow the zoom within a readable band: a 12-point caption is 16
+    // pixels at 100 %, never less than 9 nor more than 28, so at 703 % it
+    // stands about 20 pixels high, not 80, and at 22 % about 7, not 3.
+    void annotation_text_readable_at_every_zoom_data()
+    {
+        QTest::addColumn<int>("zoom");
+        QTest::addColumn<int>("pixels");
+        QTest::newRow("22 %") << 22 << 9;
+        QTest::newRow("50 %") << 50 << 9;
+        QTest::newRow("100 %") << 100 << 16;
+        QTest::newRow("150 %") << 150 << 24;
+        QTest::newRow("703 %") << 703 << 28;
+        QTest::newRow("2000 %") << 2000 << 28;
+    }
+    void annotation_text_readable_at_every_zoom()
+    {
+        QFETCH(int, zoom);
+        QFETCH(int, pixels);
+        const OverlayPainter painter(OverlayTarget::screen, style());
+        QCOMPARE(painter.annotation_font(zoom).pixelSize(), pixels);
+        // The burnt font is the font's own size whatever the zoom.
+        QCOMPARE(OverlayPainter(OverlayTarget::burn, style()).annotation_font(zoom).pixelSize(), 16);
+
+        TDrawing_Objects o = object(tool::kDistance, QPoint(5, 5), QPoint(5, 5));
+        o.text = QStringLiteral("HHH");
+        o.text_x = 20;
+        o.text_y = 20;
+        const QImage image = paint({o}, QSize(400, 200), OverlayTarget::screen, {}, zoom);
+        const auto rows = rows_of(image, rgb(kGreen), QRect(0, 15, 400, 185));
+        const int height = rows.second - rows.first + 1;
+        QVERIFY2(rows.first >= 0 && height >= 6 && height <= kMaxCapHeight,
+                 qPrintable(QStringLiteral("capitals %1 pixels high at %2 %").arg(height).arg(zoom)));
+    }
+
+    // A text annotation's box shows its whole text at any zoom: drawn at
+    // 703 % in a box too low for two lines, and at 22 % where its box is a
+    // few pixels wide, every pixel of its lines shows (as many as with a box
+    // far larger), and a selected annotation's frame goes round them all.
+    void annotation_box_shows_its_whole_text_data()
+    {
+        QTest::addColumn<int>("zoom");
+        QTest::addColumn<QRect>("box");  // bitmap corners
+        QTest::newRow("703 %, a low box") << 703 << QRect(QPoint(4, 4), QPoint(40, 10));
+        QTest::newRow("22 %, a small box") << 22 << QRect(QPoint(40, 40), QPoint(200, 90));
+    }
+    void annotation_box_shows_its_whole_text()
+    {
+        QFETCH(int, zoom);
+        QFETCH(QRect, box);
+        const QSize size(700, 400);
+        const zv::ViewTransform view(QRect(0, 0, 1000 * zoom / 100, 1000 * zoom / 100), QRect(0, 0, 1000, 1000));
+        TDrawing_Objects o = object(tool::kText, box.topLeft(), box.bottomRight());
+        o.text_x = box.left();
+        o.text_y = box.top();
+        o.lines = QStringList{QStringLiteral("liver"), QStringLiteral("lesion 2")};
+        o.selected = 1;
+        const QRgb green = rgb(kGreen);
+        const QImage image = paint({o}, size, OverlayTarget::screen, view, zoom);
+        TDrawing_Objects roomy = o;
+        roomy.x2 = roomy.y2 = 5000;
+        roomy.selected = 0;
+        const QImage whole = paint({roomy}, size, OverlayTarget::screen, view, zoom);
+        const int shown = count_pixels(image, green, image.rect());
+        QVERIFY(shown > 0);
+        QCOMPARE(shown, count_pixels(whole, green, whole.rect()));
+
+        QRect inked, framed;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x) {
+                const QRgb c = image.pixel(x, y);
+                if (c == green)
+                    inked |= QRect(x, y, 1, 1);
+                else if (c == qRgb(255, 255, 255))
+                    framed |= QRect(x, y, 1, 1);
+            }
+        QVERIFY2(framed.adjusted(1, 1, -1, -1).contains(inked),
+                 qPrintable(QStringLiteral("text %1,%2 %3x%4 outside the frame %5,%6 %7x%8")
+                                .arg(inked.x()).arg(inked.y()).arg(inked.width()).arg(inked.height())
+                                .arg(framed.x()).arg(framed.y()).arg(framed.width()).arg(framed.height())));
+        QVERIFY(inked.height() <= 2 * kMaxCapHeight + 20);
+    }
+
+    // On screen a value riding on a point by the viewport's edge is pulled
+    // inside, so all of it shows at any zoom: as many pixels of it as in the
+    // open, none on the outermost pixels. A value whose point lies off the
+    // viewport stays where it is, and a burnt value keeps its place in the
+    // picture, cut at its edge.
+    void captions_pulled_inside_data()
+    {
+        QTest::addColumn<QPoint>("anchor");
+        QTest::addColumn<int>("zoom");
+        QTest::addColumn<int>("target");
+        QTest::newRow("by the right edge at 703 %") << QPoint(390, 100) << 703 << 0;
+        QTest::newRow("in the bottom-right corner") << QPoint(395, 195) << 100 << 0;
+        QTest::newRow("by the right edge, burnt: left in place") << QPoint(380, 40) << 100 << 1;
+    }
+    void captions_pulled_inside()
+    {
+        QFETCH(QPoint, anchor);
+        QFETCH(int, zoom);
+        QFETCH(int, target);
+        const QSize area(400, 200);
+        TDrawing_Objects o = object(tool::kRectangleMeasure, QPoint(5, 5), QPoint(5, 5));
+        o.text = QStringLiteral("A: 9.7 mm2");
+        o.suffix = QStringLiteral(", L: 12.5 mm");
+        o.text_x = anchor.x();
+        o.text_y = anchor.y();
+        const OverlayTarget t = target ? OverlayTarget::burn : OverlayTarget::screen;
+        const QImage image = paint({o}, area, t, {}, zoom);
+        TDrawing_Objects open = o;
+        open.text_x = 10;
+        open.text_y = 10;
+        const QImage reference = paint({open}, area, t, {}, zoom);
+        const QRgb green = rgb(kGreen);
+        const int whole = count_pixels(reference, green, reference.rect());
+        QVERIFY(whole > 0);
+        if (t == OverlayTarget::burn) {
+            QRect inked;
+            for (int y = 0; y < area.height(); ++y)
+                for (int x = 0; x < area.width(); ++x)
+                    if (image.pixel(x, y) == green)
+                        inked |= QRect(x, y, 1, 1);
+            QVERIFY(inked.left() >= anchor.x() && inked.left() <= anchor.x() + 2);
+            QVERIFY(count_pixels(image, green, image.rect()) < whole);
+            return;
+        }
+        QCOMPARE(count_pixels(image, green, image.rect()), whole);
+        QCOMPARE(count_pixels(image, green, QRect(area.width() - 2, 0, 2, area.height())), 0);
+        QCOMPARE(count_pixels(image, green, QRect(0, area.height() - 2, area.width(), 2)), 0);
+        // Off the viewport, nothing is moved in.
+        QCOMPARE(zv::caption_place(QPoint(450, 100), QSize(80, 20), area), QPoint(450, 100));
+        QCOMPARE(zv::caption_place(QPoint(20, 30), QSize(80, 20), area), QPoint(20, 30));
     }
 
     // Objects are drawn in list order, so a later one covers an earlier one:
