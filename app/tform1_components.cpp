@@ -145,6 +145,13 @@ void TForm1::create_components()
     AdvPageControl1->addTab(AdvTabSheet1, QStringLiteral("  Manage  "));
     AdvPageControl1->addTab(AdvTabSheet2, QStringLiteral("  Process  "));
     AdvPageControl1->addTab(AdvTabSheet_Print, QStringLiteral("  Print  "));
+    // The pages are as dark as the form: the tool pictures are light lines.
+    for (QWidget* page : {AdvTabSheet1, AdvTabSheet2, AdvTabSheet_Print}) {
+        QPalette page_palette = page->palette();
+        page_palette.setColor(QPalette::Window, kFormColour);
+        page->setPalette(page_palette);
+        page->setAutoFillBackground(true);
+    }
     top_left->addWidget(AdvPageControl1, 1);
     top->addLayout(top_left, 1);
     AdvPanel1 = panel(Panel_top, "AdvPanel1", kFormColour);
@@ -531,7 +538,7 @@ void TForm1::create_tool_bars()
     Label12 = named(new QLabel(QStringLiteral("/"), AdvTabSheet_Print), "Label12");
     p_format = named(new QLabel(QStringLiteral("1"), AdvTabSheet_Print), "p_format");
     for (QLabel* l : {p_index, Label12, p_format}) {
-        l->setStyleSheet(QStringLiteral("font-weight: bold;"));
+        l->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
         print->addWidget(l);
     }
     AdvToolBar9 = tool_bar(AdvTabSheet_Print, "AdvToolBar9");
@@ -588,6 +595,7 @@ void TForm1::create_tool_bars()
         button->setIcon(ImageList5->icon(index));
         button->setIconSize(QSize(24, 24));
         button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        button->setAutoRaise(true);  // flat on the dark panel, as the tool bars' buttons
     }
 }
 
