@@ -132,8 +132,11 @@ void draw(const Pen& d, Drawn what)
         d.rect(6.5, 12.5, 11, 8);
         break;
     case Drawn::zoom_original:
-        d.rect(3.5, 3.5, 17, 17);
-        d.text(QRectF(3, 3, 18, 18), QStringLiteral("1:1"), 8, true);
+        // One picture pixel to one screen pixel: a single square cell under the glass.
+        d.magnifier(10, 10, 6.5);
+        d.fill();
+        d.rect(8, 8, 4, 4);
+        d.stroke();
         break;
     case Drawn::zoom_fit:
         d.rect(7.5, 7.5, 9, 9);
@@ -194,9 +197,10 @@ void draw(const Pen& d, Drawn what)
         d.poly({{5.5, 14.5}, {18.5, 14.5}, {18.5, 21.5}}, true);
         break;
     case Drawn::rotate:
-        d.arc(4.5, 4.5, 15, 15, 100, -300);
-        d.head(19.2, 9.5, 0.25, 1.0);
-        d.rect(9.5, 9.5, 5, 5);
+        // The picture, and a quarter turn to the right over it.
+        d.rect(3.5, 10.5, 10, 10);
+        d.arc(6, 3, 14, 14, 150, -120);
+        d.head(19.06, 6.5, 0.5, 0.866);
         break;
     case Drawn::emboss: {
         // A raised tile: lit on the upper left edges, shaded on the lower right.

@@ -170,13 +170,27 @@ QPixmap make_picture(const Icon_Spec& spec, int pixels, Icon_Source source, QCol
     return picture;
 }
 
+// A disabled button shows its picture faint: the style's own greying keeps
+// light lines light, and a disabled panel would look ready for use.
+QPixmap faint_picture(const QPixmap& picture)
+{
+    QPixmap faint = empty_picture(picture.width());
+    QPainter p(&faint);
+    p.setOpacity(0.35);
+    p.drawPixmap(0, 0, picture);
+    return faint;
+}
+
 template <size_t N>
 void fill(ImageList& list, const Icon_Spec (&specs)[N], Icon_Source source, QColor lines)
 {
     for (const Icon_Spec& spec : specs) {
         QIcon icon;
-        for (int density : kDensities)
-            icon.addPixmap(make_picture(spec, list.size().width() * density, source, lines));
+        for (int density : kDensities) {
+            const QPixmap picture = make_picture(spec, list.size().width() * density, source, lines);
+            icon.addPixmap(picture, QIcon::Normal);
+            icon.addPixmap(faint_picture(picture), QIcon::Disabled);
+        }
         list.set(spec.index, icon);
     }
 }
