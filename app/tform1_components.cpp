@@ -117,6 +117,12 @@ QStringList TForm1::arguments() { return arguments_; }
 void TForm1::create_components()
 {
     auto* central = named(new QWidget(this), "client");
+    // The tool pictures are light lines: a button under the mouse, pressed
+    // or down keeps a dark face, where the style's light face would hide them.
+    central->setStyleSheet(QStringLiteral(
+        "QToolButton { border: 1px solid transparent; border-radius: 3px; padding: 1px; }"
+        "QToolButton:hover { background: #465081; border-color: #6c78b0; }"
+        "QToolButton:pressed, QToolButton:checked { background: #1d4f6c; border-color: #3daee9; }"));
     setCentralWidget(central);
     auto* outer = new QVBoxLayout(central);
     outer->setContentsMargins(0, 0, 0, 0);
