@@ -11,9 +11,11 @@ namespace zv {
 
 namespace {
 
-// Light line pictures for the dark tool bars, dark ones for the light tree.
+// Light line pictures for the dark tool bars. Everything else on a light
+// face (the tree, the dialogs' buttons, the file dialogs) takes the dark
+// line pictures of the program's theme.
 const QString kToolTheme = QStringLiteral("breeze-dark");
-const QString kTreeTheme = QStringLiteral("breeze");
+const QString kProgramTheme = QStringLiteral("breeze");
 
 // The colours of the theme's own lines, used by the drawn pictures.
 const QColor kLightLines(0xfc, 0xfc, 0xfc);
@@ -206,22 +208,26 @@ void select_icon_theme()
         if (!paths.contains(folder))
             paths.append(folder);
     QIcon::setThemeSearchPaths(paths);
-    QIcon::setThemeName(kToolTheme);
+    QIcon::setThemeName(kProgramTheme);
 }
 
 }  // namespace zv
 
 void fill_tool_icons(zv::ImageList& list, zv::Icon_Source source)
 {
+    // The tool bars are dark: their pictures come from the dark variant of
+    // the theme. They are painted at once, so the program's theme is back in
+    // place after.
+    const QString program_theme = QIcon::themeName();
+    QIcon::setThemeName(zv::kToolTheme);
     zv::fill(list, zv::kToolIcons, source, zv::kLightLines);
+    QIcon::setThemeName(program_theme);
 }
 
 void fill_tree_icons(zv::ImageList& list, zv::Icon_Source source)
 {
-    // The tree is light: its pictures come from the light theme. They are
-    // painted at once, so the tool bars' theme is back in place after.
-    const QString tool_theme = QIcon::themeName();
-    QIcon::setThemeName(zv::kTreeTheme);
+    const QString program_theme = QIcon::themeName();
+    QIcon::setThemeName(zv::kProgramTheme);
     zv::fill(list, zv::kTreeIcons, source, zv::kDarkLines);
-    QIcon::setThemeName(tool_theme);
+    QIcon::setThemeName(program_theme);
 }

@@ -11,7 +11,7 @@ class ImageList;
 // Where the pictures come from.
 enum class Icon_Source { theme_first, drawn_only };
 
-// Names the icon theme and adds the system's icon folders to the theme
+// Names the program's icon theme and adds the system's icon folders to the theme
 // search path (a bare platform plugin such as "offscreen" knows none).
 void select_icon_theme();
 
