@@ -39,6 +39,8 @@ namespace {
 
 const QColor kFormColour(47, 53, 81);
 const QColor kImageAreaColour(20, 20, 39);
+// The left column's width when the window opens; the user may widen it.
+constexpr int kLeftColumnWidth = 185;
 // RGB 188, 188, 222 as a colour value (0x00BBGGRR).
 constexpr int32_t kViewportFrameColour = 0x00DEBCBC;
 
@@ -115,6 +117,12 @@ QStringList TForm1::arguments() { return arguments_; }
 void TForm1::create_components()
 {
     auto* central = named(new QWidget(this), "client");
+    // The tool pictures are light lines: a button under the mouse, pressed
+    // or down keeps a dark face, where the style's light face would hide them.
+    central->setStyleSheet(QStringLiteral(
+        "QToolButton { border: 1px solid transparent; border-radius: 3px; padding: 1px; }"
+        "QToolButton:hover { background: #465081; border-color: #6c78b0; }"
+        "QToolButton:pressed, QToolButton:checked { background: #1d4f6c; border-color: #3daee9; }"));
     setCentralWidget(central);
     auto* outer = new QVBoxLayout(central);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -143,6 +151,13 @@ void TForm1::create_components()
     AdvPageControl1->addTab(AdvTabSheet1, QStringLiteral("  Manage  "));
     AdvPageControl1->addTab(AdvTabSheet2, QStringLiteral("  Process  "));
     AdvPageControl1->addTab(AdvTabSheet_Print, QStringLiteral("  Print  "));
+    // The pages are as dark as the form: the tool pictures are light lines.
+    for (QWidget* page : {AdvTabSheet1, AdvTabSheet2, AdvTabSheet_Print}) {
+        QPalette page_palette = page->palette();
+        page_palette.setColor(QPalette::Window, kFormColour);
+        page->setPalette(page_palette);
+        page->setAutoFillBackground(true);
+    }
     top_left->addWidget(AdvPageControl1, 1);
     top->addLayout(top_left, 1);
     AdvPanel1 = panel(Panel_top, "AdvPanel1", kFormColour);
@@ -157,13 +172,16 @@ void TForm1::create_components()
     top->addWidget(AdvPanel1);
 
     // ---- Body: left column and image area -----------------------------------
-    auto* body = new QHBoxLayout;
-    body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(0);
-    outer->addLayout(body, 1);
+    // The user widens the left column by dragging its edge, to read long
+    // patient and series texts; the image area takes what the column leaves.
+    auto* body = named(new QSplitter(Qt::Horizontal, central), "Splitter_left");
+    body->setChildrenCollapsible(false);
+    body->setHandleWidth(4);
+    body->setStyleSheet(QStringLiteral("QSplitter#Splitter_left::handle { background: #3c4468; }"));
+    outer->addWidget(body, 1);
 
-    Panel_left = panel(central, "Panel_left", kFormColour);
-    Panel_left->setFixedWidth(185);
+    Panel_left = panel(body, "Panel_left", kFormColour);
+    Panel_left->setMinimumWidth(kLeftColumnWidth);
     body->addWidget(Panel_left);
     auto* left = new QVBoxLayout(Panel_left);
     left->setContentsMargins(2, 2, 2, 2);
@@ -260,9 +278,12 @@ void TForm1::create_components()
     list->addWidget(Splitter1, 1);
     left->addWidget(Panel_browse, 1);
 
-    Panel_images = panel(central, "Panel_images", kImageAreaColour);
+    Panel_images = panel(body, "Panel_images", kImageAreaColour);
     Panel_images->installEventFilter(this);
-    body->addWidget(Panel_images, 1);
+    body->addWidget(Panel_images);
+    body->setStretchFactor(0, 0);
+    body->setStretchFactor(1, 1);
+    body->setSizes({kLeftColumnWidth, width() - kLeftColumnWidth});
 
     // ---- Hidden working components ------------------------------------------
     UnavaliableImage = named(new QLabel(this), "UnavaliableImage");
@@ -294,6 +315,7 @@ void TForm1::create_components()
     HideOrientation1->setObjectName(QStringLiteral("HideOrientation1"));
     WW_WL_PopUP = named(new QMenu(this), "WW_WL_PopUP");
 
+    zv::select_icon_theme();
     ImageList5 = new zv::ImageList(QSize(24, 24), this);
     ImageList5->setObjectName(QStringLiteral("ImageList5"));
     fill_tool_icons(*ImageList5);
@@ -464,7 +486,7 @@ void TForm1::create_tool_bars()
     add_button(AdvToolBar3, Emboss_Act)->setToolTip(QStringLiteral("Apply Emboss Filter"));
     AdvToolBarButton38 = named(new QToolButton(AdvToolBar3), "AdvToolBarButton38");
     AdvToolBarButton38->setToolTip(QStringLiteral("Reset"));
-    AdvToolBarButton38->setIcon(ImageList5->icon(4));
+    AdvToolBarButton38->setIcon(ImageList5->icon(zv::kReloadImagesIcon));
     AdvToolBarButton38->setIconSize(QSize(24, 24));
     AdvToolBar3->addWidget(AdvToolBarButton38);
     AdvToolBar4 = tool_bar(fcPanel4, "AdvToolBar4");
@@ -522,7 +544,7 @@ void TForm1::create_tool_bars()
     Label12 = named(new QLabel(QStringLiteral("/"), AdvTabSheet_Print), "Label12");
     p_format = named(new QLabel(QStringLiteral("1"), AdvTabSheet_Print), "p_format");
     for (QLabel* l : {p_index, Label12, p_format}) {
-        l->setStyleSheet(QStringLiteral("font-weight: bold;"));
+        l->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
         print->addWidget(l);
     }
     AdvToolBar9 = tool_bar(AdvTabSheet_Print, "AdvToolBar9");
@@ -571,6 +593,16 @@ void TForm1::create_tool_bars()
     browse->addWidget(row2);
     browse->addWidget(row3);
     browse->addWidget(Cine_Panel);
+
+    // The cine buttons keep their glyph texts for screen readers; they show pictures.
+    const std::pair<QToolButton*, int> cine_pictures[] = {
+        {bkwd1, zv::kPreviousFrameIcon}, {stop1, zv::kPauseIcon}, {play1, zv::kPlayIcon}, {frwd1, zv::kNextFrameIcon}};
+    for (const auto& [button, index] : cine_pictures) {
+        button->setIcon(ImageList5->icon(index));
+        button->setIconSize(QSize(24, 24));
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        button->setAutoRaise(true);  // flat on the dark panel, as the tool bars' buttons
+    }
 }
 
 void TForm1::create_viewports()

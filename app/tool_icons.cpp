@@ -1,70 +1,233 @@
 #include "app/tool_icons.h"
 
+#include "app/drawn_icons.h"
 #include "platform/image_list.h"
 
-#include <QFont>
 #include <QPainter>
 #include <QPixmap>
+#include <QStandardPaths>
+
+namespace zv {
 
 namespace {
 
-struct Glyph {
+// Light line pictures for the dark tool bars. Everything else on a light
+// face (the tree, the dialogs' buttons, the file dialogs) takes the dark
+// line pictures of the program's theme.
+const QString kToolTheme = QStringLiteral("breeze-dark");
+const QString kProgramTheme = QStringLiteral("breeze");
+
+// The colours of the theme's own lines, used by the drawn pictures.
+const QColor kLightLines(0xfc, 0xfc, 0xfc);
+const QColor kDarkLines(0x23, 0x26, 0x29);
+
+// Sizes every picture is made at: the tool bars' and a double-density one.
+constexpr int kDensities[] = {1, 2};
+
+struct Icon_Spec {
     int index;
-    const char* text;
-    QRgb colour;
+    const char* theme;        // theme name of the picture, nullptr: always drawn
+    const char* theme_badge;  // small picture in the lower right corner, or nullptr
+    Drawn drawn;              // the drawn picture when the theme has none
+    Drawn drawn_badge;
 };
 
 // Image indexes are fixed where the viewer switches them at run time:
-// 41/64 the zoom/pan lock on/off, 44/65 the window lock on/off, 15 the region tool.
-constexpr Glyph kToolGlyphs[] = {
-    {0, "Clip", 0xff8fd3ff}, {1, "Save", 0xff8fd3ff},  {2, "1:1", 0xffd6e6ff},  {3, "Fit", 0xffd6e6ff},
-    {4, "Rst", 0xffffe08f},  {5, "\u03b3", 0xffffe08f}, {6, "W/L", 0xffffe08f}, {7, "Inv", 0xffc8ffc8},
-    {8, "\u2194", 0xffc8ffc8}, {9, "\u2195", 0xffc8ffc8}, {10, "\u21bb", 0xffc8ffc8}, {11, "Emb", 0xffc8ffc8},
-    {12, "Ins", 0xffffc8f0}, {13, "?", 0xffe0e0e0},   {14, "Set", 0xffe0e0e0},  {15, "Reg", 0xffffc8f0},
-    {16, "X", 0xffff9090},   {17, "\u2192", 0xff90ffff}, {18, "\u25cb", 0xff90ffff}, {19, "/", 0xff90ffff},
-    {20, "\u25a1", 0xff90ffff}, {21, "T", 0xff90ffff}, {22, "Cal", 0xffffd090}, {23, "mm", 0xffffd090},
-    {24, "\u2220", 0xffffd090}, {25, "\u25ad", 0xffffd090}, {26, "\u2b2d", 0xffffd090}, {27, "HU", 0xffffd090},
-    {28, "rHU", 0xffffd090}, {29, "Del", 0xffff9090}, {30, "Clr", 0xffff9090},  {31, "+P", 0xffd0d0ff},
-    {32, "-P", 0xffd0d0ff},  {33, "Prn", 0xffd0d0ff},  {34, "Film", 0xffd0d0ff}, {35, "1", 0xffd0d0ff},
-    {36, "2", 0xffd0d0ff},   {37, "4", 0xffd0d0ff},    {38, "6", 0xffd0d0ff},   {39, "CD", 0xfff0f0a0},
-    {40, "Dir", 0xfff0f0a0}, {41, "Z\u2022", 0xffff8080}, {42, "File", 0xfff0f0a0}, {43, "Stop", 0xffff9090},
-    {44, "W\u2022", 0xffff8080}, {45, "Cine", 0xffc0e0ff}, {46, "1", 0xffc0e0ff}, {47, "2", 0xffc0e0ff},
-    {48, "4", 0xffc0e0ff},   {49, "\u00abS", 0xffc0e0ff}, {50, "\u2039s", 0xffc0e0ff}, {51, "s\u203a", 0xffc0e0ff},
-    {52, "S\u00bb", 0xffc0e0ff}, {53, "\u00ab", 0xffc0e0ff}, {54, "\u2039", 0xffc0e0ff}, {55, "\u203a", 0xffc0e0ff},
-    {56, "\u00bb", 0xffc0e0ff}, {57, "Skip", 0xffc0e0ff}, {58, "i", 0xffe0e0e0},
-    {64, "Z", 0xffd6e6ff},   {65, "W", 0xffffe08f},
+// 41/64 the zoom/pan lock on/off, 44/65 the window lock on/off.
+// No two buttons of different commands share a picture.
+constexpr Icon_Spec kToolIcons[] = {
+    {0, "edit-copy", nullptr, Drawn::copy, Drawn::none},
+    {1, "document-save", nullptr, Drawn::save, Drawn::none},
+    {2, "zoom-original", nullptr, Drawn::zoom_original, Drawn::none},
+    {3, "zoom-fit-best", nullptr, Drawn::zoom_fit, Drawn::none},
+    {4, "contrast", "edit-undo", Drawn::contrast, Drawn::undo},
+    {5, "adjustcurves", nullptr, Drawn::curve, Drawn::none},
+    {6, "adjustlevels", nullptr, Drawn::levels, Drawn::none},
+    {7, "invertimage", nullptr, Drawn::invert, Drawn::none},
+    {8, "object-flip-horizontal", nullptr, Drawn::flip_horizontal, Drawn::none},
+    {9, "object-flip-vertical", nullptr, Drawn::flip_vertical, Drawn::none},
+    {10, "object-rotate-right", nullptr, Drawn::rotate, Drawn::none},
+    {11, nullptr, nullptr, Drawn::emboss, Drawn::none},
+    {12, nullptr, nullptr, Drawn::inset, Drawn::none},
+    {13, "help-about", nullptr, Drawn::about, Drawn::none},
+    {14, "configure", nullptr, Drawn::settings, Drawn::none},
+    {15, "select-rectangular", nullptr, Drawn::region, Drawn::magnifier},
+    {16, "application-exit", nullptr, Drawn::exit, Drawn::none},
+    {17, "draw-arrow", nullptr, Drawn::arrow, Drawn::none},
+    {18, "draw-ellipse", nullptr, Drawn::ellipse, Drawn::none},
+    {19, "draw-line", nullptr, Drawn::line, Drawn::none},
+    {20, "draw-rectangle", nullptr, Drawn::rectangle, Drawn::none},
+    {21, "draw-text", nullptr, Drawn::text, Drawn::none},
+    {22, "measure", "configure", Drawn::ruler, Drawn::gear},
+    {23, "measure", nullptr, Drawn::ruler, Drawn::none},
+    {24, "snap-angle", nullptr, Drawn::angle, Drawn::none},
+    {25, "draw-rectangle", "measure", Drawn::rectangle, Drawn::ruler},
+    {26, "draw-ellipse", "measure", Drawn::ellipse, Drawn::ruler},
+    {27, "color-picker", nullptr, Drawn::picker, Drawn::none},
+    {28, "view-statistics", nullptr, Drawn::statistics, Drawn::none},
+    {29, "edit-delete", nullptr, Drawn::bin, Drawn::none},
+    {30, "edit-clear-all", nullptr, Drawn::clear_all, Drawn::none},
+    {31, "list-add", nullptr, Drawn::plus, Drawn::none},
+    {32, "list-remove", nullptr, Drawn::minus, Drawn::none},
+    {33, "document-print", nullptr, Drawn::printer, Drawn::none},
+    {34, "document-print", "network-connect", Drawn::printer, Drawn::plug},
+    {35, nullptr, nullptr, Drawn::page_1, Drawn::none},
+    {36, nullptr, nullptr, Drawn::page_2, Drawn::none},
+    {37, nullptr, nullptr, Drawn::page_4, Drawn::none},
+    {38, nullptr, nullptr, Drawn::page_6, Drawn::none},
+    {39, "media-optical", nullptr, Drawn::disc, Drawn::none},
+    {40, "document-open-folder", nullptr, Drawn::folder, Drawn::none},
+    {41, "zoom-in", "object-locked", Drawn::zoom_in, Drawn::lock},
+    {42, "document-open", nullptr, Drawn::open_file, Drawn::none},
+    {43, "process-stop", nullptr, Drawn::stop, Drawn::none},
+    {44, "contrast", "object-locked", Drawn::contrast, Drawn::lock},
+    {45, "media-playlist-repeat", nullptr, Drawn::loop, Drawn::none},
+    {46, nullptr, nullptr, Drawn::view_1, Drawn::none},
+    {47, nullptr, nullptr, Drawn::view_2, Drawn::none},
+    {48, nullptr, nullptr, Drawn::view_4, Drawn::none},
+    {49, "go-first", nullptr, Drawn::first, Drawn::none},
+    {50, "arrow-left-double", nullptr, Drawn::double_left, Drawn::none},
+    {51, "arrow-right-double", nullptr, Drawn::double_right, Drawn::none},
+    {52, "go-last", nullptr, Drawn::last, Drawn::none},
+    {53, "view-list-icons", "go-previous", Drawn::grid, Drawn::left},
+    {54, "go-previous", nullptr, Drawn::left, Drawn::none},
+    {55, "go-next", nullptr, Drawn::right, Drawn::none},
+    {56, "view-list-icons", "go-next", Drawn::grid, Drawn::right},
+    {57, "go-jump", nullptr, Drawn::jump, Drawn::none},
+    {58, "dialog-information", nullptr, Drawn::info, Drawn::none},
+    {kReloadImagesIcon, "view-refresh", nullptr, Drawn::reload, Drawn::none},
+    {kPreviousFrameIcon, "media-skip-backward", nullptr, Drawn::skip_back, Drawn::none},
+    {kPauseIcon, "media-playback-pause", nullptr, Drawn::pause, Drawn::none},
+    {kPlayIcon, "media-playback-start", nullptr, Drawn::play, Drawn::none},
+    {kNextFrameIcon, "media-skip-forward", nullptr, Drawn::skip_forward, Drawn::none},
+    {64, "zoom-in", "object-unlocked", Drawn::zoom_in, Drawn::unlock},
+    {65, "contrast", "object-unlocked", Drawn::contrast, Drawn::unlock},
 };
 
-QIcon glyph_icon(QSize size, const QString& text, QColor colour)
+// Patient, study, series.
+constexpr Icon_Spec kTreeIcons[] = {
+    {0, "im-user", nullptr, Drawn::patient, Drawn::none},
+    {1, "view-calendar-day", nullptr, Drawn::study, Drawn::none},
+    {2, "view-preview", nullptr, Drawn::series, Drawn::none},
+};
+
+// A theme picture at `pixels`, or a null pixmap when the theme lacks it or
+// cannot paint it (an SVG theme without Qt's SVG support paints nothing).
+QPixmap theme_picture(const char* name, int pixels)
 {
-    QPixmap pm(size);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
+    if (!name)
+        return {};
+    const QIcon icon = QIcon::fromTheme(QString::fromLatin1(name));
+    if (icon.isNull())
+        return {};
+    QPixmap picture = icon.pixmap(QSize(pixels, pixels));
+    if (picture.isNull() || !has_visible_pixels(picture.toImage()))
+        return {};
+    if (picture.width() != pixels)
+        picture = picture.scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return picture;
+}
+
+QPixmap empty_picture(int pixels)
+{
+    QPixmap picture(pixels, pixels);
+    picture.fill(Qt::transparent);
+    return picture;
+}
+
+// The badge sits in the lower right corner over a cleared margin, as the
+// theme's own emblems do, so it reads apart from the picture below it.
+void put_badge(QPixmap& picture, const QPixmap& badge)
+{
+    const int side = badge.width();
+    const QRect corner(picture.width() - side, picture.height() - side, side, side);
+    QPainter p(&picture);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QColor(20, 20, 39));
-    p.setBrush(QColor(60, 68, 104));
-    p.drawRoundedRect(QRectF(0.5, 0.5, size.width() - 1, size.height() - 1), 4, 4);
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setBold(true);
-    f.setPixelSize(text.size() > 2 ? 8 : 13);
-    p.setFont(f);
-    p.setPen(colour);
-    p.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter, text);
-    return QIcon(pm);
+    p.setCompositionMode(QPainter::CompositionMode_Clear);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    const int margin = std::max(1, side / 8);
+    p.drawRoundedRect(corner.adjusted(-margin, -margin, 0, 0), margin * 2, margin * 2);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.drawPixmap(corner, badge);
+}
+
+QPixmap make_picture(const Icon_Spec& spec, int pixels, Icon_Source source, QColor lines)
+{
+    const bool theme = source == Icon_Source::theme_first;
+    QPixmap picture = theme ? theme_picture(spec.theme, pixels) : QPixmap();
+    if (picture.isNull()) {
+        picture = empty_picture(pixels);
+        draw_icon(picture, spec.drawn, lines);
+    }
+    if (spec.drawn_badge != Drawn::none) {
+        const int side = pixels * 7 / 12;
+        QPixmap badge = theme ? theme_picture(spec.theme_badge, side) : QPixmap();
+        if (badge.isNull()) {
+            badge = empty_picture(side);
+            draw_icon(badge, spec.drawn_badge, lines);
+        }
+        put_badge(picture, badge);
+    }
+    return picture;
+}
+
+// A disabled button shows its picture faint: the style's own greying keeps
+// light lines light, and a disabled panel would look ready for use.
+QPixmap faint_picture(const QPixmap& picture)
+{
+    QPixmap faint = empty_picture(picture.width());
+    QPainter p(&faint);
+    p.setOpacity(0.35);
+    p.drawPixmap(0, 0, picture);
+    return faint;
+}
+
+template <size_t N>
+void fill(ImageList& list, const Icon_Spec (&specs)[N], Icon_Source source, QColor lines)
+{
+    for (const Icon_Spec& spec : specs) {
+        QIcon icon;
+        for (int density : kDensities) {
+            const QPixmap picture = make_picture(spec, list.size().width() * density, source, lines);
+            icon.addPixmap(picture, QIcon::Normal);
+            icon.addPixmap(faint_picture(picture), QIcon::Disabled);
+        }
+        list.set(spec.index, icon);
+    }
 }
 
 }  // namespace
 
-void fill_tool_icons(zv::ImageList& list)
+void select_icon_theme()
 {
-    for (const Glyph& g : kToolGlyphs)
-        list.set(g.index, glyph_icon(list.size(), QString::fromUtf8(g.text), QColor::fromRgba(g.colour)));
+    QStringList paths = QIcon::themeSearchPaths();
+    const QStringList system = QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
+                                                         QStandardPaths::LocateDirectory);
+    for (const QString& folder : system)
+        if (!paths.contains(folder))
+            paths.append(folder);
+    QIcon::setThemeSearchPaths(paths);
+    QIcon::setThemeName(kProgramTheme);
 }
 
-void fill_tree_icons(zv::ImageList& list)
+}  // namespace zv
+
+void fill_tool_icons(zv::ImageList& list, zv::Icon_Source source)
 {
-    // Patient, study, series.
-    list.set(0, glyph_icon(list.size(), QStringLiteral("P"), QColor(255, 224, 143)));
-    list.set(1, glyph_icon(list.size(), QStringLiteral("St"), QColor(143, 211, 255)));
-    list.set(2, glyph_icon(list.size(), QStringLiteral("Se"), QColor(200, 255, 200)));
+    // The tool bars are dark: their pictures come from the dark variant of
+    // the theme. They are painted at once, so the program's theme is back in
+    // place after.
+    const QString program_theme = QIcon::themeName();
+    QIcon::setThemeName(zv::kToolTheme);
+    zv::fill(list, zv::kToolIcons, source, zv::kLightLines);
+    QIcon::setThemeName(program_theme);
+}
+
+void fill_tree_icons(zv::ImageList& list, zv::Icon_Source source)
+{
+    const QString program_theme = QIcon::themeName();
+    QIcon::setThemeName(zv::kProgramTheme);
+    zv::fill(list, zv::kTreeIcons, source, zv::kDarkLines);
+    QIcon::setThemeName(program_theme);
 }

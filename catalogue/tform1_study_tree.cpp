@@ -30,6 +30,8 @@ QTreeWidgetItem* Make_Node(const QString& text, int level, const zv::ImageList& 
     auto* node = new QTreeWidgetItem(QStringList{text});
     node->setData(0, kNodeLevelRole, QString::number(level));
     node->setIcon(0, icons.icon(level));
+    // A narrow column cuts long texts; the tool tip shows the whole of it.
+    node->setToolTip(0, text);
     return node;
 }
 

@@ -13,7 +13,7 @@ asan_build=${ZV_ASAN_BUILD_DIR:-$here/build-asan}
 fuzz_build=${ZV_FUZZ_BUILD_DIR:-$here/build-fuzz}
 jobs=$(nproc)
 
-bash "$here/scripts/install-deps.sh"
+bash "$here/scripts/install-deps.sh" test
 
 echo "== The suite"
 ZV_BUILD_DIR=$build bash "$here/scripts/build.sh"

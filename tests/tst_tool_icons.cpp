@@ -1,0 +1,241 @@
+// The pictures of the main window's buttons and of the study tree, with the
+// icon theme installed and without it; the tree's tool tips; the left
+// column's width and its drag handle.
+#include "app/drawn_icons.h"
+#include "app/tool_icons.h"
+#include "platform/action.h"
+#include "platform/image_list.h"
+#include "tests/browse_fixture.h"
+
+#include <QDir>
+#include <QIcon>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QSplitter>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QtTest>
+
+using zv_test::Browse_Viewer;
+
+namespace {
+
+struct Button_Use {
+    QToolButton* button;
+    QObject* command;  // the action the button runs, or the button itself
+    QString tool_tip;  // what the user must read over it
+};
+
+// Every button of the main window with the command behind it and the tool tip
+// the form gives it: the tool bars' action buttons, the "Reset" button and the
+// cine buttons.
+QList<Button_Use> main_window_buttons(TForm1& f)
+{
+    QList<Button_Use> uses;
+    for (QToolBar* bar : f.findChildren<QToolBar*>()) {
+        for (QAction* a : bar->actions()) {
+            auto* action = qobject_cast<zv::Action*>(a);
+            auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(a));
+            if (!action || !button)
+                continue;
+            const QString hint = action->Hint().isEmpty() ? action->Caption() : action->Hint();
+            uses.append({button, action, action == f.Emboss_Act ? QStringLiteral("Apply Emboss Filter") : hint});
+        }
+    }
+    uses.append({f.AdvToolBarButton38, f.AdvToolBarButton38, QStringLiteral("Reset")});
+    uses.append({f.bkwd1, f.bkwd1, QStringLiteral("Previous Frame")});
+    uses.append({f.stop1, f.stop1, QStringLiteral("Pause")});
+    uses.append({f.play1, f.play1, QStringLiteral("Play")});
+    uses.append({f.frwd1, f.frwd1, QStringLiteral("Next Frame")});
+    return uses;
+}
+
+QImage picture_of(const QIcon& icon)
+{
+    return icon.pixmap(QSize(24, 24)).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+bool breeze_installed()
+{
+    for (const QString& folder : QIcon::themeSearchPaths())
+        if (QDir(folder + QStringLiteral("/breeze-dark")).exists())
+            return true;
+    return false;
+}
+
+// Hides the system's icon folders from the program while it lives.
+class No_Icon_Theme {
+public:
+    No_Icon_Theme() : old_dirs_(qgetenv("XDG_DATA_DIRS")), old_paths_(QIcon::themeSearchPaths())
+    {
+        qputenv("XDG_DATA_DIRS", QFile::encodeName(empty_.path()));
+        QIcon::setThemeSearchPaths({empty_.path()});
+    }
+    ~No_Icon_Theme()
+    {
+        qputenv("XDG_DATA_DIRS", old_dirs_);
+        QIcon::setThemeSearchPaths(old_paths_);
+    }
+
+private:
+    QTemporaryDir empty_;
+    QByteArray old_dirs_;
+    QStringList old_paths_;
+};
+
+// A mouse event at a screen point; the handle moves under the mouse while it is dragged.
+void send_mouse(QWidget* w, QEvent::Type type, QPoint global, Qt::MouseButtons buttons)
+{
+    QMouseEvent e(type, QPointF(w->mapFromGlobal(global)), QPointF(global), Qt::LeftButton, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &e);
+}
+
+}  // namespace
+
+class TestToolIcons : public QObject {
+    Q_OBJECT
+
+private slots:
+    void every_button_has_a_picture_of_its_own_data()
+    {
+        QTest::addColumn<bool>("theme");
+        QTest::newRow("icon theme installed") << true;
+        QTest::newRow("no icon theme: drawn pictures") << false;
+    }
+
+    void every_button_has_a_picture_of_its_own()
+    {
+        QFETCH(bool, theme);
+        std::unique_ptr<No_Icon_Theme> hidden;
+        if (!theme)
+            hidden = std::make_unique<No_Icon_Theme>();
+        Browse_Viewer v;
+        TForm1& f = *v.form;
+        // The form has set the theme and its search path by now.
+        const bool theme_shown = theme && breeze_installed();
+        if (!theme)
+            QVERIFY(QIcon::fromTheme(QStringLiteral("document-save")).isNull());
+        zv::ImageList drawn(QSize(24, 24));
+        fill_tool_icons(drawn, zv::Icon_Source::drawn_only);
+
+        const QList<Button_Use> uses = main_window_buttons(f);
+        QVERIFY(uses.size() >= 60);
+        QHash<QString, QObject*> command_of_picture;  // picture bytes -> command
+        int theme_pictures = 0;
+        for (const Button_Use& use : uses) {
+            const QString name = use.button->objectName();
+            QVERIFY2(!use.button->icon().isNull(), qPrintable(name));
+            const QImage picture = picture_of(use.button->icon());
+            QVERIFY2(zv::has_visible_pixels(picture), qPrintable(name));
+            QCOMPARE(use.button->toolTip(), use.tool_tip);
+
+            const QByteArray bytes(reinterpret_cast<const char*>(picture.constBits()), picture.sizeInBytes());
+            const QString key = QString::fromLatin1(bytes.toBase64());
+            QObject* other = command_of_picture.value(key, nullptr);
+            if (other && other != use.command)
+                QFAIL(qPrintable(name + " shows the picture of " + other->objectName()));
+            command_of_picture.insert(key, use.command);
+
+            if (auto* action = qobject_cast<zv::Action*>(use.command))
+                theme_pictures += picture != picture_of(drawn.icon(action->ImageIndex()));
+        }
+        // With the theme in place most pictures are the theme's; without it all are drawn.
+        if (theme_shown)
+            QVERIFY2(theme_pictures > uses.size() / 2, qPrintable(QString::number(theme_pictures)));
+        else
+            QCOMPARE(theme_pictures, 0);
+
+        // The pictures the lock buttons switch to, and the skip picture, are
+        // also there and differ from every button's picture.
+        for (int index : {41, 44, 64, 65, 57}) {
+            const QImage picture = picture_of(f.ImageList5->icon(index));
+            QVERIFY2(zv::has_visible_pixels(picture), qPrintable(QString::number(index)));
+        }
+        QVERIFY(picture_of(f.ImageList5->icon(41)) != picture_of(f.ImageList5->icon(64)));
+        QVERIFY(picture_of(f.ImageList5->icon(44)) != picture_of(f.ImageList5->icon(65)));
+        QVERIFY(picture_of(f.ImageList5->icon(41)) != picture_of(f.ImageList5->icon(44)));
+        QVERIFY(zv::has_visible_pixels(f.Image5->pixmap().toImage()));
+
+        // The tree's three level pictures.
+        for (int level = 0; level < 3; ++level)
+            QVERIFY(zv::has_visible_pixels(picture_of(f.ImageList1->icon(level))));
+        QVERIFY(picture_of(f.ImageList1->icon(0)) != picture_of(f.ImageList1->icon(1)));
+        QVERIFY(picture_of(f.ImageList1->icon(1)) != picture_of(f.ImageList1->icon(2)));
+    }
+
+    // Whatever the theme, every drawn picture is there and no two are alike,
+    // so a missing theme never leaves a button blank or two buttons alike.
+    void drawn_pictures_are_all_different()
+    {
+        zv::ImageList drawn(QSize(24, 24));
+        fill_tool_icons(drawn, zv::Icon_Source::drawn_only);
+        QList<QImage> seen;
+        for (int i = 0; i < drawn.Count(); ++i) {
+            if (drawn.icon(i).isNull())
+                continue;
+            const QImage picture = picture_of(drawn.icon(i));
+            QVERIFY2(zv::has_visible_pixels(picture), qPrintable(QString::number(i)));
+            for (int j = 0; j < seen.size(); ++j)
+                QVERIFY2(seen[j] != picture, qPrintable(QStringLiteral("%1 and %2").arg(i).arg(j)));
+            seen.append(picture);
+        }
+        QVERIFY(seen.size() >= 64);
+    }
+
+    void tree_nodes_show_their_whole_text_as_tool_tip()
+    {
+        Browse_Viewer v;
+        TForm1& f = *v.form;
+        QTemporaryDir dir;
+        zv_test::Write_Two_Studies(dir.path(), f, 2);
+        patient_records[0].patient_name = QStringLiteral("VERYLONGFAMILYNAME^WITH^SEVERAL^GIVEN^NAMES");
+        patient_records[0].patient_id = QStringLiteral("PATIENT-ID-0123456789-ABCDEFGH");
+        f.Populate_Study_List();
+
+        int nodes = 0;
+        for (QTreeWidgetItemIterator it(f.fcTreeView1); *it; ++it, ++nodes)
+            QCOMPARE((*it)->toolTip(0), (*it)->text(0));
+        QCOMPARE(nodes, 8);
+        const QString root = f.fcTreeView1->topLevelItem(0)->toolTip(0);
+        QVERIFY(root.contains(QStringLiteral("PATIENT-ID-0123456789-ABCDEFGH")));
+        QCOMPARE(f.fcTreeView1->topLevelItem(0)->child(0)->child(0)->toolTip(0), QStringLiteral("SE: 1, CT (2)"));
+        // The tree's own hint stays for the rest of the tree.
+        QCOMPARE(f.fcTreeView1->toolTip(), QStringLiteral("Douple Click to View Selected Case"));
+    }
+
+    void left_column_starts_at_its_width_and_widens_by_dragging()
+    {
+        Browse_Viewer v;
+        TForm1& f = *v.form;
+        auto* splitter = f.findChild<QSplitter*>(QStringLiteral("Splitter_left"));
+        QVERIFY(splitter);
+        QCOMPARE(splitter->orientation(), Qt::Horizontal);
+        QCOMPARE(splitter->widget(0), static_cast<QWidget*>(f.Panel_left));
+        QCOMPARE(splitter->widget(1), static_cast<QWidget*>(f.Panel_images));
+        QCOMPARE(f.Panel_left->width(), 185);
+
+        // A larger window gives the room to the images, not to the column.
+        f.resize(1400, 1000);
+        QCoreApplication::processEvents();
+        QCOMPARE(f.Panel_left->width(), 185);
+        const int images = f.Panel_images->width();
+
+        // Dragging the column's edge 120 pixels to the right widens it by that.
+        QSplitterHandle* edge = splitter->handle(1);
+        const QPoint grip = edge->mapToGlobal(edge->rect().center());
+        send_mouse(edge, QEvent::MouseButtonPress, grip, Qt::LeftButton);
+        send_mouse(edge, QEvent::MouseMove, grip + QPoint(60, 0), Qt::LeftButton);
+        send_mouse(edge, QEvent::MouseMove, grip + QPoint(120, 0), Qt::LeftButton);
+        send_mouse(edge, QEvent::MouseButtonRelease, grip + QPoint(120, 0), Qt::NoButton);
+        QCoreApplication::processEvents();
+        QCOMPARE(f.Panel_left->width(), 185 + 120);
+        QCOMPARE(f.Panel_images->width(), images - 120);
+        // The tree follows the column.
+        QVERIFY(f.fcTreeView1->width() > 185);
+    }
+};
+
+QTEST_MAIN(TestToolIcons)
+#include "tst_tool_icons.moc"
