@@ -878,7 +878,10 @@ private slots:
             return 0;
         };
         QCOMPARE(run_main_block({"zentavue"}, hooks), 0);
-        QCOMPARE(messages, too_small ? QStringList{QString::fromLatin1(kDisplayMessage)} : QStringList{});
+        // The message names this program and the size the check asks for.
+        const QString expected = QStringLiteral("The Display Settings must be 1024x768 or more for Zentavue DICOM "
+                                                "Viewer to work, please change your display settings");
+        QCOMPARE(messages, too_small ? QStringList{expected} : QStringList{});
         QCOMPARE(loop_ran, !too_small);
     }
 
