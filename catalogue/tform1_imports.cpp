@@ -318,7 +318,7 @@ void TForm1::Load_DICOM_CD_ActExecute(QObject* /*Sender*/)
         QStringList drives;
         List_Drives_Of_Type(5, drives);
         if (drives.isEmpty()) {
-            vtools_message->Show_Msg(QStringLiteral("No CD\\DVD Drives Exists!!"), 0, 4, 0);
+            vtools_message->Show_Msg(QStringLiteral("No CD\\DVD Drives Exist!!"), 0, 4, 0);
             return;
         }
         if (drives.size() >= 2) {
@@ -559,7 +559,7 @@ void TForm1::Load_Single_File(const QString& path)
                     catalogue_data_set(*this, path);
                     // Read, but without an image the catalogue takes nothing.
                     if (patient_records.isEmpty())
-                        problem = "Error loading file [" + path + "] File Doesnot contain images!";
+                        problem = "Error loading file [" + path + "] File does not contain images!";
                 } else {
                     zv::DialogSeam::message_box(this, QMessageBox::NoIcon, QCoreApplication::applicationName(),
                                                 zv::dicom_load_failure_message(loaded, path));

@@ -520,7 +520,7 @@ private slots:
         QTest::addColumn<QString>("choose");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("imported");
-        QTest::newRow("no drive") << 0 << false << "" << "No CD\\DVD Drives Exists!!" << false;
+        QTest::newRow("no drive") << 0 << false << "" << "No CD\\DVD Drives Exist!!" << false;
         QTest::newRow("one drive, no DICOMDIR") << 1 << false << "" << "Invalid DICOM CD,DICOMDIR File is missing!!"
                                                  << false;
         QTest::newRow("one drive with DICOMDIR") << 1 << true << "" << "" << true;
@@ -911,7 +911,7 @@ private slots:
             << "damaged"
             << "Nothing to show from the folder [<path>]: it holds 2 files that do not load as DICOM files.\n"
                "Error loading 2 files, Not DICOM Files!\n[<path>/notes]\n[<path>/plan.dcm] file ends early";
-        QTest::newRow("plan chosen as a file") << "plan file" << "Error loading file [<path>] File Doesnot contain images!";
+        QTest::newRow("plan chosen as a file") << "plan file" << "Error loading file [<path>] File does not contain images!";
         QTest::newRow("truncated file") << "truncated file" << "Error loading file [<path>] file ends early";
         QTest::newRow("damaged picture") << "picture file"
                                          << "Error loading file [<path>] neither a DICOM file nor a picture that can "

@@ -141,7 +141,7 @@ private slots:
             {"Fit_to_Screen_Act", "Fit to Screen ", "", "AdvToolBar2", false, true},
             {"Lock_Image_Window_or_Color_Adjustments_Act", "Lock\\UnLock Image Window or Color Adjustments", "",
              "AdvToolBar2", false, true},
-            {"Reset_WW_WL_Act", "Reset Brighness and Contrast", "", "AdvToolBar2", false, true},
+            {"Reset_WW_WL_Act", "Reset Brightness and Contrast", "", "AdvToolBar2", false, true},
             {"Gamma_Correction_Act", "Gamma Correction", "", "AdvToolBar2", false, true},
             {"WW_WL_Presets_Act", "WW-WL Presets", "", "AdvToolBar2", false, true},
             {"Previous_Study_Act", "Previous Study", "", "browse_row2", false, true},

@@ -239,7 +239,7 @@ private slots:
             "    SE: 2, CT (10)",
         };
         QCOMPARE(Node_Texts(*f.fcTreeView1), expected);
-        QCOMPARE(f.fcTreeView1->toolTip(), QStringLiteral("Douple Click to View Selected Case"));
+        QCOMPARE(f.fcTreeView1->toolTip(), QStringLiteral("Double Click to View Selected Case"));
         QTreeWidgetItem* root = f.fcTreeView1->topLevelItem(0);
         QVERIFY(root->isExpanded());
         QVERIFY(!root->child(0)->isExpanded());

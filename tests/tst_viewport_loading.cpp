@@ -402,7 +402,7 @@ private slots:
         QTest::newRow("zero length") << "empty" << not_loaded + "Not a DICOM File!";
         QTest::newRow("truncated pixel data") << "truncated" << not_loaded + "file ends early";
         QTest::newRow("truncated data set") << "truncated plan" << not_loaded + "file ends early";
-        QTest::newRow("no pixel data") << "nopixels" << not_loaded + "File Doesnot contain images!";
+        QTest::newRow("no pixel data") << "nopixels" << not_loaded + "File does not contain images!";
         QTest::newRow("missing") << "missing" << not_loaded + "file not found";
         QTest::newRow("a folder in its place") << "folder" << not_loaded + "is a folder, not a file";
         QTest::newRow("permission denied") << "locked" << not_loaded + "permission denied";

@@ -343,7 +343,7 @@ void TForm1::Load_Dicom_Into_Viewport(zv::ImageControl* image, zv::PlayControl* 
     } else {
         Dicom1->MoveFirstElement();
         if (Dicom1->FindFirstElement(zv::kTagPixelData) != zv::DicomStatus::Success)
-            problem = "Error loading file [" + path + "] File Doesnot contain images!";
+            problem = "Error loading file [" + path + "] File does not contain images!";
     }
     if (!problem.isEmpty()) {
         Dicom1->ClearDataSet();
