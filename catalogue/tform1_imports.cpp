@@ -78,10 +78,16 @@ QString stray_files_message(const QVector<Stray_File>& files)
 {
     if (files.size() == 1)
         return zv::dicom_load_failure_message(files.first().status, QDir::toNativeSeparators(files.first().path));
-    QString text = QStringLiteral("Error loading %1 files, Not DICOM Files!").arg(files.size());
+    // Files that are simply no DICOM files share the heading; any other
+    // reason is given file by file.
+    const bool all_not_dicom = std::all_of(files.begin(), files.end(), [](const Stray_File& f) {
+        return f.status == zv::DicomStatus::NotDicom;
+    });
+    QString text = all_not_dicom ? QStringLiteral("Error loading %1 files, Not DICOM Files!").arg(files.size())
+                                 : QStringLiteral("Error loading %1 files:").arg(files.size());
     for (const Stray_File& f : files.mid(0, kStrayFilesNamed)) {
         text += "\n[" + QDir::toNativeSeparators(f.path) + "]";
-        if (f.status != zv::DicomStatus::NotDicom)
+        if (!all_not_dicom)
             text += " " + zv::dicom_failure_reason(f.status, f.path);
     }
     if (files.size() > kStrayFilesNamed)

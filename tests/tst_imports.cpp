@@ -910,7 +910,7 @@ private slots:
         QTest::newRow("folder of damaged files")
             << "damaged"
             << "Nothing to show from the folder [<path>]: it holds 2 files that do not load as DICOM files.\n"
-               "Error loading 2 files, Not DICOM Files!\n[<path>/notes]\n[<path>/plan.dcm] file ends early";
+               "Error loading 2 files:\n[<path>/notes] Not a DICOM File!\n[<path>/plan.dcm] file ends early";
         QTest::newRow("plan chosen as a file") << "plan file" << "Error loading file [<path>] File does not contain images!";
         QTest::newRow("truncated file") << "truncated file" << "Error loading file [<path>] file ends early";
         QTest::newRow("damaged picture") << "picture file"
@@ -965,7 +965,15 @@ private slots:
             v.f().Load_Single_File(path);
         if (case_ == "locked folder")
             QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        QCOMPARE(v.messages, QStringList{message.replace("<path>", path)});
+        // One message; the files it lists come in the order the search
+        // found them, which is the file system's.
+        QCOMPARE(v.messages.size(), 1);
+        QStringList shown = v.messages.first().split('\n');
+        QStringList expected = message.replace("<path>", path).split('\n');
+        QCOMPARE(shown.first(), expected.first());
+        shown.sort();
+        expected.sort();
+        QCOMPARE(shown, expected);
         QVERIFY(v.own_messages.isEmpty());
         QCOMPARE(v.images_catalogued(), 0);
         QVERIFY(v.f().fcPanel4->isEnabled());
