@@ -786,6 +786,39 @@ private slots:
         TForm1::set_command_line(QString());
     }
 
+    // A DICOMDIR is known by its name, whatever letter case or version suffix
+    // the medium shows, or by its header under another name.
+    void dicomdir_files_are_known_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("content");  // a pydicom file, "text", or "folder"
+        QTest::addColumn<bool>("dicomdir");
+        QTest::newRow("DICOMDIR") << "DICOMDIR" << "dicomdirtests/DICOMDIR" << true;
+        QTest::newRow("by name alone") << "DICOMDIR" << "text" << true;
+        QTest::newRow("lower case, version suffix") << "dicomdir;1" << "text" << true;
+        QTest::newRow("by its header") << "index.dcm" << "dicomdirtests/DICOMDIR" << true;
+        QTest::newRow("big endian, by its header") << "big" << "dicomdirtests/DICOMDIR-bigEnd" << true;
+        QTest::newRow("an image") << "CT_small.dcm" << "CT_small.dcm" << false;
+        QTest::newRow("a plan") << "DICOMDIR.dcm" << "rtplan.dcm" << false;
+        QTest::newRow("text") << "notes" << "text" << false;
+        QTest::newRow("a folder of that name") << "DICOMDIR" << "folder" << false;
+    }
+    void dicomdir_files_are_known()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, content);
+        QFETCH(bool, dicomdir);
+        zv_test::IsolatedEnv env;
+        const QString path = env.root() + "/" + name;
+        if (content == "text")
+            write_text(path, "not a data set");
+        else if (content == "folder")
+            QVERIFY(QDir().mkpath(path));
+        else
+            QVERIFY(QFile::copy(pydicom(content), path));
+        QCOMPARE(Is_Dicomdir_File(path), dicomdir);
+    }
+
     // A DICOMDIR outside a disc - chosen with "File" (under its own name or
     // another), found at the top of a folder chosen with "Dir", or named on
     // the command line - is read through the directory, its images below its
