@@ -22,23 +22,31 @@ const QString kPydicomFiles = QStringLiteral("/usr/lib/python3/dist-packages/pyd
 // The id the child takes when the suite runs as root: nobody.
 constexpr uid_t kUnprivilegedId = 65534;
 
+// Exit code of a child that could not give its rights up.
+constexpr int kCouldNotDrop = 2;
+
+struct Unprivileged_Answer {
+    bool ran = false;  // false: the rights could not be given up here
+    QString answer;
+};
+
 // Runs `ask` as a user without rights and returns its answer: in this
 // process when it is not root, else in a child that drops to nobody first.
-// Empty when the child could not be made or could not drop its rights.
-QString As_Unprivileged(const std::function<QString()>& ask)
+// An answer of a child that failed otherwise is empty, which no check takes.
+Unprivileged_Answer As_Unprivileged(const std::function<QString()>& ask)
 {
     if (geteuid() != 0)
-        return ask();
+        return {true, ask()};
     int fds[2];
     if (pipe(fds) != 0)
-        return {};
+        return {true, {}};
     const pid_t child = fork();
     if (child < 0)
-        return {};
+        return {true, {}};
     if (child == 0) {
         ::close(fds[0]);
         if (setgid(kUnprivilegedId) != 0 || setuid(kUnprivilegedId) != 0)
-            _exit(2);
+            _exit(kCouldNotDrop);
         const QByteArray answer = ask().toUtf8();
         const bool written = ::write(fds[1], answer.constData(), size_t(answer.size())) == answer.size();
         _exit(written ? 0 : 3);
@@ -51,10 +59,20 @@ QString As_Unprivileged(const std::function<QString()>& ask)
     ::close(fds[0]);
     int status = 0;
     waitpid(child, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kCouldNotDrop)
+        return {false, {}};
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return {};
-    return QString::fromUtf8(answer);
+        return {true, {}};
+    return {true, QString::fromUtf8(answer)};
 }
+
+// The answer of `ask` as a user without rights; skips the row where rights
+// cannot be given up.
+#define UNPRIVILEGED(result, ask)                                          \
+    const Unprivileged_Answer result##_run = As_Unprivileged(ask);          \
+    if (!result##_run.ran)                                                 \
+        QSKIP("this process cannot give its rights up");                   \
+    const QString result = result##_run.answer
 
 QString Load_Reason(const QString& path)
 {
@@ -108,8 +126,12 @@ private slots:
             QVERIFY(QFile::copy(kPydicomFiles + "/MR_small.dcm", path));
             QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
         }
-        const QString got = kind == "locked" ? As_Unprivileged([path] { return Load_Reason(path); }) : Load_Reason(path);
-        QCOMPARE(got, reason);
+        if (kind == "locked") {
+            UNPRIVILEGED(got, [path] { return Load_Reason(path); });
+            QCOMPARE(got, reason);
+        } else {
+            QCOMPARE(Load_Reason(path), reason);
+        }
     }
 
     void messages()
@@ -149,9 +171,12 @@ private slots:
         }
         if (kind == "locked")
             QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-        const QString got = kind == "locked" ? As_Unprivileged([path] { return zv::folder_unreadable_reason(path); })
-                                             : zv::folder_unreadable_reason(path);
-        QCOMPARE(got, reason);
+        if (kind == "locked") {
+            UNPRIVILEGED(got, [path] { return zv::folder_unreadable_reason(path); });
+            QCOMPARE(got, reason);
+        } else {
+            QCOMPARE(zv::folder_unreadable_reason(path), reason);
+        }
     }
 };
 
