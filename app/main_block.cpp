@@ -15,7 +15,7 @@
 #include <memory>
 
 const char* const kDisplayMessage =
-    "The Display Settings must be 800x600x16bit or more for Quelvorn DICOM Viewer to work, "
+    "The Display Settings must be 1024x768 or more for Zentavue DICOM Viewer to work, "
     "please change your display settings";
 
 bool Change_Display_Resolution(uint16_t /*width*/, uint16_t /*height*/)
@@ -25,7 +25,7 @@ bool Change_Display_Resolution(uint16_t /*width*/, uint16_t /*height*/)
 
 bool screen_too_small(QSize screen)
 {
-    return screen.width() < 1024 || screen.height() < 768;
+    return screen.width() < kMinimumScreenWidth || screen.height() < kMinimumScreenHeight;
 }
 
 void run_guarded(QWidget* parent, const std::function<void()>& handler)
@@ -60,7 +60,7 @@ int run_main_block(const QStringList& arguments, const MainBlockHooks& hooks)
     if (!hooks.screen_size && QGuiApplication::primaryScreen())
         screen = QGuiApplication::primaryScreen()->size();
     bool failed = false;
-    if (screen_too_small(screen) && !Change_Display_Resolution(1024, 768)) {
+    if (screen_too_small(screen) && !Change_Display_Resolution(kMinimumScreenWidth, kMinimumScreenHeight)) {
         zv::DialogSeam::message_box(nullptr, QMessageBox::Critical, QCoreApplication::applicationName(),
                                     QString::fromLatin1(kDisplayMessage));
         failed = true;

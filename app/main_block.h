@@ -2,6 +2,7 @@
 // The program's main block: single instance, screen check, creation of the
 // long-lived forms, the message loop.
 #include <QSize>
+#include <cstdint>
 #include <QStringList>
 #include <functional>
 
@@ -10,6 +11,11 @@ class QWidget;
 // Asks the system for another display mode. A Linux desktop gives an
 // application no way to do that, so this always reports failure.
 bool Change_Display_Resolution(uint16_t width, uint16_t height);
+
+// The smallest screen the viewer's window fits on, and the display mode it
+// asks for on a smaller one; the too-small message names the same size.
+constexpr uint16_t kMinimumScreenWidth = 1024;
+constexpr uint16_t kMinimumScreenHeight = 768;
 
 // True when a screen of this size is too small for the viewer (narrower than
 // 1024 or lower than 768 pixels).

@@ -371,7 +371,7 @@ QWidget* Tsettings_form::create_presets_page()
     auto* fields = new QGridLayout;
     fields->addWidget(new QLabel(QStringLiteral("Window Name"), GroupBox4), 0, 0);
     fields->addWidget(Edit14, 0, 1);
-    fields->addWidget(new QLabel(QStringLiteral("Modlaity"), GroupBox4), 0, 2);
+    fields->addWidget(new QLabel(QStringLiteral("Modality"), GroupBox4), 0, 2);
     fields->addWidget(Edit15, 0, 3);
     fields->addWidget(new QLabel(QStringLiteral("WW"), GroupBox4), 1, 0);
     fields->addWidget(VrNumEdit1, 1, 1);

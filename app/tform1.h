@@ -637,6 +637,12 @@ public:
     void Load_DICOMDIR(const QString& path);
     void Load_Folder(const QString& folder);
     void Load_Single_File(const QString& path);
+    // A DICOMDIR found outside a disc (chosen as a file, at the top of a
+    // folder, on the command line): read with its own folder as the root of
+    // the files it lists.
+    void Open_Dicomdir_File(const QString& path);
+    // Series thumbnails from the series' first image where a DICOMDIR carries no icon.
+    void Make_Missing_Series_Thumbnails();
     void Clear_Study_Browser();
     void List_Drives_Of_Type(int32_t drive_type, QStringList& list) const;
     QStringList found_files;

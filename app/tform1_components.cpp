@@ -268,7 +268,7 @@ void TForm1::create_components()
     fcTreeView1->setHeaderHidden(true);
     fcTreeView1->setSelectionBehavior(QAbstractItemView::SelectRows);
     fcTreeView1->setRootIsDecorated(true);
-    fcTreeView1->setToolTip(QStringLiteral("Douple Click to View Selected Case"));
+    fcTreeView1->setToolTip(QStringLiteral("Double Click to View Selected Case"));
     ImageEnMView1 = named(new QListWidget(Splitter1), "ImageEnMView1");
     ImageEnMView1->setViewMode(QListView::IconMode);
     ImageEnMView1->setMovement(QListView::Static);
@@ -381,7 +381,7 @@ void TForm1::create_actions()
     Lock_Image_Window_or_Color_Adjustments_Act =
         make_action(L, "Lock_Image_Window_or_Color_Adjustments_Act", "Lock\\UnLock Image Window or Color Adjustments",
                     none, 65, H(&A::Lock_Image_Window_or_Color_Adjustments_ActExecute));
-    Reset_WW_WL_Act = make_action(L, "Reset_WW_WL_Act", "Reset Brighness and Contrast", none, 4,
+    Reset_WW_WL_Act = make_action(L, "Reset_WW_WL_Act", "Reset Brightness and Contrast", none, 4,
                                   H(&A::Reset_WW_WL_ActExecute));
     Gamma_Correction_Act = make_action(L, "Gamma_Correction_Act", "Gamma Correction", none, 5,
                                        H(&A::Gamma_Correction_ActExecute));

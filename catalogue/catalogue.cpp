@@ -179,3 +179,38 @@ void Sort_Images_By_Instance(Array_Patient_Record& records)
                 Exchange_Sort(series.images,
                               [](const _Image_Record& image) { return image.instance_number; });
 }
+
+const _Image_Record* First_Image_Of_Series(const _Series_Record& series)
+{
+    const _Image_Record* first = nullptr;
+    for (const _Image_Record& image : series.images)
+        if (!first || image.instance_number < first->instance_number)
+            first = &image;
+    return first;
+}
+
+void Complete_Series_Thumbnails(Array_Patient_Record& records,
+                                const std::function<QString(const _Series_Record&)>& make,
+                                const std::function<bool(const QString&)>& exists)
+{
+    for (_Patient_Record& patient : records) {
+        for (_Study_Record& study : patient.studies) {
+            for (_Series_Record& series : study.series) {
+                QString shown;
+                for (const _Image_Record& image : std::as_const(series.images)) {
+                    if (!image.thumbnail_file.isEmpty() && exists(image.thumbnail_file)) {
+                        shown = image.thumbnail_file;
+                        break;
+                    }
+                }
+                if (shown.isEmpty() && make)
+                    shown = make(series);
+                if (shown.isEmpty())
+                    continue;
+                for (_Image_Record& image : series.images)
+                    if (image.thumbnail_file.isEmpty() || !exists(image.thumbnail_file))
+                        image.thumbnail_file = shown;
+            }
+        }
+    }
+}

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVector>
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -94,3 +95,19 @@ void Sort_Series_By_Number(Array_Patient_Record& records);
 
 // Orders the images of every series of every study by instance number.
 void Sort_Images_By_Instance(Array_Patient_Record& records);
+
+// The image a series' own thumbnail is made from when it has none: the one
+// with the lowest instance number, the first of them on a tie; null for a
+// series without images.
+const _Image_Record* First_Image_Of_Series(const _Series_Record& series);
+
+// Gives every series a thumbnail that shows: the first thumbnail file of its
+// images that exists, or else the one `make` returns for the series (empty
+// when it can make none). Every image of the series whose own thumbnail file
+// does not exist then names that one, so whichever image a sort puts first
+// shows the series. A series for which nothing can be had keeps its names,
+// and the strip shows its placeholder. `exists` says whether a thumbnail
+// file is there.
+void Complete_Series_Thumbnails(Array_Patient_Record& records,
+                                const std::function<QString(const _Series_Record&)>& make,
+                                const std::function<bool(const QString&)>& exists);

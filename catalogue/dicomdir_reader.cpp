@@ -405,7 +405,7 @@ DicomdirReadOutcome read_dicomdir_records(DicomDataSet& ds, const QString& path,
 
     const zv::QuietMethodErrors quiet(ds);
 
-    ds.LoadDS(path);
+    out.load_status = ds.LoadDS(path);
     ds.MoveFirstElement();
     if (ds.MoveRootElement() != DicomStatus::Success) {
         out.result = DicomdirReadResult::NoDataSet;

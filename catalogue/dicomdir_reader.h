@@ -18,6 +18,7 @@
 // The main window supplies the catalogue, the icon writer, progress, the
 // cancel flag and the event pump.
 #include "catalogue/dicom_var.h"
+#include "platform/dicom_dataset.h"
 
 #include <QString>
 #include <QStringList>
@@ -59,6 +60,9 @@ struct DicomdirReadOutcome {
     int unplaced = 0;         // images without a patient, study or series record before them,
                               // catalogued under the unknown patient
     bool cancelled = false;
+    // What loading the file gave: why a file that is no readable data set is
+    // not one (it ends early, it is no DICOM file ...).
+    zv::DicomStatus load_status = zv::DicomStatus::Success;
 };
 
 // Loads the DICOMDIR at path into data_set and walks it. record is the

@@ -1,6 +1,7 @@
 #include "catalogue/referenced_file_path.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -129,4 +130,48 @@ QString Find_Dicomdir(const QString& root)
         return {};
     const Referenced_File f = Referenced_File_Resolver(root).resolve({QStringLiteral("DICOMDIR")});
     return !f.refused && QFileInfo(f.path).isFile() ? f.path : QString();
+}
+
+namespace {
+
+// The media storage SOP class of a DICOMDIR, as its file meta header names it.
+constexpr char kMediaStorageDirectoryUid[] = "1.2.840.10008.1.3.10";
+// The preamble and the "DICM" marker before the meta header.
+constexpr qsizetype kPreambleAndMarker = 132;
+// Enough of the file to hold any sane meta header.
+constexpr qint64 kMostMetaHeaderBytes = 4096;
+
+// Reads the Media Storage SOP Class UID (0002,0002) of the file meta header,
+// which is always written little endian with explicit VR, without reading the
+// rest of the file.
+bool meta_header_names_a_directory(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(kPreambleAndMarker + kMostMetaHeaderBytes);
+    if (head.size() <= kPreambleAndMarker || head.mid(128, 4) != "DICM")
+        return false;
+    static const QByteArray element("\x02\x00\x02\x00UI", 6);
+    const qsizetype at = head.indexOf(element, kPreambleAndMarker);
+    if (at < 0 || at + 8 > head.size())
+        return false;
+    const int length = uint8_t(head[at + 6]) | (uint8_t(head[at + 7]) << 8);
+    QByteArray value = head.mid(at + 8, length);
+    // A UID is padded with NUL to an even length; a blank is tolerated too.
+    while (value.endsWith('\0') || value.endsWith(' '))
+        value.chop(1);
+    return value == kMediaStorageDirectoryUid;
+}
+
+}  // namespace
+
+bool Is_Dicomdir_File(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return false;
+    if (Fold_Medium_Name(info.fileName()) == QLatin1String("dicomdir"))
+        return true;
+    return meta_header_names_a_directory(path);
 }

@@ -49,3 +49,8 @@ QString Fold_Medium_Name(const QString& name);
 // The DICOMDIR file at the root of a disc or folder, whatever letter case or
 // version suffix the medium shows; empty when there is none.
 QString Find_Dicomdir(const QString& root);
+
+// True when the file is a DICOMDIR: named so (whatever letter case or
+// version suffix the medium shows), or a DICOM file whose header says it is
+// a media storage directory, as a DICOMDIR copied under another name is.
+bool Is_Dicomdir_File(const QString& path);

@@ -5,6 +5,7 @@
 #include "app/tform1.h"
 #include "app/vtools_message.h"
 #include "catalogue/dicomdir_reader.h"
+#include "catalogue/load_failure.h"
 #include "platform/dialog_seam.h"
 #include "platform/dicom_dataset.h"
 
@@ -51,10 +52,15 @@ void TForm1::Read_Dicomdir_Records(const QString& path, dicom_var& record)
             zv::DialogSeam::message_box(this, QMessageBox::Critical, QCoreApplication::applicationName(), text);
         break;
     }
-    case DicomdirReadResult::NoDataSet:
+    case DicomdirReadResult::NoDataSet: {
+        // Which file, and why it is no data set.
+        const zv::DicomStatus why =
+            outcome.load_status == zv::DicomStatus::Success ? zv::DicomStatus::NoDataSet : outcome.load_status;
         zv::DialogSeam::message_box(this, QMessageBox::Critical, QCoreApplication::applicationName(),
-                                    QStringLiteral("Error Reading DICOM Data Set!"));
+                                    "Error Reading DICOM Data Set! [" + QDir::toNativeSeparators(path) + "] " +
+                                        zv::dicom_failure_reason(why, path));
         break;
+    }
     case DicomdirReadResult::Read:
         break;
     }

@@ -8,7 +8,9 @@
 #include "app/tform1.h"
 #include "app/vtools_message.h"
 #include "catalogue/catalogue.h"
+#include "catalogue/dataset_reader.h"
 #include "catalogue/file_kind.h"
+#include "catalogue/load_failure.h"
 #include "catalogue/thumbnail_writer.h"
 #include "platform/busy_cursor.h"
 #include "platform/dialog_seam.h"
@@ -63,19 +65,60 @@ dicom_var picture_entry(const QString& index)
 // How many files of a folder did not load at most are named in its message.
 constexpr int kStrayFilesNamed = 5;
 
+// A DICOM-kind file of a folder that did not load, and why.
+struct Stray_File {
+    QString path;
+    zv::DicomStatus status;
+};
+
 // The one message at the end of a folder import for the files that looked
-// like DICOM files and did not load. A single file keeps the message it would
-// have had on its own.
-QString stray_files_message(const QStringList& paths)
+// like DICOM files and did not load, each named with its reason. A single
+// file keeps the message it would have had on its own.
+QString stray_files_message(const QVector<Stray_File>& files)
 {
-    if (paths.size() == 1)
-        return "Error loading file [" + QDir::toNativeSeparators(paths.first()) + "] Not a DICOM File!";
-    QString text = QStringLiteral("Error loading %1 files, Not DICOM Files!").arg(paths.size());
-    for (const QString& p : paths.mid(0, kStrayFilesNamed))
-        text += "\n[" + QDir::toNativeSeparators(p) + "]";
-    if (paths.size() > kStrayFilesNamed)
-        text += QStringLiteral("\n... and %1 more").arg(paths.size() - kStrayFilesNamed);
+    if (files.size() == 1)
+        return zv::dicom_load_failure_message(files.first().status, QDir::toNativeSeparators(files.first().path));
+    // Files that are simply no DICOM files share the heading; any other
+    // reason is given file by file.
+    const bool all_not_dicom = std::all_of(files.begin(), files.end(), [](const Stray_File& f) {
+        return f.status == zv::DicomStatus::NotDicom;
+    });
+    QString text = all_not_dicom ? QStringLiteral("Error loading %1 files, Not DICOM Files!").arg(files.size())
+                                 : QStringLiteral("Error loading %1 files:").arg(files.size());
+    for (const Stray_File& f : files.mid(0, kStrayFilesNamed)) {
+        text += "\n[" + QDir::toNativeSeparators(f.path) + "]";
+        if (!all_not_dicom)
+            text += " " + zv::dicom_failure_reason(f.status, f.path);
+    }
+    if (files.size() > kStrayFilesNamed)
+        text += QStringLiteral("\n... and %1 more").arg(files.size() - kStrayFilesNamed);
     return text;
+}
+
+// "1 file", "3 files".
+QString count_of(qsizetype n, const QString& one, const QString& many)
+{
+    return QString::number(n) + " " + (n == 1 ? one : many);
+}
+
+// What a folder import that catalogued nothing found, and why nothing shows.
+QString nothing_found_message(const QString& folder, qsizetype files, qsizetype dicom_without_images,
+                              qsizetype stray, qsizetype other)
+{
+    const QString where = "[" + QDir::toNativeSeparators(folder) + "]";
+    if (files == 0)
+        return "Nothing to show: the folder " + where + " holds no files";
+    QStringList found;
+    if (dicom_without_images > 0)
+        found << count_of(dicom_without_images, QStringLiteral("DICOM file without images"),
+                          QStringLiteral("DICOM files without images"));
+    if (stray > 0)
+        found << count_of(stray, QStringLiteral("file that does not load as a DICOM file"),
+                          QStringLiteral("files that do not load as DICOM files"));
+    if (other > 0)
+        found << count_of(other, QStringLiteral("file that is neither a DICOM file nor a picture"),
+                          QStringLiteral("files that are neither DICOM files nor pictures"));
+    return "Nothing to show from the folder " + where + ": it holds " + found.join(QStringLiteral(", ")) + ".";
 }
 
 // Every data set an import catalogues first clears the DICOMDIR icons an
@@ -234,11 +277,44 @@ void TForm1::Load_DICOMDIR(const QString& path)
         QCoreApplication::processEvents();
         patient_records.clear();
         Read_Dicomdir_Records(path, working);
+        // The reader reports a file it cannot read itself; a directory read
+        // whole that lists no image is told here.
+        const bool read_whole = QFileInfo(path).isFile() && Dicom1->IsLoaded() && !cancel_loading;
+        Make_Missing_Series_Thumbnails();
         Populate_Study_List();
+        if (read_whole && patient_records.isEmpty())
+            zv::DialogSeam::message_box(this, QMessageBox::Information, QCoreApplication::applicationName(),
+                                        "Nothing to show: the DICOMDIR [" + QDir::toNativeSeparators(path) +
+                                            "] lists no images");
     } catch (...) {
         zv::log_caught("DICOMDIR import");
     }
     End_Import();
+}
+
+void TForm1::Make_Missing_Series_Thumbnails()
+{
+    // A directory need not carry icons. A series without one gets the
+    // thumbnail a folder import makes: frame 0 of its first image, written by
+    // the pool while the next image is read.
+    zv::ThumbnailWriter writer;
+    const auto make = [this, &writer](const _Series_Record& series) -> QString {
+        QCoreApplication::processEvents();
+        if (cancel_loading)
+            return {};
+        const _Image_Record* first = First_Image_Of_Series(series);
+        if (!first || !QFileInfo(first->file_name).isFile())
+            return {};
+        auto data_set = std::make_unique<zv::DicomDataSet>();
+        data_set->EnableMethodErrors = false;
+        if (data_set->LoadDS(first->file_name) != zv::DicomStatus::Success)
+            return {};
+        const QString thumbnail = series_thumbnail_path(temp_folder, series.series_instance_uid);
+        writer.write(std::move(data_set), thumbnail);
+        return thumbnail;
+    };
+    Complete_Series_Thumbnails(patient_records, make, [](const QString& file) { return QFileInfo(file).isFile(); });
+    finish_thumbnails(*this, writer);
 }
 
 void TForm1::Load_DICOM_CD_ActExecute(QObject* /*Sender*/)
@@ -248,7 +324,7 @@ void TForm1::Load_DICOM_CD_ActExecute(QObject* /*Sender*/)
         QStringList drives;
         List_Drives_Of_Type(5, drives);
         if (drives.isEmpty()) {
-            vtools_message->Show_Msg(QStringLiteral("No CD\\DVD Drives Exists!!"), 0, 4, 0);
+            vtools_message->Show_Msg(QStringLiteral("No CD\\DVD Drives Exist!!"), 0, 4, 0);
             return;
         }
         if (drives.size() >= 2) {
@@ -331,11 +407,20 @@ void TForm1::EasyFileSearch1FileFound(QObject* /*Sender*/, const QString& FileNa
 
 void TForm1::Load_Folder(const QString& folder)
 {
+    // A folder with a DICOMDIR at its top (a copied disc, a USB stick) is read
+    // through its directory, as a disc is.
+    if (const QString dicomdir = Find_Dicomdir(folder); !dicomdir.isEmpty()) {
+        Open_Dicomdir_File(dicomdir);
+        return;
+    }
     if (!Begin_Import())
         return;
     // DICOM-kind files that did not load: named once, at the end, not one
     // message per file.
-    QStringList not_loaded;
+    QVector<Stray_File> not_loaded;
+    // What the folder held when nothing of it could be shown.
+    qsizetype dicom_read = 0, other_files = 0, files_found = 0;
+    const QString unreadable = zv::folder_unreadable_reason(folder);
     try {
         Reset_WW_WL_ActExecute(this);
         found_files.clear();
@@ -384,13 +469,14 @@ void TForm1::Load_Folder(const QString& folder)
                 Dicom1->SetBitmap(nullptr);
                 const uint8_t kind = Get_File_Kind(path);
                 if (kind == 7) {
-                    if (Dicom1->LoadDS(path) == zv::DicomStatus::Success) {
+                    if (const zv::DicomStatus loaded = Dicom1->LoadDS(path); loaded == zv::DicomStatus::Success) {
                         tidy.before_read(writer, pump);
                         const int queued = writer.queued();
                         Read_Dataset_Attributes(image_tmp.get(), true, path);
                         tidy.after_read(writer, queued);
+                        ++dicom_read;
                     } else {
-                        not_loaded << path;
+                        not_loaded << Stray_File{path, loaded};
                         counted = false;
                     }
                     Dicom1->ClearDataSet();
@@ -398,6 +484,8 @@ void TForm1::Load_Folder(const QString& folder)
                     Add_To_Catalogue(picture_entry(QString::number(i)), path, QString());
                 } else if (Image1->Load(path, 0, 0, -1) == 1) {
                     Add_To_Catalogue(picture_entry(QString::number(i)), path, QString());
+                } else {
+                    ++other_files;
                 }
             } catch (...) {
                 zv::log_caught(qPrintable("folder import, " + path));
@@ -411,14 +499,26 @@ void TForm1::Load_Folder(const QString& folder)
         }
         finish_thumbnails(*this, writer);
         thumbnail_writer = nullptr;
+        files_found = n;
         Populate_Study_List();
     } catch (...) {
         zv::log_caught("folder import");
     }
     found_files.clear();
-    if (!not_loaded.isEmpty())
+    // An import that shows nothing says why, in one message with the files
+    // that did not load; a cancelled one was stopped on purpose.
+    if (!unreadable.isEmpty()) {
+        zv::DialogSeam::message_box(this, QMessageBox::Critical, QCoreApplication::applicationName(),
+                                    "Error reading folder [" + QDir::toNativeSeparators(folder) + "] " + unreadable);
+    } else if (patient_records.isEmpty() && !cancel_loading) {
+        QString text = nothing_found_message(folder, files_found, dicom_read, not_loaded.size(), other_files);
+        if (!not_loaded.isEmpty())
+            text += "\n" + stray_files_message(not_loaded);
+        zv::DialogSeam::message_box(this, QMessageBox::Information, QCoreApplication::applicationName(), text);
+    } else if (!not_loaded.isEmpty()) {
         zv::DialogSeam::message_box(this, QMessageBox::NoIcon, QCoreApplication::applicationName(),
                                     stray_files_message(not_loaded));
+    }
     End_Import();
     Lock_Image_Window_or_Color_Adjustments_Act->setImageIndex(65);
     AdvToolBarButton23->repaint();
@@ -438,8 +538,15 @@ void TForm1::Open_File_ActExecute(QObject* /*Sender*/)
 
 void TForm1::Load_Single_File(const QString& path)
 {
+    // A DICOMDIR is read through the directory reader, its images below its
+    // own folder, as a disc's is.
+    if (Is_Dicomdir_File(path)) {
+        Open_Dicomdir_File(path);
+        return;
+    }
     if (!Begin_Import())
         return;
+    QString problem;  // why nothing shows, said once the import has ended
     try {
         Reset_WW_WL_ActExecute(this);
         patient_records.clear();
@@ -454,16 +561,21 @@ void TForm1::Load_Single_File(const QString& path)
         bool build = true;
         try {
             if (Get_File_Kind(path) == 7) {
-                if (Dicom1->LoadDS(path) == zv::DicomStatus::Success) {
+                if (const zv::DicomStatus loaded = Dicom1->LoadDS(path); loaded == zv::DicomStatus::Success) {
                     catalogue_data_set(*this, path);
+                    // Read, but without an image the catalogue takes nothing.
+                    if (patient_records.isEmpty())
+                        problem = "Error loading file [" + path + "] File does not contain images!";
                 } else {
                     zv::DialogSeam::message_box(this, QMessageBox::NoIcon, QCoreApplication::applicationName(),
-                                                "Error loading file [" + path + "] Not a DICOM File!");
+                                                zv::dicom_load_failure_message(loaded, path));
                     build = false;
                 }
                 Dicom1->ClearDataSet();
             } else if (Image1->Load(path, 0, 0, -1) == 1) {
                 Add_To_Catalogue(picture_entry(QStringLiteral("1")), path, QString());
+            } else {
+                problem = "Error loading file [" + path + "] neither a DICOM file nor a picture that can be read";
             }
         } catch (...) {
             zv::log_caught("file import");
@@ -473,5 +585,18 @@ void TForm1::Load_Single_File(const QString& path)
     } catch (...) {
         zv::log_caught("file import");
     }
+    if (!problem.isEmpty())
+        zv::DialogSeam::message_box(this, QMessageBox::NoIcon, QCoreApplication::applicationName(), problem);
     End_Import();
+}
+
+// ---- a DICOMDIR outside a disc ----------------------------------------------------
+
+void TForm1::Open_Dicomdir_File(const QString& path)
+{
+    // The images a directory lists lie below its own folder, wherever it is.
+    if (import_running)
+        return;
+    dicomdir_folder = QFileInfo(path).absolutePath();
+    Load_DICOMDIR(path);
 }

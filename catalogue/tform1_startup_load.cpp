@@ -1,7 +1,7 @@
 // The start-up load: handed from the first showing of the main window to the
 // user-interface thread, where it runs once. It opens the command-line folder,
 // else the DICOMDIR at the root of the current directory's volume, else the
-// file named as the first parameter.
+// file named as the first parameter (a DICOMDIR among them is imported).
 #include "app/tform1.h"
 #include "catalogue/file_kind.h"
 #include "platform/dialog_seam.h"
@@ -58,8 +58,14 @@ void TForm1::SynchroFunc1()
             Load_DICOMDIR(dicomdir);
             return;
         }
-        if (!first.isEmpty() && QFileInfo(first).isFile())
-            Load_Startup_File(image, cine, first);
+        if (!first.isEmpty() && QFileInfo(first).isFile()) {
+            // A DICOMDIR named on the command line is imported as a disc is,
+            // its images below its own folder.
+            if (Is_Dicomdir_File(first))
+                Open_Dicomdir_File(first);
+            else
+                Load_Startup_File(image, cine, first);
+        }
     } catch (const std::exception& e) {
         qWarning("start-up load: %s", e.what());
     } catch (...) {

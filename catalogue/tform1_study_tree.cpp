@@ -252,9 +252,8 @@ void TForm1::ImageEnMView1Click(QObject* /*Sender*/)
     if (ImageEnMView1->count() == 0 || n < 0 || n >= ImageEnMView1->count())
         return;
     try {
-        // A picture without a map entry (the map holds one entry after a
-        // series step) or whose entry lies outside the current study is
-        // passed over silently.
+        // A picture without a map entry or whose entry lies outside the
+        // current study is passed over silently.
         const _Image_Record* image = Resolve_Thumbnail(patient_records, current_patient, current_study,
                                                        thumbnails_map, n);
         ImageEnMView1->setCurrentRow(n);

@@ -57,6 +57,14 @@ QString Strip_Picture_File(const _Series_Record& series, const QString& placehol
     return thumbnail;
 }
 
+int32_t Strip_Picture_Of_Series(const Thumbnail_Map& map, int32_t series)
+{
+    for (qsizetype n = 0; n < map.size(); ++n)
+        if (map[n].series_index == series)
+            return int32_t(n);
+    return -1;
+}
+
 const _Thumbnail_Record* Thumbnail_Entry(const Thumbnail_Map& map, int32_t n)
 {
     return At(map, n);

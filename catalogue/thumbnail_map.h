@@ -1,8 +1,8 @@
 #pragma once
 // The thumbnail index map: strip picture n stands for one image of one series
 // of the current patient's current study. Every lookup through it is checked,
-// because after a series step or a series double click the map and the
-// viewports' indexes may refer to a study other than the one shown.
+// because after a series double click the viewports' indexes may refer to
+// a study other than the one shown.
 #include "catalogue/catalogue.h"
 
 #include <QString>
@@ -31,6 +31,10 @@ Thumbnail_Map Study_Thumbnail_Map(const _Study_Record& study);
 // image when that file exists, the placeholder otherwise (picture files have
 // no thumbnail, so they always show the placeholder).
 QString Strip_Picture_File(const _Series_Record& series, const QString& placeholder);
+
+// The first strip picture that stands for the series, or -1 when the strip
+// shows none of it (a series node's strip shows its one series alone).
+int32_t Strip_Picture_Of_Series(const Thumbnail_Map& map, int32_t series);
 
 // The map entry of strip picture n, or null when the map has no entry n.
 const _Thumbnail_Record* Thumbnail_Entry(const Thumbnail_Map& map, int32_t n);

@@ -37,8 +37,8 @@ inline constexpr int kExportBits = 24;
 inline constexpr int kExportQuality = 2;
 
 // Texts of the exports.
-inline const QString kNoImageToSave = QStringLiteral("There is not image to save");
-inline const QString kNoImageToCapture = QStringLiteral("There is not image to capture");
+inline const QString kNoImageToSave = QStringLiteral("There is no image to save");
+inline const QString kNoImageToCapture = QStringLiteral("There is no image to capture");
 inline const QString kNotACineLoop =
     QStringLiteral("This is one image not a cine loop, please select [Bitmap or JPEG] to save it");
 inline const QString kUnknownFileType =

@@ -98,7 +98,7 @@ void TForm1::print_dicomExecute(QObject* /*Sender*/)
         zv::log_caught("print_dicomExecute");
         reset_queue(*this);
         show_message(this, true,
-                     QStringLiteral("an Error occured while creating film, please try again or exit and run it again !!!"));
+                     QStringLiteral("an Error occurred while creating film, please try again or exit and run it again !!!"));
     }
 }
 

@@ -72,7 +72,7 @@ void TForm1::print_addExecute(QObject* /*Sender*/)
         why = QString::fromUtf8(e.what());
     }
     if (picture.isNull() && why.isEmpty()) {
-        zv::show_error(this, QStringLiteral("There is not image to store for print"));
+        zv::show_error(this, QStringLiteral("There is no image to store for print"));
         return;
     }
     // A failed add leaves the count and the stored pages as they were.

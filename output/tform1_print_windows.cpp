@@ -57,7 +57,7 @@ void TForm1::print_windowsExecute(QObject* /*Sender*/)
         Show_Print_Count();
     } catch (const std::exception& e) {
         qWarning("report page: %s", e.what());
-        zv::show_error(this, QStringLiteral("an Error occured while creating [Multi Images] Report , please try "
+        zv::show_error(this, QStringLiteral("an Error occurred while creating [Multi Images] Report , please try "
                                             "again or exit and run it again !!!"));
     }
 }

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -177,6 +178,22 @@ void Empty_By(TForm1& f, const QString& way, const QString& other_patient)
         QFAIL(qPrintable(way));
 }
 
+// Clicks strip picture n with the mouse, as the user does: the pointer comes
+// over the picture, then the click.
+void Click_Thumbnail(TForm1& f, int n)
+{
+    QListWidgetItem* item = f.ImageEnMView1->item(n);
+    QVERIFY(item);
+    f.ImageEnMView1->scrollToItem(item);
+    const QPoint centre = f.ImageEnMView1->visualItemRect(item).center();
+    QWidget* strip = f.ImageEnMView1->viewport();
+    QMouseEvent move(QEvent::MouseMove, centre, strip->mapToGlobal(centre), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(strip, &move);
+    QCOMPARE(f.thumbnail_under_mouse, n);
+    QTest::mouseClick(strip, Qt::LeftButton, Qt::NoModifier, centre);
+}
+
 }  // namespace
 
 class TestBrowse : public QObject {
@@ -318,9 +335,9 @@ private slots:
         QTest::newRow("image index past the series: refused")
             << 1 << 0 << 0 << 1 << "!0,42" << "previous_image" << "!0,42" << all3 << 0 << 3;
 
-        // Series steps: the active viewport, a one-entry map, the strip kept.
-        QTest::newRow("next series") << 1 << 0 << 0 << 1 << "1,4" << "next_series" << "2,0" << "2,0" << 0 << 3;
-        QTest::newRow("previous series") << 1 << 0 << 0 << 1 << "1,4" << "previous_series" << "0,0" << "0,0" << 0
+        // Series steps: the active viewport; the strip and its map kept.
+        QTest::newRow("next series") << 1 << 0 << 0 << 1 << "1,4" << "next_series" << "2,0" << all3 << 0 << 3;
+        QTest::newRow("previous series") << 1 << 0 << 0 << 1 << "1,4" << "previous_series" << "0,0" << all3 << 0
                                          << 3;
         QTest::newRow("next series at the last: refused")
             << 1 << 0 << 0 << 1 << "2,3" << "next_series" << "2,3" << all3 << 0 << 3;
@@ -329,13 +346,13 @@ private slots:
         QTest::newRow("previous series from an empty viewport: refused")
             << 1 << 0 << 0 << 1 << "-" << "previous_series" << "-" << all3 << 0 << 3;
         QTest::newRow("next series from an empty viewport: series 0")
-            << 1 << 0 << 0 << 1 << "-" << "next_series" << "0,0" << "0,0" << 0 << 3;
+            << 1 << 0 << 0 << 1 << "-" << "next_series" << "0,0" << all3 << 0 << 3;
         QTest::newRow("next series from another study's index: refused")
             << 1 << 1 << 0 << 1 << "!2,5" << "next_series" << "!2,5" << all2 << 1 << 2;
         QTest::newRow("previous series from another study's index")
-            << 1 << 1 << 0 << 1 << "!2,5" << "previous_series" << "1,0" << "1,0" << 1 << 2;
-        QTest::newRow("page load after a series step: one picture, the rest empty")
-            << 1 << 0 << 0 << 1 << "0,0" << "next_series,layout4" << "1,0;-;-;-" << "1,0" << 0 << 3;
+            << 1 << 1 << 0 << 1 << "!2,5" << "previous_series" << "1,0" << all2 << 1 << 2;
+        QTest::newRow("page load after a series step: a picture a viewport")
+            << 1 << 0 << 0 << 1 << "0,0" << "next_series,layout4" << "0,0;1,0;2,0;-" << all3 << 0 << 3;
         QTest::newRow("study step after a series step rebuilds the map")
             << 1 << 0 << 0 << 1 << "0,0" << "next_series,next_study" << "0,0" << all2 << 1 << 2;
 
@@ -355,7 +372,7 @@ private slots:
         QTest::newRow("next image acts on the active viewport only")
             << 4 << 0 << 2 << 1 << "=;=;=;=" << "next_image" << "0,0;1,0;2,1;-" << all3 << 0 << 3;
         QTest::newRow("next series on the active viewport only")
-            << 4 << 0 << 1 << 1 << "=;=;=;=" << "next_series" << "0,0;2,0;2,0;-" << "2,0" << 0 << 3;
+            << 4 << 0 << 1 << 1 << "=;=;=;=" << "next_series" << "0,0;2,0;2,0;-" << all3 << 0 << 3;
 
         // Study steps: the strip, the map and the page of the new study.
         QTest::newRow("next study") << 4 << 0 << 0 << 1 << "=;=;=;=" << "next_study" << "0,0;1,0;-;-" << all2 << 1
@@ -409,15 +426,6 @@ private slots:
         QCOMPARE(f.ImageEnMView1->count(), pictures);
         QVERIFY2(viewer_->messages.isEmpty(), qPrintable(viewer_->message_texts().join('|')));
         QVERIFY(!QGuiApplication::overrideCursor());
-    }
-
-    void series_step_selects_first_picture()
-    {
-        TForm1& f = Fresh_Viewer(2);
-        f.ImageEnMView1->setCurrentRow(2);
-        f.Next_Series_Act->Execute();
-        QCOMPARE(f.ImageEnMView1->currentRow(), 0);
-        QCOMPARE(f.image_forms.file_name[0], fixture_.file(0, 1, 0));
     }
 
     void study_and_series_actions_follow_the_steps()
@@ -729,6 +737,69 @@ private slots:
         f.AdvToolBarButton38Click(f.AdvToolBarButton38);
         QCOMPARE(f.Image2->Bitmap()->sample(0, 0), original);
         QCOMPARE(f.Image1->Bitmap()->sample(0, 0), other);
+    }
+
+    // Whatever the series steps did before, strip picture n opens the series
+    // it shows, and a page load fills a viewport per picture.
+    void thumbnails_open_their_series_after_series_steps_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::newRow("no step") << "none";
+        QTest::newRow("next series") << "next_series";
+        QTest::newRow("next series twice") << "next_series,next_series";
+        QTest::newRow("next, then previous series") << "next_series,previous_series";
+    }
+    void thumbnails_open_their_series_after_series_steps()
+    {
+        QFETCH(QString, steps);
+        TForm1& f = Fresh_Viewer(2);
+        Run(f, steps);
+        for (int n : {2, 0, 1}) {
+            Click_Thumbnail(f, n);
+            Check(f, 0, QStringLiteral("%1,0").arg(n));
+            QCOMPARE(f.ImageEnMView1->currentRow(), n);
+        }
+        Run(f, steps);
+        f.View_Four_Images_Act->Execute();
+        for (int v = 0; v < 4; ++v)
+            Check(f, v, v < 3 ? QStringLiteral("%1,0").arg(v) : QStringLiteral("-"));
+        QVERIFY2(viewer_->messages.isEmpty(), qPrintable(viewer_->message_texts().join('|')));
+    }
+
+    // A series step marks the picture of the series it went to.
+    void series_step_selects_the_picture_of_its_series()
+    {
+        TForm1& f = Fresh_Viewer(2);
+        f.ImageEnMView1->setCurrentRow(2);
+        f.Next_Series_Act->Execute();
+        QCOMPARE(f.ImageEnMView1->currentRow(), 1);
+        QCOMPARE(f.image_forms.file_name[0], fixture_.file(0, 1, 0));
+        f.Next_Series_Act->Execute();
+        QCOMPARE(f.ImageEnMView1->currentRow(), 2);
+        QCOMPARE(f.image_forms.file_name[0], fixture_.file(0, 2, 0));
+    }
+
+    // An empty second viewport, clicked, becomes the active one, and a click
+    // on a picture fills it with that picture's series.
+    void thumbnail_fills_an_empty_second_viewport_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("page load") << "none";
+        QTest::newRow("after a series step") << "next_series";
+    }
+    void thumbnail_fills_an_empty_second_viewport()
+    {
+        QFETCH(QString, before);
+        TForm1& f = Fresh_Viewer(2);
+        Run(f, before);
+        f.View_Two_Images_Horizontally_Act->Execute();
+        f.Empty_Viewport(1);
+        QTest::mouseClick(f.Image2, Qt::LeftButton, Qt::NoModifier, f.Image2->rect().center());
+        QCOMPARE(f.image_forms.active_image, 1);
+        Click_Thumbnail(f, 2);
+        Check(f, 1, "2,0");
+        Check(f, 0, "0,0");
+        QVERIFY2(viewer_->messages.isEmpty(), qPrintable(viewer_->message_texts().join('|')));
     }
 };
 

@@ -643,6 +643,65 @@ private slots:
         QCOMPARE(tree, QStringList({"Ann  Alpha, ID: PA, ", "Bob  Beta, ID: PB, "}));
         patient_records.clear();
     }
+
+    // A series keeps a thumbnail that shows whichever image a sort puts
+    // first: an own thumbnail that exists is shared with the images whose
+    // own does not; a series with none gets the one made of its first image
+    // (lowest instance number, the first of them on a tie).
+    void complete_series_thumbnails_data()
+    {
+        QTest::addColumn<QStringList>("own");        // per image: its thumbnail file
+        QTest::addColumn<QList<int>>("instances");   // per image: its instance number
+        QTest::addColumn<QStringList>("existing");   // files that exist
+        QTest::addColumn<QString>("made");           // what making gives ("" for nothing)
+        QTest::addColumn<QStringList>("expected");   // per image afterwards
+        QTest::addColumn<QString>("made_from");      // the image making was asked for ("" none)
+        QTest::newRow("every icon there") << QStringList{"i1", "i2"} << QList<int>{1, 2} << QStringList{"i1", "i2"}
+                                          << "t" << QStringList{"i1", "i2"} << "";
+        QTest::newRow("icon of the image that opened the series")
+            << QStringList{"i1", "i2", "i3"} << QList<int>{2, 3, 1} << QStringList{"i1"} << "t"
+            << QStringList{"i1", "i1", "i1"} << "";
+        QTest::newRow("no icon: made of the first image")
+            << QStringList{"i1", "i2", "i3"} << QList<int>{5, 2, 9} << QStringList{} << "t"
+            << QStringList{"t", "t", "t"} << "f2";
+        QTest::newRow("no icon, a tie: the first of them")
+            << QStringList{"", "", ""} << QList<int>{4, 3, 3} << QStringList{} << "t" << QStringList{"t", "t", "t"}
+            << "f2";
+        QTest::newRow("none can be made: names kept") << QStringList{"i1", ""} << QList<int>{1, 2} << QStringList{}
+                                                     << "" << QStringList{"i1", ""} << "f1";
+    }
+    void complete_series_thumbnails()
+    {
+        QFETCH(QStringList, own);
+        QFETCH(QList<int>, instances);
+        QFETCH(QStringList, existing);
+        QFETCH(QString, made);
+        QFETCH(QStringList, expected);
+        QFETCH(QString, made_from);
+        Array_Patient_Record records;
+        for (qsizetype i = 0; i < own.size(); ++i) {
+            dicom_var dv;
+            dv.patient_id = QStringLiteral("P");
+            dv.study_instance_uid = QStringLiteral("1.2");
+            dv.series_instance_uid = QStringLiteral("1.2.3");
+            dv.instance_number = instances[i];
+            Add_To_Catalogue(records, dv, QStringLiteral("f%1").arg(i + 1), own[i]);
+        }
+        QCOMPARE(records.size(), 1);
+        QStringList asked;
+        Complete_Series_Thumbnails(
+            records,
+            [&](const _Series_Record& series) {
+                asked << First_Image_Of_Series(series)->file_name;
+                return made;
+            },
+            [&](const QString& file) { return existing.contains(file); });
+        QCOMPARE(asked, made_from.isEmpty() ? QStringList{} : QStringList{made_from});
+        QStringList now;
+        for (const _Image_Record& image : records[0].studies[0].series[0].images)
+            now << image.thumbnail_file;
+        QCOMPARE(now, expected);
+    }
 };
 
 QTEST_MAIN(TestCatalogue)

@@ -1302,7 +1302,8 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("message");
         QTest::newRow("missing") << "missing" << "Error File [%1] Not Found!";
-        QTest::newRow("text file") << "text" << "Error Reading DICOM Data Set!";
+        QTest::newRow("text file") << "text" << "Error Reading DICOM Data Set! [%1] Not a DICOM File!";
+        QTest::newRow("ends early") << "truncated" << "Error Reading DICOM Data Set! [%1] file ends early";
     }
     void main_window_messages()
     {
@@ -1325,10 +1326,13 @@ private slots:
         const Disc d = make_disc("disc");
         if (kind == "text")
             QVERIFY(zv_test::write_bytes(d.dicomdir(), "not a directory\n"));
+        if (kind == "truncated")
+            QVERIFY(zv_test::write_bytes(d.dicomdir(),
+                                         zv_test::read_bytes(zv_test::pydicom_test_files() + "/rtplan_truncated.dcm")));
         dicom_var record;
         form.Read_Dicomdir_Records(d.dicomdir(), record);
         vtools_message = nullptr;
-        const QString expected = kind == "missing" ? "own:" + message.arg(d.dicomdir()) : "box:" + message;
+        const QString expected = (kind == "missing" ? "own:" : "box:") + message.arg(d.dicomdir());
         QCOMPARE(shown, QStringList{expected});
         QCOMPARE(patient_records.size(), 0);
     }

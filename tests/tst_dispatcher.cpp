@@ -500,7 +500,7 @@ private slots:
         QTest::addColumn<QString>("hint_off");
         QTest::addColumn<int>("icon_off");
         QTest::newRow("zoom/pan") << false << QStringLiteral("Unlock Zoom\\Pan. Change while scrolling images.") << 41
-                                  << QStringLiteral("Lock pan\\Zomm while scrolling images. ") << 64;
+                                  << QStringLiteral("Lock pan\\Zoom while scrolling images. ") << 64;
         QTest::newRow("window") << true << QStringLiteral("UnLock Image Window or Color Adjustments") << 44
                                 << QStringLiteral("Lock Image Window or Color Adjustments") << 65;
     }

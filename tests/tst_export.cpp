@@ -391,8 +391,8 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("file, cine playing") << "cine" << false << "error: Please Stop Cine Playing First";
         QTest::newRow("clipboard, cine playing") << "cine" << true << "error: Please Stop Cine Playing First";
-        QTest::newRow("file, no image") << "empty" << false << "error: There is not image to save";
-        QTest::newRow("clipboard, no image") << "empty" << true << "error: There is not image to capture";
+        QTest::newRow("file, no image") << "empty" << false << "error: There is no image to save";
+        QTest::newRow("clipboard, no image") << "empty" << true << "error: There is no image to capture";
     }
     void refusals()
     {

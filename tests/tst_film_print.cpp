@@ -61,7 +61,7 @@ bool process_ended(qint64 pid)
 }
 
 const QString kErrorOccured =
-    QStringLiteral("an Error occured while creating film, please try again or exit and run it again !!!");
+    QStringLiteral("an Error occurred while creating film, please try again or exit and run it again !!!");
 
 int grey_at(int page, int x, int y)
 {

@@ -7,6 +7,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/referenced_file_path.h"
 #include "catalogue/thumbnail_writer.h"
+#include "catalogue/tree_and_strip_roles.h"
 #include "platform/disc_watcher.h"
 #include "platform/drive_list.h"
 #include "tests/grey_dicom_fixture.h"
@@ -191,6 +192,8 @@ private slots:
         QCOMPARE(v.images_catalogued(), 0);
         QCOMPARE(v.f().fcTreeView1->topLevelItemCount(), 0);
         QVERIFY(v.f().fcPanel4->isEnabled());
+        QCOMPARE(v.messages, QStringList{"Nothing to show: the folder [" + dir + "] holds no files"});
+        v.messages.clear();
 
         // A clip is catalogued without being opened; a DICOM-kind file that
         // does not load is reported by name; a hidden file and a file in a
@@ -517,7 +520,7 @@ private slots:
         QTest::addColumn<QString>("choose");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("imported");
-        QTest::newRow("no drive") << 0 << false << "" << "No CD\\DVD Drives Exists!!" << false;
+        QTest::newRow("no drive") << 0 << false << "" << "No CD\\DVD Drives Exist!!" << false;
         QTest::newRow("one drive, no DICOMDIR") << 1 << false << "" << "Invalid DICOM CD,DICOMDIR File is missing!!"
                                                  << false;
         QTest::newRow("one drive with DICOMDIR") << 1 << true << "" << "" << true;
@@ -781,6 +784,233 @@ private slots:
         }
         TForm1::set_arguments({});
         TForm1::set_command_line(QString());
+    }
+
+    // A DICOMDIR is known by its name, whatever letter case or version suffix
+    // the medium shows, or by its header under another name.
+    void dicomdir_files_are_known_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("content");  // a pydicom file, "text", or "folder"
+        QTest::addColumn<bool>("dicomdir");
+        QTest::newRow("DICOMDIR") << "DICOMDIR" << "dicomdirtests/DICOMDIR" << true;
+        QTest::newRow("by name alone") << "DICOMDIR" << "text" << true;
+        QTest::newRow("lower case, version suffix") << "dicomdir;1" << "text" << true;
+        QTest::newRow("by its header") << "index.dcm" << "dicomdirtests/DICOMDIR" << true;
+        QTest::newRow("big endian, by its header") << "big" << "dicomdirtests/DICOMDIR-bigEnd" << true;
+        QTest::newRow("an image") << "CT_small.dcm" << "CT_small.dcm" << false;
+        QTest::newRow("a plan") << "DICOMDIR.dcm" << "rtplan.dcm" << false;
+        QTest::newRow("text") << "notes" << "text" << false;
+        QTest::newRow("a folder of that name") << "DICOMDIR" << "folder" << false;
+    }
+    void dicomdir_files_are_known()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, content);
+        QFETCH(bool, dicomdir);
+        zv_test::IsolatedEnv env;
+        const QString path = env.root() + "/" + name;
+        if (content == "text")
+            write_text(path, "not a data set");
+        else if (content == "folder")
+            QVERIFY(QDir().mkpath(path));
+        else
+            QVERIFY(QFile::copy(pydicom(content), path));
+        QCOMPARE(Is_Dicomdir_File(path), dicomdir);
+    }
+
+    // A DICOMDIR outside a disc - chosen with "File" (under its own name or
+    // another), found at the top of a folder chosen with "Dir", or named on
+    // the command line - is read through the directory, its images below its
+    // own folder, exactly as the same directory on a disc.
+    void dicomdir_outside_a_disc_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("chosen as a file") << "file";
+        QTest::newRow("chosen as a file under another name") << "renamed";
+        QTest::newRow("at the top of a folder") << "folder";
+        QTest::newRow("on the command line") << "command line";
+    }
+    void dicomdir_outside_a_disc()
+    {
+        QFETCH(QString, way);
+        zv_test::IsolatedEnv env;
+        const QString stick = copy_dicomdir_tree(env.root() + "/stick", false);
+        QVERIFY(QFile::copy(pydicom("dicomdirtests/DICOMDIR"), stick + "/DICOMDIR"));
+        QVERIFY(QFile::copy(pydicom("dicomdirtests/DICOMDIR"), stick + "/index.dcm"));
+
+        // What the directory gives when read as a disc's.
+        int on_disc = 0;
+        QStringList disc_files;
+        {
+            ImportViewer d;
+            d.f().dicomdir_folder = stick;
+            d.f().Load_DICOMDIR(stick + "/DICOMDIR");
+            on_disc = d.images_catalogued();
+            for (const auto& p : patient_records)
+                for (const auto& st : p.studies)
+                    for (const auto& se : st.series)
+                        for (const auto& im : se.images)
+                            disc_files << im.file_name;
+        }
+        QVERIFY(on_disc > 1);
+
+        const QStringList args{"zentavue", stick + "/DICOMDIR"};
+        if (way == "command line") {
+            TForm1::set_arguments(args);
+            TForm1::set_command_line(join_command_line(args));
+            TForm1::current_volume_root = [&env] { return env.root() + "/no volume"; };
+        }
+        ImportViewer v;
+        v.f().dicomdir_folder = QStringLiteral("/elsewhere");
+        if (way == "file")
+            v.f().Load_Single_File(stick + "/DICOMDIR");
+        else if (way == "renamed")
+            v.f().Load_Single_File(stick + "/index.dcm");
+        else if (way == "folder")
+            v.f().Load_Folder(stick);
+        else
+            v.f().SynchroFunc1();
+        TForm1::set_arguments({});
+        TForm1::set_command_line(QString());
+
+        QVERIFY2(v.messages.isEmpty(), qPrintable(v.messages.join('|')));
+        QVERIFY2(v.own_messages.isEmpty(), qPrintable(v.own_messages.join('|')));
+        QCOMPARE(v.images_catalogued(), on_disc);
+        QCOMPARE(v.f().dicomdir_folder, stick);
+        QStringList files;
+        for (const auto& p : patient_records)
+            for (const auto& st : p.studies)
+                for (const auto& se : st.series)
+                    for (const auto& im : se.images)
+                        files << im.file_name;
+        QCOMPARE(files, disc_files);
+        for (const QString& f : files)
+            QVERIFY2(f.startsWith(stick + "/") && QFileInfo(f).isFile(), qPrintable(f));
+        QVERIFY(v.f().fcTreeView1->topLevelItemCount() > 0);
+        QVERIFY(v.f().ImageEnMView1->count() > 0);
+        QVERIFY(v.image(0)->Bitmap());  // the first page is shown
+        QVERIFY(v.f().fcPanel4->isEnabled());
+    }
+
+    // A series whose directory record carries no icon shows the thumbnail a
+    // folder import makes of its first image, not the placeholder; every
+    // image of the series names it.
+    void dicomdir_series_without_icons_get_thumbnails()
+    {
+        ImportViewer v;
+        const QString disc = copy_dicomdir_tree(v.env->root() + "/disc", false);
+        QVERIFY(QFile::copy(pydicom("dicomdirtests/DICOMDIR"), disc + "/DICOMDIR"));
+        v.f().dicomdir_folder = disc;
+        v.f().Load_DICOMDIR(disc + "/DICOMDIR");
+        QVERIFY(v.f().ImageEnMView1->count() > 0);
+        QCOMPARE(v.f().current_patient, 0);
+        QCOMPARE(v.f().current_study, 0);
+        const _Study_Record& study = patient_records[0].studies[0];
+        QCOMPARE(v.f().ImageEnMView1->count(), int(study.series.size()));
+        int checked = 0;
+        for (int n = 0; n < v.f().ImageEnMView1->count(); ++n) {
+            const _Series_Record& series = study.series[v.f().thumbnails_map[n].series_index];
+            const QString shown = v.f().ImageEnMView1->item(n)->data(kStripFileRole).toString();
+            QVERIFY2(shown != v.f().unavailable_picture, qPrintable(series.series_number));
+            QCOMPARE(shown, series.images.first().thumbnail_file);
+            for (const _Image_Record& image : series.images)
+                QCOMPARE(image.thumbnail_file, shown);
+            // Exactly the thumbnail of the series' first image.
+            const QByteArray expected =
+                zv_test::thumbnail_written_at_once(series.images.first().file_name, v.env->root() + "/expected.bmp");
+            QVERIFY(!expected.isEmpty());
+            QCOMPARE(zv_test::read_bytes(shown), expected);
+            ++checked;
+        }
+        QVERIFY(checked > 0);
+    }
+
+    // An import that shows nothing says what it found and why.
+    void imports_that_find_nothing_say_why_data()
+    {
+        QTest::addColumn<QString>("case_");
+        QTest::addColumn<QString>("message");  // "<path>" stands for the folder or file
+        QTest::newRow("empty folder") << "empty folder" << "Nothing to show: the folder [<path>] holds no files";
+        QTest::newRow("folder of files left out") << "only tum" << "Nothing to show: the folder [<path>] holds no files";
+        QTest::newRow("missing folder") << "missing folder" << "Error reading folder [<path>] folder not found";
+        QTest::newRow("a file for a folder") << "file as folder" << "Error reading folder [<path>] is not a folder";
+        QTest::newRow("locked folder") << "locked folder" << "Error reading folder [<path>] permission denied";
+        QTest::newRow("folder of a plan and notes")
+            << "plan and notes"
+            << "Nothing to show from the folder [<path>]: it holds 1 DICOM file without images, 1 file that is "
+               "neither a DICOM file nor a picture.";
+        QTest::newRow("folder of damaged files")
+            << "damaged"
+            << "Nothing to show from the folder [<path>]: it holds 2 files that do not load as DICOM files.\n"
+               "Error loading 2 files:\n[<path>/notes] Not a DICOM File!\n[<path>/plan.dcm] file ends early";
+        QTest::newRow("plan chosen as a file") << "plan file" << "Error loading file [<path>] File does not contain images!";
+        QTest::newRow("truncated file") << "truncated file" << "Error loading file [<path>] file ends early";
+        QTest::newRow("damaged picture") << "picture file"
+                                         << "Error loading file [<path>] neither a DICOM file nor a picture that can "
+                                            "be read";
+        QTest::newRow("empty DICOMDIR") << "empty dicomdir" << "Nothing to show: the DICOMDIR [<path>] lists no images";
+    }
+    void imports_that_find_nothing_say_why()
+    {
+        QFETCH(QString, case_);
+        QFETCH(QString, message);
+        if (case_ == "locked folder" && geteuid() == 0)
+            QSKIP("root reads every folder");
+        ImportViewer v;
+        const QString root = v.env->root();
+        QString path = root + "/case";
+        bool folder = true;
+        if (case_ == "empty folder") {
+            QVERIFY(QDir().mkpath(path));
+        } else if (case_ == "only tum") {
+            write_text(path + "/only.tum", "x");
+        } else if (case_ == "file as folder") {
+            write_text(path, "a file");
+        } else if (case_ == "locked folder") {
+            QVERIFY(!write_image(path + "/a.dcm", "Shut", "1.2.3.2", 1).isEmpty());
+            QFile::setPermissions(path, QFileDevice::Permissions());
+        } else if (case_ == "plan and notes") {
+            QVERIFY(QDir().mkpath(path));
+            QVERIFY(QFile::copy(pydicom("rtplan.dcm"), path + "/plan.dcm"));
+            write_text(path + "/notes.txt", "not a picture");
+        } else if (case_ == "damaged") {
+            QVERIFY(QDir().mkpath(path));
+            QVERIFY(QFile::copy(pydicom("rtplan_truncated.dcm"), path + "/plan.dcm"));
+            write_text(path + "/notes", "no extension, not a data set");
+        } else if (case_ == "plan file") {
+            path = pydicom("rtplan.dcm");
+            folder = false;
+        } else if (case_ == "truncated file") {
+            path = pydicom("rtplan_truncated.dcm");
+            folder = false;
+        } else if (case_ == "picture file") {
+            path = root + "/x.png";
+            write_text(path, "not a picture");
+            folder = false;
+        } else if (case_ == "empty dicomdir") {
+            path = pydicom("dicomdirtests/DICOMDIR-empty.dcm");
+            folder = false;
+        }
+        if (folder)
+            v.f().Load_Folder(path);
+        else
+            v.f().Load_Single_File(path);
+        if (case_ == "locked folder")
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        // One message; the files it lists come in the order the search
+        // found them, which is the file system's.
+        QCOMPARE(v.messages.size(), 1);
+        QStringList shown = v.messages.first().split('\n');
+        QStringList expected = message.replace("<path>", path).split('\n');
+        QCOMPARE(shown.first(), expected.first());
+        shown.sort();
+        expected.sort();
+        QCOMPARE(shown, expected);
+        QVERIFY(v.own_messages.isEmpty());
+        QCOMPARE(v.images_catalogued(), 0);
+        QVERIFY(v.f().fcPanel4->isEnabled());
+        QVERIFY(!v.f().Cancel_Loading_Act->isEnabled());
     }
 };
 

@@ -145,7 +145,7 @@ private slots:
             {"Fit_to_Screen_Act", "Fit to Screen ", "", "AdvToolBar2", false, true},
             {"Lock_Image_Window_or_Color_Adjustments_Act", "Lock\\UnLock Image Window or Color Adjustments", "",
              "AdvToolBar2", false, true},
-            {"Reset_WW_WL_Act", "Reset Brighness and Contrast", "", "AdvToolBar2", false, true},
+            {"Reset_WW_WL_Act", "Reset Brightness and Contrast", "", "AdvToolBar2", false, true},
             {"Gamma_Correction_Act", "Gamma Correction", "", "AdvToolBar2", false, true},
             {"WW_WL_Presets_Act", "WW-WL Presets", "", "AdvToolBar2", false, true},
             {"Previous_Study_Act", "Previous Study", "", "browse_row2", false, true},
@@ -921,7 +921,10 @@ private slots:
             return 0;
         };
         QCOMPARE(run_main_block({"zentavue"}, hooks), 0);
-        QCOMPARE(messages, too_small ? QStringList{QString::fromLatin1(kDisplayMessage)} : QStringList{});
+        // The message names this program and the size the check asks for.
+        const QString expected = QStringLiteral("The Display Settings must be 1024x768 or more for Zentavue DICOM "
+                                                "Viewer to work, please change your display settings");
+        QCOMPARE(messages, too_small ? QStringList{expected} : QStringList{});
         QCOMPARE(loop_ran, !too_small);
     }
 

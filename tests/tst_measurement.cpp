@@ -495,7 +495,7 @@ private slots:
             c = {50.0, 200.0, true};
         QCOMPARE(int(zv::measuring_tool_start(with_spacing(spacing, spacing), c, user.prompts_seam())), start);
         QCOMPARE(user.confirmations, asked ? QStringList{zv::kNotCalibratedQuestion} : QStringList{});
-        QCOMPARE(zv::kNotCalibratedQuestion, QStringLiteral("This image is not caliberated. Caliberate it now? "));
+        QCOMPARE(zv::kNotCalibratedQuestion, QStringLiteral("This image is not calibrated. Calibrate it now? "));
     }
 
     void calibration_tool_start_data()
@@ -524,7 +524,7 @@ private slots:
             c = {50.0, 200.0, true};
         QCOMPARE(zv::calibration_tool_start(with_spacing(spacing, spacing), c, user.prompts_seam()), start);
         QCOMPARE(user.confirmations, asked ? QStringList{QStringLiteral(
-                                                 "This image is already caliberated, are you sure you want to proceed "
+                                                 "This image is already calibrated, are you sure you want to proceed "
                                                  "with Calibration?")}
                                            : QStringList{});
     }
@@ -545,8 +545,8 @@ private slots:
         QTest::addColumn<QString>("prompt");
 
         using R = zv::CalibrationResult;
-        const QString mm_prompt = QStringLiteral("Caliberate Image|Please Enter Calibration Value In Millimeters (mm)|10");
-        const QString inch_prompt = QStringLiteral("Caliberate Image|Please Enter Calibration Value In Inch \" |10");
+        const QString mm_prompt = QStringLiteral("Calibrate Image|Please Enter Calibration Value In Millimeters (mm)|10");
+        const QString inch_prompt = QStringLiteral("Calibrate Image|Please Enter Calibration Value In Inch \" |10");
         const QString c = QStringLiteral("C");
         const QString de = QStringLiteral("de_DE");
         const QStringList none;

@@ -368,7 +368,7 @@ private slots:
             f.tool_mode = zv::tool::kNone;
             answers.questions.clear();
             a->Execute();
-            QCOMPARE(answers.questions, QStringList{"This image is not caliberated. Caliberate it now? "});
+            QCOMPARE(answers.questions, QStringList{"This image is not calibrated. Calibrate it now? "});
             QCOMPARE(f.tool_mode, tool);
         }
         QCOMPARE(answers.messages, QStringList{});
@@ -435,7 +435,7 @@ private slots:
 
         QCOMPARE(f.Calibration_Release(image, 1), finish);
         QCOMPARE(answers.prompts,
-                 asked ? QStringList{"Caliberate Image|Please Enter Calibration Value In Millimeters (mm)|10"}
+                 asked ? QStringList{"Calibrate Image|Please Enter Calibration Value In Millimeters (mm)|10"}
                        : QStringList{});
         QCOMPARE(answers.messages, messages);
         QCOMPARE(f.image_forms.calibration_value[0], value);
@@ -493,7 +493,7 @@ private slots:
         zv::ImageControl* image = v.image(0);
         f.drawing_objects[0].append(object_of(zv::tool::kCalibration, QPoint(10, 10), QPoint(110, 10)));
         QVERIFY(f.Calibration_Release(image, 0));
-        QCOMPARE(answers.prompts, QStringList{"Caliberate Image|Please Enter Calibration Value In Inch \" |10"});
+        QCOMPARE(answers.prompts, QStringList{"Calibrate Image|Please Enter Calibration Value In Inch \" |10"});
         QCOMPARE(f.image_forms.calibration_value[0], 2 * 25.4);
         QVERIFY(std::fabs(f.image_forms.calibration_measured[0] - 100 * ref->col_spacing) < 1e-9);
         QCOMPARE(f.drawing_objects[0][0].text + f.drawing_objects[0][0].suffix,

@@ -182,7 +182,7 @@ private slots:
         QTest::addColumn<QString>("situation");
         QTest::addColumn<QString>("message");
         QTest::newRow("cine playing") << "cine" << "Please Stop Cine Playing First";
-        QTest::newRow("empty viewport") << "empty" << "There is not image to store for print";
+        QTest::newRow("empty viewport") << "empty" << "There is no image to store for print";
     }
     void refusals()
     {

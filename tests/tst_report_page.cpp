@@ -437,7 +437,7 @@ private slots:
             QVERIFY(QFile::remove(queue.page_file(2)));
         const QString label = f.p_index->text();
         f.print_windowsExecute(f.print_windows);
-        QCOMPARE(v.messages, QStringList{QStringLiteral("an Error occured while creating [Multi Images] Report , "
+        QCOMPARE(v.messages, QStringList{QStringLiteral("an Error occurred while creating [Multi Images] Report , "
                                                         "please try again or exit and run it again !!!")});
         QCOMPARE(int(stored_images_count), 2);
         QCOMPARE(f.p_index->text(), label);

@@ -17,7 +17,10 @@
 
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QAbstractButton>
+#include <QAction>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QFontDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -77,6 +80,29 @@ struct Answers {
         });
     }
 };
+
+// Every text a user reads on a window: labels, buttons, group and tab
+// titles, tool tips and the texts of its actions.
+QStringList shown_texts(const QWidget& window)
+{
+    QStringList texts{window.windowTitle(), window.toolTip()};
+    for (const QWidget* w : window.findChildren<QWidget*>()) {
+        texts << w->toolTip() << w->statusTip() << w->windowTitle();
+        if (auto* label = qobject_cast<const QLabel*>(w))
+            texts << label->text();
+        if (auto* button = qobject_cast<const QAbstractButton*>(w))
+            texts << button->text();
+        if (auto* group = qobject_cast<const QGroupBox*>(w))
+            texts << group->title();
+        if (auto* tabs = qobject_cast<const QTabWidget*>(w))
+            for (int i = 0; i < tabs->count(); ++i)
+                texts << tabs->tabText(i) << tabs->tabToolTip(i);
+    }
+    for (const QAction* a : window.findChildren<QAction*>())
+        texts << a->text() << a->toolTip() << a->statusTip();
+    texts.removeAll(QString());
+    return texts;
+}
 
 struct Fixture {
     ViewerForm v;
@@ -171,6 +197,22 @@ class TestSettingsDialog : public QObject {
 
 private slots:
     void cleanup() { DialogSeam::clear_hooks(); }
+
+    // The texts of the main window and the settings dialog are spelt right.
+    void shown_texts_are_spelt_right()
+    {
+        Fixture x;
+        QStringList texts = shown_texts(x.f()) + shown_texts(x.open());
+        QVERIFY(texts.size() > 100);
+        QVERIFY(texts.contains(QStringLiteral("Modality")));
+        QVERIFY(texts.contains(QStringLiteral("Reset Brightness and Contrast")));
+        QVERIFY(texts.contains(QStringLiteral("Double Click to View Selected Case")));
+        const QStringList misspelt = {"Douple", "Brighness", "Modlaity", "aliberat", "There is not", "occured",
+                                      "Zomm", "Doesnot"};
+        for (const QString& text : std::as_const(texts))
+            for (const QString& wrong : misspelt)
+                QVERIFY2(!text.contains(wrong, Qt::CaseInsensitive), qPrintable(text));
+    }
 
     // ---- filling ------------------------------------------------------------
 

@@ -239,7 +239,7 @@ private slots:
             "    SE: 2, CT (10)",
         };
         QCOMPARE(Node_Texts(*f.fcTreeView1), expected);
-        QCOMPARE(f.fcTreeView1->toolTip(), QStringLiteral("Douple Click to View Selected Case"));
+        QCOMPARE(f.fcTreeView1->toolTip(), QStringLiteral("Double Click to View Selected Case"));
         QTreeWidgetItem* root = f.fcTreeView1->topLevelItem(0);
         QVERIFY(root->isExpanded());
         QVERIFY(!root->child(0)->isExpanded());
@@ -434,17 +434,20 @@ private slots:
         QVERIFY2(v.messages.isEmpty(), qPrintable(v.message_texts().join('|')));
     }
 
-    void strip_click_after_series_step_stays_in_the_map()
+    void strip_click_stays_in_the_map()
     {
         Browse_Viewer v;
         QTemporaryDir dir;
         zv_test::Write_Two_Studies(dir.path(), *v.form, 2);
         TForm1& f = *v.form;
         f.Populate_Study_List();
+        // A series step keeps the map whole beside the strip.
         f.Next_Series_Act->Execute();
-        QCOMPARE(Map_Text(f.thumbnails_map), QStringLiteral("1,0"));
+        QCOMPARE(Map_Text(f.thumbnails_map), QStringLiteral("0,0|1,0|2,0"));
         QCOMPARE(f.ImageEnMView1->count(), 3);
-        // Picture 2 has no map entry: nothing is loaded or recorded.
+        // A map shorter than the strip: picture 2 has no entry, and nothing
+        // is loaded or recorded for it.
+        f.thumbnails_map = Thumbnail_Map{{1, 0}};
         f.image_forms.file_name[0].clear();
         f.thumbnail_under_mouse = 2;
         f.ImageEnMView1Click(f.ImageEnMView1);

@@ -33,6 +33,7 @@
 #include <QSpinBox>
 #include <QtTest>
 #include <climits>
+#include <unistd.h>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -392,23 +393,31 @@ private slots:
         QVERIFY(!f.cine_loaded);
     }
 
+    // Each message names the file and says why it did not load.
     void bad_files_leave_the_viewport_as_it_was_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::addColumn<QString>("message_start");
-        QTest::newRow("text file") << "text" << "Not a DICOM File!";
-        QTest::newRow("zero length") << "empty" << "Not a DICOM File!";
-        QTest::newRow("truncated") << "truncated" << "";
-        QTest::newRow("no pixel data") << "nopixels" << "File Doesnot contain images!";
-        QTest::newRow("missing") << "missing" << "Not a DICOM File!";
-        QTest::newRow("wrong magic") << "magic" << "Not a DICOM File!";
-        QTest::newRow("huge dimensions") << "huge" << "Error Loading Dicom file";
-        QTest::newRow("corrupt compressed") << "corrupt" << "Error Loading Dicom file";
+        QTest::addColumn<QString>("message");  // "<path>" stands for the file
+        const QString not_loaded = QStringLiteral("Error loading file [<path>] ");
+        const QString not_shown = QStringLiteral("Error Loading Dicom file [<path>] ");
+        QTest::newRow("text file") << "text" << not_loaded + "Not a DICOM File!";
+        QTest::newRow("zero length") << "empty" << not_loaded + "Not a DICOM File!";
+        QTest::newRow("truncated pixel data") << "truncated" << not_loaded + "file ends early";
+        QTest::newRow("truncated data set") << "truncated plan" << not_loaded + "file ends early";
+        QTest::newRow("no pixel data") << "nopixels" << not_loaded + "File does not contain images!";
+        QTest::newRow("missing") << "missing" << not_loaded + "file not found";
+        QTest::newRow("a folder in its place") << "folder" << not_loaded + "is a folder, not a file";
+        QTest::newRow("permission denied") << "locked" << not_loaded + "permission denied";
+        QTest::newRow("wrong magic") << "magic" << not_loaded + "Not a DICOM File!";
+        QTest::newRow("huge dimensions") << "huge" << not_shown + "image or file is too large";
+        QTest::newRow("corrupt compressed") << "corrupt" << not_shown + "the compressed picture cannot be decoded";
     }
     void bad_files_leave_the_viewport_as_it_was()
     {
         QFETCH(QString, kind);
-        QFETCH(QString, message_start);
+        QFETCH(QString, message);
+        if (kind == "locked" && geteuid() == 0)
+            QSKIP("root reads every file");
         Viewer v;
         TForm1& f = *v.form;
         v.load(0, test_file("CT_small.dcm"));
@@ -426,6 +435,13 @@ private slots:
             QVERIFY(t.open(QIODevice::WriteOnly));
         } else if (kind == "truncated") {
             path = test_file("MR_truncated.dcm");
+        } else if (kind == "truncated plan") {
+            path = test_file("rtplan_truncated.dcm");
+        } else if (kind == "folder") {
+            QVERIFY(QDir().mkpath(path));
+        } else if (kind == "locked") {
+            QFile::copy(test_file("MR_small.dcm"), path);
+            QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
         } else if (kind == "nopixels") {
             path = test_file("rtplan.dcm");
         } else if (kind == "magic") {
@@ -464,11 +480,7 @@ private slots:
             path = v.env->root() + "/no such file.dcm";
         }
         v.load(0, path);
-        QCOMPARE(v.messages.size(), 1);
-        QVERIFY2(v.messages[0].contains("[" + path + "]") || v.messages[0] == "Error Loading Dicom file",
-                 qPrintable(v.messages[0]));
-        if (!message_start.isEmpty())
-            QVERIFY2(v.messages[0].endsWith(message_start), qPrintable(v.messages[0]));
+        QCOMPARE(v.messages, QStringList{QString(message).replace("<path>", path)});
         QCOMPARE(v.image(0)->Bitmap(), before);
         QCOMPARE(f.image_forms.calibration_value[0], 2.5);
         QCOMPARE(f.image_forms.calibrated[0], uint8_t(1));

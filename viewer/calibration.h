@@ -18,10 +18,10 @@
 
 namespace zv {
 
-inline const QString kNotCalibratedQuestion = QStringLiteral("This image is not caliberated. Caliberate it now? ");
+inline const QString kNotCalibratedQuestion = QStringLiteral("This image is not calibrated. Calibrate it now? ");
 inline const QString kAlreadyCalibratedQuestion =
-    QStringLiteral("This image is already caliberated, are you sure you want to proceed with Calibration?");
-inline const QString kCalibrationCaption = QStringLiteral("Caliberate Image");
+    QStringLiteral("This image is already calibrated, are you sure you want to proceed with Calibration?");
+inline const QString kCalibrationCaption = QStringLiteral("Calibrate Image");
 inline const QString kCalibrationPrompt = QStringLiteral("Please Enter Calibration Value In ");
 inline const QString kCalibrationDefault = QStringLiteral("10");
 inline const QString kInvalidCalibrationValue = QStringLiteral("Invalid Calibration value!");

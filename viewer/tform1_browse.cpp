@@ -8,8 +8,8 @@
 //
 // Every index these steps read (the current patient and study, the map, each
 // viewport's series and image) is checked against the catalogue before use: a
-// series double click or a series step leaves other viewports, and the map,
-// pointing into what may now be another study. A step that lands outside is
+// series double click leaves other viewports, and the map, pointing into
+// what may now be another study. A step that lands outside is
 // refused silently, like a step past an end.
 #include "app/tform1.h"
 #include "catalogue/file_kind.h"
@@ -156,6 +156,25 @@ void Study_Step(TForm1& f, int direction)
     Show_Default_Cursor();
 }
 
+// Loads the first image of series `series` of the current study into the
+// active viewport and selects the strip picture that stands for it (none when
+// the strip does not show it).
+void Show_Series_In_Active(TForm1& f, int32_t series)
+{
+    const int v = f.image_forms.active_image;
+    const _Series_Record* record = Catalogue_Series(patient_records, f.current_patient, f.current_study, series);
+    if (f.ImageEnMView1->count() == 0 || !record || record->images.isEmpty() || !f.viewport_image(v))
+        return;
+    const size_t slot = size_t(v);
+    f.image_forms.series_index[slot] = series;
+    f.image_forms.image_index[slot] = 0;
+    f.ImageEnMView1->setCurrentRow(Strip_Picture_Of_Series(f.thumbnails_map, series));
+    const QString path = record->images.first().file_name;
+    f.Load_Catalogue_File(f.viewport_image(v), f.viewport_cine(v), path);
+    f.wheel_catch_up.caught_up(v);
+    f.Drop_Stale_Read_Ahead(v);
+}
+
 void Series_Step(TForm1& f, int direction)
 {
     Show_Hourglass();
@@ -165,9 +184,11 @@ void Series_Step(TForm1& f, int direction)
             if (const std::optional<int32_t> target = Series_Step_Target(
                     patient_records, f.current_patient, f.current_study, f.image_forms.series_index[size_t(v)],
                     direction)) {
-                // The map becomes this one series; the strip keeps its pictures.
-                f.thumbnails_map = Thumbnail_Map{_Thumbnail_Record{*target, 0}};
-                f.Load_Page(false);
+                // The strip and its map stay as they are, so that every strip
+                // picture still opens the series it shows and a later page
+                // load fills the layout; the step only changes what the active
+                // viewport shows, and marks that series' picture in the strip.
+                Show_Series_In_Active(f, *target);
             }
         }
     } catch (...) {
@@ -184,8 +205,8 @@ void TForm1::Load_Page(bool all)
     const int strip_count = ImageEnMView1->count();
     if (image_forms.images_count <= 0 || strip_count == 0)
         return;
-    // Only pictures with a map entry can be resolved; after a series step the
-    // map holds one entry beside the full strip, and the others count as absent.
+    // Only pictures with a map entry can be resolved; a picture without one
+    // counts as absent.
     const int pictures = std::min(strip_count, int(thumbnails_map.size()));
     if (all) {
         int k = 0;

@@ -211,7 +211,7 @@ void TForm1::Lock_Zoom_Pan_Adjustments_ActExecute(QObject* /*Sender*/)
         AdvToolBarButton24->setToolTip(QStringLiteral("Unlock Zoom\\Pan. Change while scrolling images."));
     } else {
         Lock_Zoom_Pan_Adjustments_Act->setImageIndex(64);
-        AdvToolBarButton24->setToolTip(QStringLiteral("Lock pan\\Zomm while scrolling images. "));
+        AdvToolBarButton24->setToolTip(QStringLiteral("Lock pan\\Zoom while scrolling images. "));
         AdvToolBarButton24->setDown(false);
     }
 }

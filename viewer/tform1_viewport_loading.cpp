@@ -8,6 +8,7 @@
 #include "catalogue/dicom_value_conversion.h"
 #include "catalogue/file_kind.h"
 #include "catalogue/image_file_loader.h"
+#include "catalogue/load_failure.h"
 #include "platform/busy_cursor.h"
 #include "platform/dialog_seam.h"
 #include "platform/dicom_dataset.h"
@@ -343,11 +344,11 @@ void TForm1::Load_Dicom_Into_Viewport(zv::ImageControl* image, zv::PlayControl* 
     // measurements, annotations and calibration.
     QString problem;
     if (loaded != zv::DicomStatus::Success) {
-        problem = "Error loading file [" + path + "] Not a DICOM File!";
+        problem = zv::dicom_load_failure_message(loaded, path);
     } else {
         Dicom1->MoveFirstElement();
         if (Dicom1->FindFirstElement(zv::kTagPixelData) != zv::DicomStatus::Success)
-            problem = "Error loading file [" + path + "] File Doesnot contain images!";
+            problem = "Error loading file [" + path + "] File does not contain images!";
     }
     if (!problem.isEmpty()) {
         Dicom1->ClearDataSet();
@@ -359,11 +360,15 @@ void TForm1::Load_Dicom_Into_Viewport(zv::ImageControl* image, zv::PlayControl* 
     int value_shift = 0;
     if (!from_read_ahead) {
         zv::BusyCursor busy;
-        if (Dicom1->GetBitmapValue(0) != zv::DicomStatus::Success || !Dicom1->Bitmap()) {
+        const zv::DicomStatus decoded = Dicom1->GetBitmapValue(0);
+        if (decoded != zv::DicomStatus::Success || !Dicom1->Bitmap()) {
             Dicom1->ClearDataSet();
             Dicom1->SetBitmap(nullptr);
+            const QString reason = decoded != zv::DicomStatus::Success
+                                       ? zv::dicom_failure_reason(decoded, path)
+                                       : QStringLiteral("the picture cannot be decoded");
             zv::DialogSeam::message_box(this, QMessageBox::Critical, QCoreApplication::applicationName(),
-                                        QStringLiteral("Error Loading Dicom file"));
+                                        zv::dicom_show_failure_message(reason, path));
             return;
         }
     }
@@ -515,10 +520,18 @@ void TForm1::Show_Dicom_Frames(zv::ImageControl* image, zv::PlayControl* cine, c
             }
             open_in_play_control(*this, image, cine, path, std::move(source), error);
         }
+    } catch (const zv::DicomException& e) {
+        zv::log_caught("tform1_viewport_loading: Show_Dicom_Frames");
+        zv::DialogSeam::message_box(this, QMessageBox::Critical, QCoreApplication::applicationName(),
+                                    zv::dicom_show_failure_message(zv::dicom_failure_reason(e.status(), path), path));
+    } catch (const std::exception& e) {
+        zv::log_caught("tform1_viewport_loading: Show_Dicom_Frames");
+        zv::DialogSeam::message_box(this, QMessageBox::Critical, QCoreApplication::applicationName(),
+                                    zv::dicom_show_failure_message(QString::fromLocal8Bit(e.what()), path));
     } catch (...) {
         zv::log_caught("tform1_viewport_loading: Show_Dicom_Frames");
         zv::DialogSeam::message_box(this, QMessageBox::Critical, QCoreApplication::applicationName(),
-                                    QStringLiteral("Error Loading Dicom file"));
+                                    zv::dicom_show_failure_message(QStringLiteral("unexpected error"), path));
     }
     Enable_Cine_Controls(true);
     image_forms.file_name[n] = path;
