@@ -104,13 +104,13 @@ private:
 };
 
 // image_tmp as a picture file. The file appears whole or not at all; a
-// failure names the file it was for.
+// failure names the file it was for and what the system refused.
 void save_picture(TForm1& f, const QString& name, int format)
 {
     try {
         f.image_tmp->Save(name, format, zv::kExportBits, zv::kExportQuality, 0);
     } catch (const zv::ImageError& e) {
-        throw std::runtime_error(std::string(e.what()) + " [" + name.toStdString() + "]");
+        throw std::runtime_error(zv::picture_write_failure_text(e.code(), name, e.detail()).toStdString());
     }
 }
 

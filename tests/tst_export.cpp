@@ -37,6 +37,9 @@
 #include <QToolButton>
 #include <QTest>
 #include <QTimer>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 using zv_test::FileSizeLimit;
 using zv_test::ViewerForm;
@@ -754,20 +757,22 @@ private slots:
     }
 
     // A file that cannot be written: a folder that cannot take files, a disc
-    // that fills up (a file size limit). A clear message, no file, no
-    // temporary file left, and an existing file as it was.
+    // that fills up (a file size limit). A message that names the file and
+    // the system's reason, no file, no temporary file left, and an existing
+    // file as it was.
     void write_failures_data()
     {
         QTest::addColumn<QString>("place");
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("existing");
         QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("reason");
         for (const QString kind : {"bmp", "jpg", "avi"}) {
             const QString m = kind == "avi" ? "error: Unable to write output file" : "error: Cannot write file";
-            QTest::newRow(qPrintable("under a plain file, " + kind)) << "not a folder" << kind << false << m;
-            QTest::newRow(qPrintable("in /proc, " + kind)) << "proc" << kind << false << m;
-            QTest::newRow(qPrintable("full disc, " + kind)) << "full" << kind << false << m;
-            QTest::newRow(qPrintable("full disc over a file, " + kind)) << "full" << kind << true << m;
+            QTest::newRow(qPrintable("under a plain file, " + kind)) << "not a folder" << kind << false << m << ENOTDIR;
+            QTest::newRow(qPrintable("in /proc, " + kind)) << "proc" << kind << false << m << ENOENT;
+            QTest::newRow(qPrintable("full disc, " + kind)) << "full" << kind << false << m << EFBIG;
+            QTest::newRow(qPrintable("full disc over a file, " + kind)) << "full" << kind << true << m << EFBIG;
         }
     }
     void write_failures()
@@ -776,6 +781,7 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(bool, existing);
         QFETCH(QString, message);
+        QFETCH(int, reason);
         ViewerForm v;
         record_boxes(v);
         TForm1& f = v.f();
@@ -809,9 +815,8 @@ private slots:
             f.Save_file_ActExecute(f.Save_file_Act);
         }
         QCOMPARE(v.messages.size(), 1);
-        QVERIFY2(v.messages.front().startsWith(message), qPrintable(v.messages.front()));
-        if (kind == "avi")
-            QVERIFY2(v.messages.front().contains(target), qPrintable(v.messages.front()));
+        // Every kind names the file and says what the system refused.
+        QCOMPARE(v.messages.front(), message + " [" + target + "]: " + QString::fromLocal8Bit(std::strerror(reason)));
         if (place == "full") {
             QCOMPARE(folder_entries(folder), existing ? QStringList{"picture." + kind} : QStringList());
             if (existing)
