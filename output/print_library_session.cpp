@@ -8,13 +8,20 @@
 #include "dcmtk/dcmdata/dcuid.h"
 #include "dcmtk/dcmdata/dcvrpobw.h"
 #include "dcmtk/dcmnet/assoc.h"
+#include "dcmtk/dcmnet/dcmlayer.h"
+#include "dcmtk/dcmnet/dcmtrans.h"
 #include "dcmtk/dcmnet/dimse.h"
 #include "dcmtk/dcmnet/dul.h"
 
 #include <QDateTime>
 #include <QFile>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <poll.h>
 
 namespace zv {
 
@@ -78,8 +85,92 @@ constexpr DIC_US kActionPrint = 1;
 constexpr T_ASC_PresentationContextID kGreyContext = 1;
 constexpr T_ASC_PresentationContextID kColorContext = 3;
 
-// Why a session step ended.
-enum class Failure { none, network, refused, aborted };
+using Clock = std::chrono::steady_clock;
+
+// While the session waits for the printer it asks this often whether to stop.
+constexpr std::chrono::milliseconds kStopPollInterval{200};
+
+// What every wait of a session for the printer obeys: it gives up once
+// stop() says so or the deadline has passed, whatever the printer sends
+// meanwhile.
+struct Wait_Limits {
+    std::function<bool()> stop;
+    Clock::time_point deadline = Clock::time_point::max();
+};
+
+// The session's TCP connection: every read first waits for data in short
+// slices, asking between them whether to stop, and fails at the deadline, so
+// neither a printer that keeps silent nor one that keeps talking holds the
+// session beyond its limits.
+class Limited_Connection : public DcmTCPConnection {
+public:
+    Limited_Connection(DcmNativeSocketType socket, const Wait_Limits& limits)
+        : DcmTCPConnection(socket), limits_(limits)
+    {
+    }
+
+    ssize_t read(void* buf, size_t nbyte) override
+    {
+        if (!wait_readable(Clock::time_point::max())) {
+            errno = ETIMEDOUT;
+            return -1;
+        }
+        return DcmTCPConnection::read(buf, nbyte);
+    }
+
+    OFBool networkDataAvailable(int timeout) override
+    {
+        const Clock::time_point until =
+            timeout < 0 ? Clock::time_point::max() : Clock::now() + std::chrono::seconds(timeout);
+        return wait_readable(until) ? OFTrue : OFFalse;
+    }
+
+private:
+    // True once the socket has something to read (an error or the peer's
+    // close included: the read reports those); false on a stop or at the
+    // earlier of until and the session's deadline.
+    bool wait_readable(Clock::time_point until)
+    {
+        until = std::min(until, limits_.deadline);
+        for (;;) {
+            const Clock::time_point now = Clock::now();
+            if (now >= until)
+                return false;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now);
+            pollfd p{getSocket(), POLLIN, 0};
+            const int n = ::poll(&p, 1, int(std::clamp(left, std::chrono::milliseconds(1), kStopPollInterval).count()));
+            if (n > 0 || (n < 0 && errno != EINTR))
+                return true;
+            // Asked only when the printer keeps the session waiting.
+            if (limits_.stop && limits_.stop())
+                return false;
+        }
+    }
+
+    const Wait_Limits& limits_;
+};
+
+// Makes the session's connections.
+class Limited_Transport : public DcmTransportLayer {
+public:
+    explicit Limited_Transport(const Wait_Limits& limits) : limits_(limits) {}
+    DcmTransportConnection* createConnection(DcmNativeSocketType socket, OFBool secure) override
+    {
+        if (secure)
+            return nullptr;
+        return new Limited_Connection(socket, limits_);
+    }
+
+private:
+    const Wait_Limits& limits_;
+};
+
+// Seconds for DCMTK's own timers: what is left until t, at least one.
+int seconds_until(Clock::time_point t)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(t - Clock::now()).count();
+    return int(std::max<long long>(1, (left + 999) / 1000));
+}
 
 bool status_ok(DIC_US s)
 {
@@ -134,12 +225,26 @@ public:
         : r_(r), progress_(progress), user_(user), trace_(trace)
     {
         total_steps_ = int32_t(r.pictures.size()) + 4;
+        // While it waits for the printer the session asks the progress
+        // function again, with the steps done so far, whether to stop.
+        limits_.stop = [this] { return stop_requested(); };
     }
     ~Session() { close(); }
 
     int32_t run();
 
 private:
+    int32_t run_steps();
+    bool stop_requested()
+    {
+        if (!stopped_ && progress_ && progress_(done_steps_, total_steps_, user_) != 0) {
+            trace(QStringLiteral("stopped by the progress function while waiting for the printer"));
+            stopped_ = true;
+        }
+        return stopped_;
+    }
+    // The waits from now on end at this many seconds from now.
+    void limit_waits(int seconds) { limits_.deadline = Clock::now() + std::chrono::seconds(seconds); }
     int32_t connect();
     bool step();
     // Sends the request with message id and waits for its response; false
@@ -177,6 +282,8 @@ private:
     DIC_US message_id_ = 0;
     int32_t done_steps_ = 0;
     int32_t total_steps_ = 0;
+    bool stopped_ = false;
+    Wait_Limits limits_;
 };
 
 bool Session::step()
@@ -184,6 +291,7 @@ bool Session::step()
     ++done_steps_;
     if (progress_ && progress_(done_steps_, total_steps_, user_) != 0) {
         trace(QStringLiteral("stopped by the progress function"));
+        stopped_ = true;
         return false;
     }
     return true;
@@ -201,6 +309,7 @@ void Session::abort()
 void Session::release()
 {
     if (assoc_) {
+        limit_waits(r_.timeouts.acse);
         const OFCondition c = ASC_releaseAssociation(assoc_);
         if (c.bad()) {
             trace_condition("release", c);
@@ -229,6 +338,11 @@ int32_t Session::connect()
         trace_condition("network", c);
         return print_result_association_error;
     }
+    c = ASC_setTransportLayer(net_, new Limited_Transport(limits_), OFTrue);
+    if (c.bad()) {
+        trace_condition("transport", c);
+        return print_result_association_error;
+    }
     T_ASC_Parameters* params = nullptr;
     c = ASC_createAssociationParameters(&params, ASC_DEFAULTMAXPDU);
     if (c.bad()) {
@@ -249,6 +363,7 @@ int32_t Session::connect()
               .arg(r_.flags));
 
     dcmConnectionTimeout.set(t.connect);
+    limit_waits(t.connect + t.acse);
     c = ASC_requestAssociation(net_, params, &assoc_);
     if (c.bad()) {
         trace_condition("association request", c);
@@ -281,8 +396,8 @@ bool Session::answer_event_report(const T_DIMSE_Message& rq, T_ASC_PresentationC
     const T_DIMSE_N_EventReportRQ& e = rq.msg.NEventReportRQ;
     if (e.DataSetType != DIMSE_DATASET_NULL) {
         DcmDataset* info = nullptr;
-        const OFCondition c =
-            DIMSE_receiveDataSetInMemory(assoc_, DIMSE_NONBLOCKING, r_.timeouts.dimse, &pcid, &info, nullptr, nullptr);
+        const OFCondition c = DIMSE_receiveDataSetInMemory(assoc_, DIMSE_NONBLOCKING, seconds_until(limits_.deadline),
+                                                           &pcid, &info, nullptr, nullptr);
         delete info;
         if (c.bad())
             return false;
@@ -305,6 +420,9 @@ bool Session::answer_event_report(const T_DIMSE_Message& rq, T_ASC_PresentationC
 bool Session::request(T_DIMSE_Message& rq, DIC_US id, DcmDataset* data, T_DIMSE_Command expected,
                       T_DIMSE_Message& rsp, std::unique_ptr<DcmDataset>& rsp_data)
 {
+    // The answer is due within the DIMSE timeout of the request, however many
+    // event reports the printer sends meanwhile.
+    limit_waits(r_.timeouts.dimse);
     OFCondition c = DIMSE_sendMessageUsingMemoryData(assoc_, pcid_, &rq, nullptr, data, nullptr, nullptr);
     if (c.bad()) {
         trace_condition("send", c);
@@ -314,7 +432,7 @@ bool Session::request(T_DIMSE_Message& rq, DIC_US id, DcmDataset* data, T_DIMSE_
         T_ASC_PresentationContextID pcid = 0;
         DcmDataset* detail = nullptr;
         std::memset(&rsp, 0, sizeof(rsp));
-        c = DIMSE_receiveCommand(assoc_, DIMSE_NONBLOCKING, r_.timeouts.dimse, &pcid, &rsp, &detail);
+        c = DIMSE_receiveCommand(assoc_, DIMSE_NONBLOCKING, seconds_until(limits_.deadline), &pcid, &rsp, &detail);
         delete detail;
         if (c.bad()) {
             trace_condition("receive", c);
@@ -332,7 +450,8 @@ bool Session::request(T_DIMSE_Message& rq, DIC_US id, DcmDataset* data, T_DIMSE_
         }
         if (head.data != DIMSE_DATASET_NULL) {
             DcmDataset* d = nullptr;
-            c = DIMSE_receiveDataSetInMemory(assoc_, DIMSE_NONBLOCKING, r_.timeouts.dimse, &pcid, &d, nullptr, nullptr);
+            c = DIMSE_receiveDataSetInMemory(assoc_, DIMSE_NONBLOCKING, seconds_until(limits_.deadline), &pcid, &d,
+                                             nullptr, nullptr);
             rsp_data.reset(d);
             if (c.bad()) {
                 trace_condition("receive data set", c);
@@ -397,6 +516,17 @@ bool Session::encode_picture(const PackedDib& dib, DcmItem& item, QString& why) 
 }
 
 int32_t Session::run()
+{
+    const int32_t result = run_steps();
+    // A wait that the progress function stopped ends the session as a stop,
+    // not as the network failure it looks like from inside; a film printed
+    // already stays printed.
+    if (stopped_ && result != print_result_ok)
+        return print_result_aborted;
+    return result;
+}
+
+int32_t Session::run_steps()
 {
     const PrintProfile& p = r_.profile;
     if (p.rows < 1 || p.cols < 1 || int64_t(r_.pictures.size()) > int64_t(p.rows) * p.cols) {

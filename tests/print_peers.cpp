@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QThread>
 #include <arpa/inet.h>
+#include <chrono>
 #include <csignal>
 #include <map>
 #include <netinet/in.h>
@@ -357,6 +358,11 @@ void FakePrintScp::serve(T_ASC_Association* assoc)
         switch (rq.CommandField) {
         case DIMSE_N_CREATE_RQ: {
             receive_data();
+            if (mode_ == Mode::event_reports_only &&
+                std::string(rq.msg.NCreateRQ.AffectedSOPClassUID) == UID_BasicFilmSessionSOPClass) {
+                send_event_reports(assoc, pcid);
+                return;
+            }
             T_DIMSE_N_CreateRSP& r = rsp.msg.NCreateRSP;
             rsp.CommandField = DIMSE_N_CREATE_RSP;
             r.MessageIDBeingRespondedTo = rq.msg.NCreateRQ.MessageID;
@@ -438,6 +444,31 @@ void FakePrintScp::serve(T_ASC_Association* assoc)
         }
         if (DIMSE_sendMessageUsingMemoryData(assoc, pcid, &rsp, nullptr, reply.get(), nullptr, nullptr).bad())
             return;
+    }
+}
+
+void FakePrintScp::send_event_reports(T_ASC_Association* assoc, T_ASC_PresentationContextID pcid)
+{
+    for (DIC_US id = 1; !stop_; ++id) {
+        T_DIMSE_Message ev;
+        memset(&ev, 0, sizeof(ev));
+        ev.CommandField = DIMSE_N_EVENT_REPORT_RQ;
+        T_DIMSE_N_EventReportRQ& e = ev.msg.NEventReportRQ;
+        e.MessageID = id;
+        OFStandard::strlcpy(e.AffectedSOPClassUID, UID_PrinterSOPClass, sizeof(DIC_UI));
+        OFStandard::strlcpy(e.AffectedSOPInstanceUID, UID_PrinterSOPInstance, sizeof(DIC_UI));
+        e.EventTypeID = 1;  // normal
+        e.DataSetType = DIMSE_DATASET_NULL;
+        if (DIMSE_sendMessageUsingMemoryData(assoc, pcid, &ev, nullptr, nullptr, nullptr, nullptr).bad())
+            return;
+        T_DIMSE_Message rsp;
+        T_ASC_PresentationContextID rsp_pcid = 0;
+        if (DIMSE_receiveCommand(assoc, DIMSE_NONBLOCKING, 5, &rsp_pcid, &rsp, nullptr).bad() ||
+            rsp.CommandField != DIMSE_N_EVENT_REPORT_RSP)
+            return;
+        ++event_reports_answered_;
+        for (int i = 0; i < 6 && !stop_; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 }
 

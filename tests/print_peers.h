@@ -73,7 +73,10 @@ private:
 
 class FakePrintScp {
 public:
-    enum class Mode { normal, abort_after_association, refuse_film_box, refuse_image_box, refuse_print };
+    // event_reports_only: the film session's N-CREATE is never answered; the
+    // printer sends N-EVENT-REPORTs instead, one every few hundred
+    // milliseconds, for as long as the association lasts.
+    enum class Mode { normal, abort_after_association, refuse_film_box, refuse_image_box, refuse_print, event_reports_only };
     explicit FakePrintScp(Mode mode = Mode::normal, bool accept_grey = false);
     ~FakePrintScp();
     uint16_t port() const { return port_; }
@@ -81,6 +84,8 @@ public:
 
     // What it received, once the association ended.
     int associations() const { return associations_; }
+    // Event reports the viewer answered.
+    int event_reports_answered() const { return event_reports_answered_; }
     bool printed() const { return printed_; }
     QString display_format() const;
     std::vector<PrintedImage> images() const;
@@ -88,12 +93,14 @@ public:
 private:
     void run();
     void serve(T_ASC_Association* assoc);
+    void send_event_reports(T_ASC_Association* assoc, unsigned char pcid);
     Mode mode_;
     bool accept_grey_;
     uint16_t port_ = 0;
     std::atomic<bool> listening_{false};
     std::atomic<bool> stop_{false};
     std::atomic<int> associations_{0};
+    std::atomic<int> event_reports_answered_{0};
     std::atomic<bool> printed_{false};
     mutable std::mutex mutex_;
     QString display_format_;

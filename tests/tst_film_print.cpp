@@ -217,6 +217,7 @@ private slots:
     void misbehaving_printers_data();
     void misbehaving_printers();
     void silent_printer_leaves_the_viewer_responsive();
+    void event_reports_do_not_hold_the_session();
     void refusals_keep_the_queue_data();
     void refusals_keep_the_queue();
     void deleted_page_file();
@@ -517,6 +518,27 @@ void TestFilmPrint::silent_printer_leaves_the_viewer_responsive()
     QVERIFY(t.elapsed() < (kAcseTimeout + kDimseTimeout) * 1000 + 2000);
     QVERIFY(!vf->f().film_print_progress_item->isVisible());
     QVERIFY(vf->f().print_dicom->isEnabled());
+}
+
+// A printer that answers the film session only with event reports: each is
+// answered, and the request still ends at its timeout counted from the
+// request, as an association error.
+void TestFilmPrint::event_reports_do_not_hold_the_session()
+{
+    FakePrintScp printer(FakePrintScp::Mode::event_reports_only);
+    QVERIFY(printer.listening());
+    prepare(2, printer.port(), 2, true);
+    QElapsedTimer t;
+    t.start();
+    QVERIFY2(print_and_wait(), qPrintable(QStringLiteral("still printing after %1 ms, %2 event reports answered")
+                                              .arg(t.elapsed())
+                                              .arg(printer.event_reports_answered())));
+    QVERIFY2(t.elapsed() < kDimseTimeout * 1000 + 1500, qPrintable(QString::number(t.elapsed())));
+    QCOMPARE(vf->messages, QStringList{"Film Association Error"});
+    QVERIFY2(printer.event_reports_answered() >= 3, qPrintable(QString::number(printer.event_reports_answered())));
+    check_queue_emptied();
+    QVERIFY(!printer.printed());
+    QCOMPARE(Current_Print_Job, 0);
 }
 
 void TestFilmPrint::refusals_keep_the_queue_data()
