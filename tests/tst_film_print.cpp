@@ -2,6 +2,7 @@
 // dcmprscp and a print SCP of the test's own, the Film Composer, every
 // message, and printers that misbehave. What reached the printer is read back
 // with DCMTK and compared with the page files.
+#include "app/main_block.h"
 #include "output/film_composer.h"
 #include "output/film_print_job.h"
 #include "output/print_library.h"
@@ -14,12 +15,17 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLockFile>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 
 using namespace zv_test;
@@ -149,6 +155,56 @@ QString colour_difference(const QImage& stored, const QImage& page)
     return {};
 }
 
+// Started with this argument, the test program runs the viewer's own main
+// block, starts a direct film print of two pages to a printer that never
+// answers, and closes the main window while the print waits. It prints
+// every message box it is shown, "closing" when it closes the window and
+// "ended" when the main block returns. The print timeouts are the viewer's own.
+constexpr const char* kCloseDuringPrint = "--close-during-film-print";
+
+int close_during_film_print(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    SilentListener printer;
+    if (!printer.listening())
+        return 2;
+    auto say = [](const QString& line) {
+        std::printf("%s\n", qPrintable(line));
+        std::fflush(stdout);
+    };
+    zv::DialogSeam::set_modal_hook([&](QDialog& d) {
+        if (auto* box = qobject_cast<QMessageBox*>(&d))
+            say("box: " + box->text());
+        return int(QMessageBox::Ok);
+    });
+    MainBlockHooks hooks;
+    // The offscreen screen is smaller than the viewer asks for.
+    hooks.screen_size = [] { return QSize(1280, 1024); };
+    hooks.run_loop = [&] {
+        QTimer::singleShot(0, [&] {
+            TForm1& f = *Form1;
+            max_format = 2;
+            for (int k = 1; k <= 2; ++k)
+                zv::write_bmp_file(page_file(k), grey_page(k));
+            stored_images_count = 2;
+            dicom_var& dv = global_dicom_var;
+            dv.remote_ip = "127.0.0.1";
+            dv.remote_port = printer.port();
+            dv.printer_colored = 1;
+            print_preview = false;
+            f.print_dicomExecute(nullptr);
+            QTimer::singleShot(500, &f, [&f, say] {
+                say(f.film_print_session ? "closing" : "not printing");
+                f.close();
+            });
+        });
+        return QApplication::exec();
+    };
+    const int rc = run_main_block({QStringLiteral("zentavue")}, hooks);
+    say("ended");
+    return rc;
+}
+
 }  // namespace
 
 class TestFilmPrint : public QObject {
@@ -218,6 +274,7 @@ private slots:
     void misbehaving_printers();
     void silent_printer_leaves_the_viewer_responsive();
     void event_reports_do_not_hold_the_session();
+    void close_during_print_ends_the_process();
     void refusals_keep_the_queue_data();
     void refusals_keep_the_queue();
     void deleted_page_file();
@@ -541,6 +598,45 @@ void TestFilmPrint::event_reports_do_not_hold_the_session()
     QCOMPARE(Current_Print_Job, 0);
 }
 
+// Closing the main window while a print waits for a printer that does not
+// answer stops the print through its progress function: the process ends
+// within two seconds, with no box.
+void TestFilmPrint::close_during_print_ends_the_process()
+{
+    IsolatedEnv env;
+    QTemporaryDir runtime;
+    QVERIFY(QFile::setPermissions(runtime.path(),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    QProcess child;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert("XDG_RUNTIME_DIR", runtime.path());
+    e.insert("QT_QPA_PLATFORM", "offscreen");
+    child.setProcessEnvironment(e);
+    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kCloseDuringPrint)});
+    QVERIFY(child.waitForStarted(5000));
+    QByteArray out;
+    const QDeadlineTimer started(15000);
+    while (!out.contains("\n") && !started.hasExpired() && child.state() == QProcess::Running)
+        if (child.waitForReadyRead(100))
+            out += child.readAllStandardOutput();
+    QVERIFY2(out.startsWith("closing\n"), out.constData());
+    QElapsedTimer closing;
+    closing.start();
+    const bool ended = child.waitForFinished(2000);
+    const qint64 ms = closing.elapsed();
+    if (!ended) {
+        child.kill();
+        child.waitForFinished(5000);
+    }
+    out += child.readAllStandardOutput();
+    QVERIFY2(ended, qPrintable(QStringLiteral("still running %1 ms after the close: %2").arg(ms).arg(out.constData())));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    QCOMPARE(QString::fromLocal8Bit(out).split('\n', Qt::SkipEmptyParts), (QStringList{"closing", "ended"}));
+    QLockFile lock(runtime.path() + "/zentavue.lock");
+    QVERIFY(lock.tryLock(0));
+}
+
 void TestFilmPrint::refusals_keep_the_queue_data()
 {
     QTest::addColumn<bool>("cine");
@@ -824,6 +920,8 @@ int main(int argc, char** argv)
 {
     if (argc == 2 && std::strcmp(argv[1], kPrinterThenDie) == 0)
         return start_a_printer_and_die(argc, argv);
+    if (argc == 2 && std::strcmp(argv[1], kCloseDuringPrint) == 0)
+        return close_during_film_print(argc, argv);
     QApplication app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi, true);
     TestFilmPrint test;
