@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QtTest>
 #include <csignal>
+#include <optional>
 #include <cstdio>
 #include <cstring>
 
@@ -282,6 +283,8 @@ private slots:
     void trace_file_failure_does_not_fail_the_print();
     void film_composer_shows_and_prints();
     void film_composer_shows_every_page_after_layout_changes();
+    void film_composer_result_line_inside_the_window_data();
+    void film_composer_result_line_inside_the_window();
     void library_reports_progress_and_stops_data();
     void library_reports_progress_and_stops();
     void a_test_printer_ends_with_its_test_program();
@@ -839,6 +842,60 @@ void TestFilmPrint::film_composer_shows_every_page_after_layout_changes()
     Clear_Film_Composer();
     QCOMPARE(composer->picture_count(), 0);
     QCOMPARE(shown_cells(*composer), qMakePair(0, 3));
+}
+
+void TestFilmPrint::film_composer_result_line_inside_the_window_data()
+{
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<bool>("printer_answers");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("1 page, printed") << 1 << true << "Film Printed Ok";
+    QTest::newRow("2 pages, no printer") << 2 << false << "Film Association Error";
+    QTest::newRow("6 pages, printed") << 6 << true << "Film Printed Ok";
+}
+
+// The composer's result line shows inside the window at the size it first
+// showed at, whatever the film's layout, and so does the progress bar while
+// the film prints.
+void TestFilmPrint::film_composer_result_line_inside_the_window()
+{
+    QFETCH(int, pages);
+    QFETCH(bool, printer_answers);
+    QFETCH(QString, result);
+    std::optional<FakePrintScp> printer;
+    if (printer_answers)
+        printer.emplace(FakePrintScp::Mode::normal, true);
+    prepare(pages, printer ? printer->port() : free_port());
+    print_preview = true;
+    vf->f().print_dicomExecute(nullptr);
+    zv::FilmComposer* composer = zv::FilmComposer::instance();
+    QVERIFY(composer && composer->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(composer));
+    const QSize first = composer->size();
+    auto inside = [composer](const char* name) {
+        const auto* w = composer->findChild<QWidget*>(QLatin1String(name));
+        return w && w->isVisible() && composer->rect().contains(w->geometry());
+    };
+
+    QSignalSpy printed(composer, &zv::FilmComposer::printed);
+    QTest::mouseClick(composer->print_button, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QVERIFY2(inside("status"), "the printing line lies outside the window");
+    QVERIFY(printed.wait(kPrintWaitMs));
+    QCoreApplication::processEvents();
+    QCOMPARE(composer->status_text(), result);
+    QCOMPARE(composer->size(), first);
+    const auto* status = composer->findChild<QLabel*>(QStringLiteral("status"));
+    QVERIFY2(inside("status"), qPrintable(QStringLiteral("result line at %1,%2 %3x%4 in a window of %5x%6")
+                                              .arg(status->x())
+                                              .arg(status->y())
+                                              .arg(status->width())
+                                              .arg(status->height())
+                                              .arg(composer->width())
+                                              .arg(composer->height())));
+    // The whole text shows, not a sliver of it.
+    QVERIFY(status->height() >= status->fontMetrics().height());
+    composer->hide();
 }
 
 void TestFilmPrint::library_reports_progress_and_stops_data()
