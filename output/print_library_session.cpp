@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <poll.h>
+#include <sys/socket.h>
 
 namespace zv {
 
@@ -98,10 +99,10 @@ struct Wait_Limits {
     Clock::time_point deadline = Clock::time_point::max();
 };
 
-// The session's TCP connection: every read first waits for data in short
-// slices, asking between them whether to stop, and fails at the deadline, so
-// neither a printer that keeps silent nor one that keeps talking holds the
-// session beyond its limits.
+// The session's TCP connection: every read and write waits for the socket in
+// short slices, asking between them whether to stop, and fails at the
+// deadline, so neither a printer that keeps silent, nor one that keeps
+// talking, nor one that takes no data holds the session beyond its limits.
 class Limited_Connection : public DcmTCPConnection {
 public:
     Limited_Connection(DcmNativeSocketType socket, const Wait_Limits& limits)
@@ -111,25 +112,46 @@ public:
 
     ssize_t read(void* buf, size_t nbyte) override
     {
-        if (!wait_readable(Clock::time_point::max())) {
+        if (!wait_ready(POLLIN, Clock::time_point::max())) {
             errno = ETIMEDOUT;
             return -1;
         }
         return DcmTCPConnection::read(buf, nbyte);
     }
 
+    // All of buf, a part at a time as the socket takes it.
+    ssize_t write(void* buf, size_t nbyte) override
+    {
+        const char* p = static_cast<const char*>(buf);
+        size_t done = 0;
+        while (done < nbyte) {
+            if (!wait_ready(POLLOUT, Clock::time_point::max())) {
+                errno = ETIMEDOUT;
+                return -1;
+            }
+            const ssize_t n = ::send(getSocket(), p + done, nbyte - done, MSG_DONTWAIT | MSG_NOSIGNAL);
+            if (n < 0) {
+                if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
+                    continue;
+                return -1;
+            }
+            done += size_t(n);
+        }
+        return ssize_t(done);
+    }
+
     OFBool networkDataAvailable(int timeout) override
     {
         const Clock::time_point until =
             timeout < 0 ? Clock::time_point::max() : Clock::now() + std::chrono::seconds(timeout);
-        return wait_readable(until) ? OFTrue : OFFalse;
+        return wait_ready(POLLIN, until) ? OFTrue : OFFalse;
     }
 
 private:
-    // True once the socket has something to read (an error or the peer's
-    // close included: the read reports those); false on a stop or at the
+    // True once the socket is ready for events (an error or the peer's close
+    // included: the read or write reports those); false on a stop or at the
     // earlier of until and the session's deadline.
-    bool wait_readable(Clock::time_point until)
+    bool wait_ready(short events, Clock::time_point until)
     {
         until = std::min(until, limits_.deadline);
         for (;;) {
@@ -137,7 +159,7 @@ private:
             if (now >= until)
                 return false;
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now);
-            pollfd p{getSocket(), POLLIN, 0};
+            pollfd p{getSocket(), events, 0};
             const int n = ::poll(&p, 1, int(std::clamp(left, std::chrono::milliseconds(1), kStopPollInterval).count()));
             if (n > 0 || (n < 0 && errno != EINTR))
                 return true;

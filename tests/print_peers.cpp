@@ -400,6 +400,11 @@ void FakePrintScp::serve(T_ASC_Association* assoc)
             break;
         }
         case DIMSE_N_SET_RQ: {
+            if (mode_ == Mode::takes_no_image_data) {
+                while (!stop_)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                return;
+            }
             receive_data();
             T_DIMSE_N_SetRSP& r = rsp.msg.NSetRSP;
             rsp.CommandField = DIMSE_N_SET_RSP;

@@ -76,7 +76,17 @@ public:
     // event_reports_only: the film session's N-CREATE is never answered; the
     // printer sends N-EVENT-REPORTs instead, one every few hundred
     // milliseconds, for as long as the association lasts.
-    enum class Mode { normal, abort_after_association, refuse_film_box, refuse_image_box, refuse_print, event_reports_only };
+    // takes_no_image_data: after the first image box's N-SET command the
+    // printer reads nothing more, so a large picture cannot be sent.
+    enum class Mode {
+        normal,
+        abort_after_association,
+        refuse_film_box,
+        refuse_image_box,
+        refuse_print,
+        event_reports_only,
+        takes_no_image_data
+    };
     explicit FakePrintScp(Mode mode = Mode::normal, bool accept_grey = false);
     ~FakePrintScp();
     uint16_t port() const { return port_; }

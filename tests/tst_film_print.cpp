@@ -275,6 +275,7 @@ private slots:
     void misbehaving_printers();
     void silent_printer_leaves_the_viewer_responsive();
     void event_reports_do_not_hold_the_session();
+    void printer_that_stops_reading();
     void close_during_print_ends_the_process();
     void refusals_keep_the_queue_data();
     void refusals_keep_the_queue();
@@ -638,6 +639,26 @@ void TestFilmPrint::close_during_print_ends_the_process()
     QCOMPARE(QString::fromLocal8Bit(out).split('\n', Qt::SkipEmptyParts), (QStringList{"closing", "ended"}));
     QLockFile lock(runtime.path() + "/zentavue.lock");
     QVERIFY(lock.tryLock(0));
+}
+
+// A printer that stops reading while a large picture is sent: the image
+// box's request still ends within its timeout, as an association error.
+void TestFilmPrint::printer_that_stops_reading()
+{
+    FakePrintScp printer(FakePrintScp::Mode::takes_no_image_data);
+    QVERIFY(printer.listening());
+    prepare(1, printer.port(), 2, true);
+    // More than the sockets on both sides hold.
+    QImage big(3000, 2500, QImage::Format_RGB888);
+    big.fill(qRgb(90, 140, 200));
+    QVERIFY(zv::write_bmp_file(page_file(1), big));
+    QElapsedTimer t;
+    t.start();
+    QVERIFY2(print_and_wait(), qPrintable(QStringLiteral("still printing after %1 ms").arg(t.elapsed())));
+    QVERIFY2(t.elapsed() < kDimseTimeout * 1000 + 2500, qPrintable(QString::number(t.elapsed())));
+    QCOMPARE(vf->messages, QStringList{"Film Association Error"});
+    check_queue_emptied();
+    QVERIFY(!printer.printed());
 }
 
 void TestFilmPrint::refusals_keep_the_queue_data()
