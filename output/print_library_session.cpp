@@ -90,6 +90,8 @@ using Clock = std::chrono::steady_clock;
 
 // While the session waits for the printer it asks this often whether to stop.
 constexpr std::chrono::milliseconds kStopPollInterval{200};
+// A connection to the printer is attempted for this long at a time.
+constexpr int kConnectAttemptSeconds = 1;
 
 // What every wait of a session for the printer obeys: it gives up once
 // stop() says so or the deadline has passed, whatever the printer sends
@@ -365,37 +367,52 @@ int32_t Session::connect()
         trace_condition("transport", c);
         return print_result_association_error;
     }
-    T_ASC_Parameters* params = nullptr;
-    c = ASC_createAssociationParameters(&params, ASC_DEFAULTMAXPDU);
-    if (c.bad()) {
-        trace_condition("association parameters", c);
-        return print_result_association_error;
-    }
-    ASC_setAPTitles(params, r_.calling_aet.c_str(), r_.called_aet.c_str(), nullptr);
     const std::string peer = r_.host + ":" + std::to_string(r_.port);
-    ASC_setPresentationAddresses(params, OFStandard::getHostName().c_str(), peer.c_str());
-    const char* syntaxes[] = {UID_LittleEndianExplicitTransferSyntax, UID_LittleEndianImplicitTransferSyntax};
-    if (r_.flags & print_flag_grayscale)
-        ASC_addPresentationContext(params, kGreyContext, UID_BasicGrayscalePrintManagementMetaSOPClass, syntaxes, 2);
-    if (r_.flags & print_flag_color)
-        ASC_addPresentationContext(params, kColorContext, UID_BasicColorPrintManagementMetaSOPClass, syntaxes, 2);
     trace(QStringLiteral("association %1 -> %2 at %3, flags %4")
               .arg(QString::fromLatin1(r_.calling_aet.c_str()), QString::fromLatin1(r_.called_aet.c_str()),
                    QString::fromStdString(peer))
               .arg(r_.flags));
-
-    dcmConnectionTimeout.set(t.connect);
+    // The system's connection attempt cannot be asked whether to stop, so a
+    // host that does not answer is tried in attempts of a second each, with
+    // the question in between, until the connection timeout has passed.
+    const Clock::time_point give_up = Clock::now() + std::chrono::seconds(t.connect);
     limit_waits(t.connect + t.acse);
-    c = ASC_requestAssociation(net_, params, &assoc_);
-    if (c.bad()) {
-        trace_condition("association request", c);
+    for (;;) {
+        T_ASC_Parameters* params = nullptr;
+        c = ASC_createAssociationParameters(&params, ASC_DEFAULTMAXPDU);
+        if (c.bad()) {
+            trace_condition("association parameters", c);
+            return print_result_association_error;
+        }
+        ASC_setAPTitles(params, r_.calling_aet.c_str(), r_.called_aet.c_str(), nullptr);
+        ASC_setPresentationAddresses(params, OFStandard::getHostName().c_str(), peer.c_str());
+        const char* syntaxes[] = {UID_LittleEndianExplicitTransferSyntax, UID_LittleEndianImplicitTransferSyntax};
+        if (r_.flags & print_flag_grayscale)
+            ASC_addPresentationContext(params, kGreyContext, UID_BasicGrayscalePrintManagementMetaSOPClass, syntaxes,
+                                       2);
+        if (r_.flags & print_flag_color)
+            ASC_addPresentationContext(params, kColorContext, UID_BasicColorPrintManagementMetaSOPClass, syntaxes, 2);
+
+        const int attempt = std::min(kConnectAttemptSeconds, seconds_until(give_up));
+        dcmConnectionTimeout.set(attempt);
+        const Clock::time_point started = Clock::now();
+        c = ASC_requestAssociation(net_, params, &assoc_);
+        if (c.good())
+            break;
         if (assoc_) {
             ASC_destroyAssociation(&assoc_);  // frees the parameters with it
             assoc_ = nullptr;
         } else {
             ASC_destroyAssociationParameters(&params);
         }
-        return print_result_association_error;
+        // Only a connection that the host left unanswered for the whole
+        // attempt is tried again; a refusal or a failed association is final.
+        const bool unanswered = c.code() == DULC_TCPINITERROR &&
+                                Clock::now() - started >= std::chrono::seconds(attempt) - kStopPollInterval;
+        if (stop_requested() || !unanswered || Clock::now() >= give_up) {
+            trace_condition("association request", c);
+            return print_result_association_error;
+        }
     }
     // A greyscale film when the printer takes it; colour otherwise.
     if (r_.flags & print_flag_grayscale)

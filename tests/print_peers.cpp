@@ -492,4 +492,36 @@ SilentListener::~SilentListener()
         ::close(fd_);
 }
 
+// ---- Full listener ----------------------------------------------------------------
+
+FullListener::FullListener()
+{
+    // A queue of no connections holds one: two waiting ones fill it, and the
+    // system drops every further connection request unanswered.
+    fd_ = listen_socket(0, 0);
+    if (fd_ < 0)
+        return;
+    port_ = bound_port(fd_);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(port_);
+    for (int i = 0; i < 2; ++i) {
+        const int c = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        if (c < 0)
+            continue;
+        ::connect(c, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+        waiting_.push_back(c);
+    }
+    QThread::msleep(100);
+}
+
+FullListener::~FullListener()
+{
+    for (int c : waiting_)
+        ::close(c);
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
 }  // namespace zv_test

@@ -7,6 +7,8 @@
 //   Basic Color (and optionally Grayscale) Print Management, keeping what it
 //   gets, and misbehaving on request.
 // - SilentListener: a socket that takes connections and never answers.
+// - FullListener: a socket whose queue of connections is full, so that a
+//   further connection is never answered at all, as a host that is down.
 #include <QByteArray>
 #include <QImage>
 #include <QProcess>
@@ -128,6 +130,19 @@ public:
 private:
     int fd_ = -1;
     uint16_t port_ = 0;
+};
+
+class FullListener {
+public:
+    FullListener();
+    ~FullListener();
+    uint16_t port() const { return port_; }
+    bool listening() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+    uint16_t port_ = 0;
+    std::vector<int> waiting_;
 };
 
 // The picture of one image item (Basic Grayscale or Color Image Sequence item,

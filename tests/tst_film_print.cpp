@@ -166,8 +166,20 @@ constexpr const char* kCloseDuringPrint = "--close-during-film-print";
 int close_during_film_print(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    SilentListener printer;
-    if (!printer.listening())
+    // "silent": the printer takes the connection and never answers; "down":
+    // it does not even take the connection.
+    const bool down = std::strcmp(argv[2], "down") == 0;
+    std::optional<SilentListener> silent;
+    std::optional<FullListener> full;
+    uint16_t port = 0;
+    if (down) {
+        full.emplace();
+        port = full->listening() ? full->port() : 0;
+    } else {
+        silent.emplace();
+        port = silent->listening() ? silent->port() : 0;
+    }
+    if (port == 0)
         return 2;
     auto say = [](const QString& line) {
         std::printf("%s\n", qPrintable(line));
@@ -190,7 +202,7 @@ int close_during_film_print(int argc, char** argv)
             stored_images_count = 2;
             dicom_var& dv = global_dicom_var;
             dv.remote_ip = "127.0.0.1";
-            dv.remote_port = printer.port();
+            dv.remote_port = port;
             dv.printer_colored = 1;
             print_preview = false;
             f.print_dicomExecute(nullptr);
@@ -269,6 +281,7 @@ private slots:
     void layout_the_printer_does_not_take();
     void colour_only_on_a_grey_printer();
     void closed_port_within_the_timeout();
+    void unanswered_connection_for_the_whole_timeout();
     void colour_print_arrives_unchanged_data();
     void colour_print_arrives_unchanged();
     void misbehaving_printers_data();
@@ -276,6 +289,7 @@ private slots:
     void silent_printer_leaves_the_viewer_responsive();
     void event_reports_do_not_hold_the_session();
     void printer_that_stops_reading();
+    void close_during_print_ends_the_process_data();
     void close_during_print_ends_the_process();
     void refusals_keep_the_queue_data();
     void refusals_keep_the_queue();
@@ -471,6 +485,23 @@ void TestFilmPrint::closed_port_within_the_timeout()
     check_queue_emptied();
 }
 
+// A printer whose host leaves the connection unanswered is given the whole
+// connection timeout, however the attempts are cut, then the association
+// error.
+void TestFilmPrint::unanswered_connection_for_the_whole_timeout()
+{
+    FullListener printer;
+    QVERIFY(printer.listening());
+    prepare(2, printer.port());
+    QElapsedTimer t;
+    t.start();
+    QVERIFY(print_and_wait());
+    QVERIFY2(t.elapsed() >= kConnectTimeout * 1000 - 300 && t.elapsed() < kConnectTimeout * 1000 + 2000,
+             qPrintable(QString::number(t.elapsed())));
+    QCOMPARE(vf->messages, QStringList{"Film Association Error"});
+    check_queue_emptied();
+}
+
 void TestFilmPrint::colour_print_arrives_unchanged_data()
 {
     QTest::addColumn<int>("printer_colored");
@@ -605,8 +636,16 @@ void TestFilmPrint::event_reports_do_not_hold_the_session()
 // Closing the main window while a print waits for a printer that does not
 // answer stops the print through its progress function: the process ends
 // within two seconds, with no box.
+void TestFilmPrint::close_during_print_ends_the_process_data()
+{
+    QTest::addColumn<QString>("printer");
+    QTest::newRow("takes the connection, never answers") << "silent";
+    QTest::newRow("does not take the connection") << "down";
+}
+
 void TestFilmPrint::close_during_print_ends_the_process()
 {
+    QFETCH(QString, printer);
     IsolatedEnv env;
     QTemporaryDir runtime;
     QVERIFY(QFile::setPermissions(runtime.path(),
@@ -616,7 +655,7 @@ void TestFilmPrint::close_during_print_ends_the_process()
     e.insert("XDG_RUNTIME_DIR", runtime.path());
     e.insert("QT_QPA_PLATFORM", "offscreen");
     child.setProcessEnvironment(e);
-    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kCloseDuringPrint)});
+    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kCloseDuringPrint), printer});
     QVERIFY(child.waitForStarted(5000));
     QByteArray out;
     const QDeadlineTimer started(15000);
@@ -998,7 +1037,7 @@ int main(int argc, char** argv)
 {
     if (argc == 2 && std::strcmp(argv[1], kPrinterThenDie) == 0)
         return start_a_printer_and_die(argc, argv);
-    if (argc == 2 && std::strcmp(argv[1], kCloseDuringPrint) == 0)
+    if (argc == 3 && std::strcmp(argv[1], kCloseDuringPrint) == 0)
         return close_during_film_print(argc, argv);
     QApplication app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi, true);
