@@ -6,6 +6,7 @@
 
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QMenu>
@@ -15,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QStyle>
 #include <QToolButton>
+#include <algorithm>
 
 namespace {
 
@@ -25,6 +27,10 @@ constexpr int kTextRight = 533;
 // The band down the left side, behind nothing but the shape's curve.
 constexpr int kBandWidth = 150;
 constexpr int kCornerRadius = 28;
+// Where the contact captions, the e-mail addresses and the web address start.
+constexpr int kCaptionLeft = 160;
+constexpr int kAddressLeft = 240;
+constexpr int kWebAddressLeft = 376;
 
 const QColor kNavy(0, 0, 128);
 const QString kSerif = QStringLiteral("Times New Roman");
@@ -181,20 +187,20 @@ Tabout_korvantex_form::Tabout_korvantex_form(QWidget* parent, const std::optiona
     QFont contact(QStringLiteral("Arial"));
     contact.setPixelSize(11);
     Label4 = make_label(this, "Label4", QStringLiteral("Sales E-mail : "), contact, Qt::black);
-    Label4->move(160, 352);
+    Label4->move(kCaptionLeft, 352);
     Label1 = make_label(this, "Label1", QStringLiteral("Support E-mail :"), contact, Qt::black);
-    Label1->move(160, 368);
+    Label1->move(kCaptionLeft, 368);
     RaylightURLLabel4 =
         new TRaylightURLLabel(kSalesAddress, QUrl(QStringLiteral("mailto:") + kSalesAddress), this);
     RaylightURLLabel4->setObjectName(QStringLiteral("RaylightURLLabel4"));
-    RaylightURLLabel4->move(240, 352);
+    RaylightURLLabel4->move(kAddressLeft, 352);
     RaylightURLLabel1 =
         new TRaylightURLLabel(kSupportAddress, QUrl(QStringLiteral("mailto:") + kSupportAddress), this);
     RaylightURLLabel1->setObjectName(QStringLiteral("RaylightURLLabel1"));
-    RaylightURLLabel1->move(240, 368);
+    RaylightURLLabel1->move(kAddressLeft, 368);
     RaylightURLLabel3 = new TRaylightURLLabel(kWebAddress, QUrl(QStringLiteral("http://") + kWebAddress), this);
     RaylightURLLabel3->setObjectName(QStringLiteral("RaylightURLLabel3"));
-    RaylightURLLabel3->move(376, 368);
+    RaylightURLLabel3->move(kWebAddressLeft, 368);
     for (TRaylightURLLabel* link : {RaylightURLLabel4, RaylightURLLabel1, RaylightURLLabel3}) {
         QFont underlined = contact;
         underlined.setUnderline(true);
@@ -203,6 +209,18 @@ Tabout_korvantex_form::Tabout_korvantex_form(QWidget* parent, const std::optiona
     for (QLabel* label : {Label4, Label1, static_cast<QLabel*>(RaylightURLLabel4),
                           static_cast<QLabel*>(RaylightURLLabel1), static_cast<QLabel*>(RaylightURLLabel3)})
         label->adjustSize();
+    // The addresses keep their places unless the font drawn is wider than the
+    // one they were placed for: then they move right, so that a blank stays
+    // between every caption and its address, and between the two addresses.
+    const QFontMetrics metrics(contact);
+    const int blank = metrics.horizontalAdvance(QLatin1Char(' '));
+    int address_left = kAddressLeft;
+    for (const QLabel* caption : {Label4, Label1})
+        address_left = std::max(address_left, caption->x() + metrics.horizontalAdvance(caption->text().trimmed()) + blank);
+    RaylightURLLabel4->move(address_left, RaylightURLLabel4->y());
+    RaylightURLLabel1->move(address_left, RaylightURLLabel1->y());
+    const int support_end = address_left + metrics.horizontalAdvance(RaylightURLLabel1->text());
+    RaylightURLLabel3->move(std::max(kWebAddressLeft, support_end + blank), RaylightURLLabel3->y());
 
     SpeedButton1 = new QToolButton(this);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));

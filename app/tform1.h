@@ -669,6 +669,9 @@ public:
     QString save_dialog_file_name;
     // AVI exports under way (one may start while another pumps events).
     int32_t avi_exports_running = 0;
+    // Set when the window is closed during an AVI export: every export under
+    // way stops at its next frame, as a cancel does, and shows no message.
+    bool cancel_avi_exports = false;
     void print_addExecute(QObject* Sender);
     void print_deleteExecute(QObject* Sender);
     void print_page_1Execute(QObject* Sender);
@@ -735,6 +738,7 @@ private:
     // The start-up file in the active viewport, framed as an import.
     void Load_Startup_File(zv::ImageControl* image, zv::PlayControl* cine, const QString& path);
     bool close_after_import_ = false;
+    bool close_after_export_ = false;
     std::unique_ptr<zv::ReadAhead> read_ahead_;
     // Watches the viewports' repaints for a read-ahead to drop; it goes
     // before the read-ahead and before the viewports it watches.

@@ -555,6 +555,9 @@ void TForm1::create_tool_bars()
     const char* page_buttons[] = {"AdvToolBarButton45", "AdvToolBarButton46", "AdvToolBarButton47",
                                   "AdvToolBarButton48"};
     int i = 0;
+    // The layout actions carry the pressed state, so the buttons show the layout in force.
+    for (zv::Action* a : {print_page_1, print_page_2, print_page_4, print_page_6})
+        a->setCheckable(true);
     for (QToolButton* b : {AdvToolBarButton45, AdvToolBarButton46, AdvToolBarButton47, AdvToolBarButton48}) {
         b->setObjectName(QString::fromLatin1(page_buttons[i++]));
         b->setCheckable(true);

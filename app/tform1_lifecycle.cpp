@@ -8,6 +8,7 @@
 #include "app/placeholder_picture.h"
 #include "app/temp_files.h"
 #include "app/tool_cursors.h"
+#include "output/film_print_job.h"
 #include "platform/disc_watcher.h"
 #include "platform/image_control.h"
 #include "platform/paths.h"
@@ -201,8 +202,20 @@ void TForm1::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    // So is an AVI export, which leaves no file then; the window closes when
+    // the export has ended, so that no process stays behind it.
+    if (avi_exports_running > 0) {
+        cancel_avi_exports = true;
+        close_after_export_ = true;
+        event->ignore();
+        return;
+    }
     if (!closed_) {
         closed_ = true;
+        // A film print under way stops at once and reports nothing: the
+        // process does not wait for a printer that does not answer.
+        if (film_print_session)
+            film_print_session->stop();
         FormClose(this);
     }
     event->accept();

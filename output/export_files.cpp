@@ -31,6 +31,14 @@ QString avi_finished_text(const QString& file_name)
     return QStringLiteral("Finished Converting Cine-Loop to AVI File [") + file_name + QStringLiteral("] OK");
 }
 
+QString picture_write_failure_text(int image_error, const QString& file_name, const QString& reason)
+{
+    QString text = image_error_text(image_error) + QStringLiteral(" [") + file_name + QStringLiteral("]");
+    if (!reason.isEmpty())
+        text += QStringLiteral(": ") + reason;
+    return text;
+}
+
 QString converting_frame_text(int i, const QString& frame_count_label)
 {
     return QStringLiteral("Converting Frame [") + QString::number(i) + frame_count_label + QStringLiteral("]");

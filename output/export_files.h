@@ -45,6 +45,9 @@ inline const QString kUnknownFileType =
     QStringLiteral("Please select [JPEG] or [Bitmap] image or [AVI] Cine loop Types only");
 inline const QString kSavingAviFile = QStringLiteral("Saving AVI File ...");
 QString avi_finished_text(const QString& file_name);
+// Why a BMP or JPEG file was not written, worded as the AVI writer's own
+// failure: the image error, the file, and what the system said.
+QString picture_write_failure_text(int image_error, const QString& file_name, const QString& reason);
 // "Converting Frame [" + i + the frame-count label ("/25") + "]".
 QString converting_frame_text(int i, const QString& frame_count_label);
 

@@ -68,12 +68,20 @@ FilmComposer::FilmComposer(QWidget* parent) : QDialog(parent)
     row->addWidget(close_button);
     top->addLayout(row);
 
+    // The progress bar and the result line have their room from the first
+    // showing on, so the window need not grow to show them: a window that
+    // cannot grow would hide them below its edge.
     progress_ = new QProgressBar(this);
+    progress_->setObjectName(QStringLiteral("progress"));
     progress_->setTextVisible(false);
+    QSizePolicy keep_room = progress_->sizePolicy();
+    keep_room.setRetainSizeWhenHidden(true);
+    progress_->setSizePolicy(keep_room);
     progress_->hide();
     top->addWidget(progress_);
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("status"));
+    status_->setMinimumHeight(status_->fontMetrics().lineSpacing());
     top->addWidget(status_);
 
     connect(print_button, &QPushButton::clicked, this, &FilmComposer::print_film);

@@ -86,6 +86,7 @@ FilmPrintSession::FilmPrintSession(Print print, QObject* parent) : QObject(paren
 
 FilmPrintSession::~FilmPrintSession()
 {
+    stop();
     if (worker_.joinable())
         worker_.join();
 }
@@ -95,7 +96,7 @@ int32_t FilmPrintSession::report_progress(int32_t done, int32_t total, void* use
     auto* self = static_cast<FilmPrintSession*>(user);
     QMetaObject::invokeMethod(
         self, [self, done, total] { emit self->progress(done, total); }, Qt::QueuedConnection);
-    return 0;
+    return self->stop_ ? 1 : 0;
 }
 
 void FilmPrintSession::start()

@@ -53,11 +53,15 @@ public:
     // print runs on the worker with the progress function to pass on.
     using Print = std::function<int32_t(EtPrintProgress progress, void* user)>;
     explicit FilmPrintSession(Print print, QObject* parent = nullptr);
-    // Waits for a print under way: the timeouts bound the wait.
+    // Stops a print under way and waits for it to end, which takes no longer
+    // than the library takes to see the stop.
     ~FilmPrintSession() override;
 
     void start();
     bool running() const { return running_; }
+    // Asks the print under way to stop, through its progress function; it
+    // then ends with print_result_aborted unless the film was printed already.
+    void stop() { stop_ = true; }
 
 signals:
     void progress(int done, int total);
@@ -68,6 +72,7 @@ private:
     Print print_;
     std::thread worker_;
     bool running_ = false;
+    std::atomic<bool> stop_{false};
 };
 
 }  // namespace zv

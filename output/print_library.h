@@ -50,8 +50,10 @@ PrintTimeouts print_timeouts();
 void set_print_timeouts(const PrintTimeouts& timeouts);
 
 // Called on the printing thread after each step of a session (association,
-// film session, film box, each image box, print): done of total steps. A
-// nonzero return stops the session.
+// film session, film box, each image box, print): done of total steps; and
+// again, with the steps done so far, while the session has waited for the
+// printer for a moment and goes on waiting. A nonzero return stops the
+// session: a wait ends at once.
 using EtPrintProgress = int32_t (*)(int32_t done, int32_t total, void* user);
 
 // Film Composer flags.

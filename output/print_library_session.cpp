@@ -8,13 +8,21 @@
 #include "dcmtk/dcmdata/dcuid.h"
 #include "dcmtk/dcmdata/dcvrpobw.h"
 #include "dcmtk/dcmnet/assoc.h"
+#include "dcmtk/dcmnet/dcmlayer.h"
+#include "dcmtk/dcmnet/dcmtrans.h"
 #include "dcmtk/dcmnet/dimse.h"
 #include "dcmtk/dcmnet/dul.h"
 
 #include <QDateTime>
 #include <QFile>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <poll.h>
+#include <sys/socket.h>
 
 namespace zv {
 
@@ -78,8 +86,115 @@ constexpr DIC_US kActionPrint = 1;
 constexpr T_ASC_PresentationContextID kGreyContext = 1;
 constexpr T_ASC_PresentationContextID kColorContext = 3;
 
-// Why a session step ended.
-enum class Failure { none, network, refused, aborted };
+using Clock = std::chrono::steady_clock;
+
+// While the session waits for the printer it asks this often whether to stop.
+constexpr std::chrono::milliseconds kStopPollInterval{200};
+// A connection to the printer is attempted for this long at a time.
+constexpr int kConnectAttemptSeconds = 1;
+
+// What every wait of a session for the printer obeys: it gives up once
+// stop() says so or the deadline has passed, whatever the printer sends
+// meanwhile.
+struct Wait_Limits {
+    std::function<bool()> stop;
+    Clock::time_point deadline = Clock::time_point::max();
+};
+
+// The session's TCP connection: every read and write waits for the socket in
+// short slices, asking between them whether to stop, and fails at the
+// deadline, so neither a printer that keeps silent, nor one that keeps
+// talking, nor one that takes no data holds the session beyond its limits.
+class Limited_Connection : public DcmTCPConnection {
+public:
+    Limited_Connection(DcmNativeSocketType socket, const Wait_Limits& limits)
+        : DcmTCPConnection(socket), limits_(limits)
+    {
+    }
+
+    ssize_t read(void* buf, size_t nbyte) override
+    {
+        if (!wait_ready(POLLIN, Clock::time_point::max())) {
+            errno = ETIMEDOUT;
+            return -1;
+        }
+        return DcmTCPConnection::read(buf, nbyte);
+    }
+
+    // All of buf, a part at a time as the socket takes it.
+    ssize_t write(void* buf, size_t nbyte) override
+    {
+        const char* p = static_cast<const char*>(buf);
+        size_t done = 0;
+        while (done < nbyte) {
+            if (!wait_ready(POLLOUT, Clock::time_point::max())) {
+                errno = ETIMEDOUT;
+                return -1;
+            }
+            const ssize_t n = ::send(getSocket(), p + done, nbyte - done, MSG_DONTWAIT | MSG_NOSIGNAL);
+            if (n < 0) {
+                if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
+                    continue;
+                return -1;
+            }
+            done += size_t(n);
+        }
+        return ssize_t(done);
+    }
+
+    OFBool networkDataAvailable(int timeout) override
+    {
+        const Clock::time_point until =
+            timeout < 0 ? Clock::time_point::max() : Clock::now() + std::chrono::seconds(timeout);
+        return wait_ready(POLLIN, until) ? OFTrue : OFFalse;
+    }
+
+private:
+    // True once the socket is ready for events (an error or the peer's close
+    // included: the read or write reports those); false on a stop or at the
+    // earlier of until and the session's deadline.
+    bool wait_ready(short events, Clock::time_point until)
+    {
+        until = std::min(until, limits_.deadline);
+        for (;;) {
+            const Clock::time_point now = Clock::now();
+            if (now >= until)
+                return false;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now);
+            pollfd p{getSocket(), events, 0};
+            const int n = ::poll(&p, 1, int(std::clamp(left, std::chrono::milliseconds(1), kStopPollInterval).count()));
+            if (n > 0 || (n < 0 && errno != EINTR))
+                return true;
+            // Asked only when the printer keeps the session waiting.
+            if (limits_.stop && limits_.stop())
+                return false;
+        }
+    }
+
+    const Wait_Limits& limits_;
+};
+
+// Makes the session's connections.
+class Limited_Transport : public DcmTransportLayer {
+public:
+    explicit Limited_Transport(const Wait_Limits& limits) : limits_(limits) {}
+    DcmTransportConnection* createConnection(DcmNativeSocketType socket, OFBool secure) override
+    {
+        if (secure)
+            return nullptr;
+        return new Limited_Connection(socket, limits_);
+    }
+
+private:
+    const Wait_Limits& limits_;
+};
+
+// Seconds for DCMTK's own timers: what is left until t, at least one.
+int seconds_until(Clock::time_point t)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(t - Clock::now()).count();
+    return int(std::max<long long>(1, (left + 999) / 1000));
+}
 
 bool status_ok(DIC_US s)
 {
@@ -134,12 +249,26 @@ public:
         : r_(r), progress_(progress), user_(user), trace_(trace)
     {
         total_steps_ = int32_t(r.pictures.size()) + 4;
+        // While it waits for the printer the session asks the progress
+        // function again, with the steps done so far, whether to stop.
+        limits_.stop = [this] { return stop_requested(); };
     }
     ~Session() { close(); }
 
     int32_t run();
 
 private:
+    int32_t run_steps();
+    bool stop_requested()
+    {
+        if (!stopped_ && progress_ && progress_(done_steps_, total_steps_, user_) != 0) {
+            trace(QStringLiteral("stopped by the progress function while waiting for the printer"));
+            stopped_ = true;
+        }
+        return stopped_;
+    }
+    // The waits from now on end at this many seconds from now.
+    void limit_waits(int seconds) { limits_.deadline = Clock::now() + std::chrono::seconds(seconds); }
     int32_t connect();
     bool step();
     // Sends the request with message id and waits for its response; false
@@ -177,6 +306,8 @@ private:
     DIC_US message_id_ = 0;
     int32_t done_steps_ = 0;
     int32_t total_steps_ = 0;
+    bool stopped_ = false;
+    Wait_Limits limits_;
 };
 
 bool Session::step()
@@ -184,6 +315,7 @@ bool Session::step()
     ++done_steps_;
     if (progress_ && progress_(done_steps_, total_steps_, user_) != 0) {
         trace(QStringLiteral("stopped by the progress function"));
+        stopped_ = true;
         return false;
     }
     return true;
@@ -201,6 +333,7 @@ void Session::abort()
 void Session::release()
 {
     if (assoc_) {
+        limit_waits(r_.timeouts.acse);
         const OFCondition c = ASC_releaseAssociation(assoc_);
         if (c.bad()) {
             trace_condition("release", c);
@@ -229,36 +362,57 @@ int32_t Session::connect()
         trace_condition("network", c);
         return print_result_association_error;
     }
-    T_ASC_Parameters* params = nullptr;
-    c = ASC_createAssociationParameters(&params, ASC_DEFAULTMAXPDU);
+    c = ASC_setTransportLayer(net_, new Limited_Transport(limits_), OFTrue);
     if (c.bad()) {
-        trace_condition("association parameters", c);
+        trace_condition("transport", c);
         return print_result_association_error;
     }
-    ASC_setAPTitles(params, r_.calling_aet.c_str(), r_.called_aet.c_str(), nullptr);
     const std::string peer = r_.host + ":" + std::to_string(r_.port);
-    ASC_setPresentationAddresses(params, OFStandard::getHostName().c_str(), peer.c_str());
-    const char* syntaxes[] = {UID_LittleEndianExplicitTransferSyntax, UID_LittleEndianImplicitTransferSyntax};
-    if (r_.flags & print_flag_grayscale)
-        ASC_addPresentationContext(params, kGreyContext, UID_BasicGrayscalePrintManagementMetaSOPClass, syntaxes, 2);
-    if (r_.flags & print_flag_color)
-        ASC_addPresentationContext(params, kColorContext, UID_BasicColorPrintManagementMetaSOPClass, syntaxes, 2);
     trace(QStringLiteral("association %1 -> %2 at %3, flags %4")
               .arg(QString::fromLatin1(r_.calling_aet.c_str()), QString::fromLatin1(r_.called_aet.c_str()),
                    QString::fromStdString(peer))
               .arg(r_.flags));
+    // The system's connection attempt cannot be asked whether to stop, so a
+    // host that does not answer is tried in attempts of a second each, with
+    // the question in between, until the connection timeout has passed.
+    const Clock::time_point give_up = Clock::now() + std::chrono::seconds(t.connect);
+    limit_waits(t.connect + t.acse);
+    for (;;) {
+        T_ASC_Parameters* params = nullptr;
+        c = ASC_createAssociationParameters(&params, ASC_DEFAULTMAXPDU);
+        if (c.bad()) {
+            trace_condition("association parameters", c);
+            return print_result_association_error;
+        }
+        ASC_setAPTitles(params, r_.calling_aet.c_str(), r_.called_aet.c_str(), nullptr);
+        ASC_setPresentationAddresses(params, OFStandard::getHostName().c_str(), peer.c_str());
+        const char* syntaxes[] = {UID_LittleEndianExplicitTransferSyntax, UID_LittleEndianImplicitTransferSyntax};
+        if (r_.flags & print_flag_grayscale)
+            ASC_addPresentationContext(params, kGreyContext, UID_BasicGrayscalePrintManagementMetaSOPClass, syntaxes,
+                                       2);
+        if (r_.flags & print_flag_color)
+            ASC_addPresentationContext(params, kColorContext, UID_BasicColorPrintManagementMetaSOPClass, syntaxes, 2);
 
-    dcmConnectionTimeout.set(t.connect);
-    c = ASC_requestAssociation(net_, params, &assoc_);
-    if (c.bad()) {
-        trace_condition("association request", c);
+        const int attempt = std::min(kConnectAttemptSeconds, seconds_until(give_up));
+        dcmConnectionTimeout.set(attempt);
+        const Clock::time_point started = Clock::now();
+        c = ASC_requestAssociation(net_, params, &assoc_);
+        if (c.good())
+            break;
         if (assoc_) {
             ASC_destroyAssociation(&assoc_);  // frees the parameters with it
             assoc_ = nullptr;
         } else {
             ASC_destroyAssociationParameters(&params);
         }
-        return print_result_association_error;
+        // Only a connection that the host left unanswered for the whole
+        // attempt is tried again; a refusal or a failed association is final.
+        const bool unanswered = c.code() == DULC_TCPINITERROR &&
+                                Clock::now() - started >= std::chrono::seconds(attempt) - kStopPollInterval;
+        if (stop_requested() || !unanswered || Clock::now() >= give_up) {
+            trace_condition("association request", c);
+            return print_result_association_error;
+        }
     }
     // A greyscale film when the printer takes it; colour otherwise.
     if (r_.flags & print_flag_grayscale)
@@ -281,8 +435,8 @@ bool Session::answer_event_report(const T_DIMSE_Message& rq, T_ASC_PresentationC
     const T_DIMSE_N_EventReportRQ& e = rq.msg.NEventReportRQ;
     if (e.DataSetType != DIMSE_DATASET_NULL) {
         DcmDataset* info = nullptr;
-        const OFCondition c =
-            DIMSE_receiveDataSetInMemory(assoc_, DIMSE_NONBLOCKING, r_.timeouts.dimse, &pcid, &info, nullptr, nullptr);
+        const OFCondition c = DIMSE_receiveDataSetInMemory(assoc_, DIMSE_NONBLOCKING, seconds_until(limits_.deadline),
+                                                           &pcid, &info, nullptr, nullptr);
         delete info;
         if (c.bad())
             return false;
@@ -305,6 +459,9 @@ bool Session::answer_event_report(const T_DIMSE_Message& rq, T_ASC_PresentationC
 bool Session::request(T_DIMSE_Message& rq, DIC_US id, DcmDataset* data, T_DIMSE_Command expected,
                       T_DIMSE_Message& rsp, std::unique_ptr<DcmDataset>& rsp_data)
 {
+    // The answer is due within the DIMSE timeout of the request, however many
+    // event reports the printer sends meanwhile.
+    limit_waits(r_.timeouts.dimse);
     OFCondition c = DIMSE_sendMessageUsingMemoryData(assoc_, pcid_, &rq, nullptr, data, nullptr, nullptr);
     if (c.bad()) {
         trace_condition("send", c);
@@ -314,7 +471,7 @@ bool Session::request(T_DIMSE_Message& rq, DIC_US id, DcmDataset* data, T_DIMSE_
         T_ASC_PresentationContextID pcid = 0;
         DcmDataset* detail = nullptr;
         std::memset(&rsp, 0, sizeof(rsp));
-        c = DIMSE_receiveCommand(assoc_, DIMSE_NONBLOCKING, r_.timeouts.dimse, &pcid, &rsp, &detail);
+        c = DIMSE_receiveCommand(assoc_, DIMSE_NONBLOCKING, seconds_until(limits_.deadline), &pcid, &rsp, &detail);
         delete detail;
         if (c.bad()) {
             trace_condition("receive", c);
@@ -332,7 +489,8 @@ bool Session::request(T_DIMSE_Message& rq, DIC_US id, DcmDataset* data, T_DIMSE_
         }
         if (head.data != DIMSE_DATASET_NULL) {
             DcmDataset* d = nullptr;
-            c = DIMSE_receiveDataSetInMemory(assoc_, DIMSE_NONBLOCKING, r_.timeouts.dimse, &pcid, &d, nullptr, nullptr);
+            c = DIMSE_receiveDataSetInMemory(assoc_, DIMSE_NONBLOCKING, seconds_until(limits_.deadline), &pcid, &d,
+                                             nullptr, nullptr);
             rsp_data.reset(d);
             if (c.bad()) {
                 trace_condition("receive data set", c);
@@ -397,6 +555,17 @@ bool Session::encode_picture(const PackedDib& dib, DcmItem& item, QString& why) 
 }
 
 int32_t Session::run()
+{
+    const int32_t result = run_steps();
+    // A wait that the progress function stopped ends the session as a stop,
+    // not as the network failure it looks like from inside; a film printed
+    // already stays printed.
+    if (stopped_ && result != print_result_ok)
+        return print_result_aborted;
+    return result;
+}
+
+int32_t Session::run_steps()
 {
     const PrintProfile& p = r_.profile;
     if (p.rows < 1 || p.cols < 1 || int64_t(r_.pictures.size()) > int64_t(p.rows) * p.cols) {

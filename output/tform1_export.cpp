@@ -79,12 +79,14 @@ public:
         dialog_->Label1->clear();
         dialog_->Task_Kind = Tzentavue_task_form::kAviConversion;
     }
+    // The user closed the dialog, or the main window is closing.
+    bool cancelled() const { return !dialog_->isVisible() || form_.cancel_avi_exports; }
     // Lets events through, then shows step value with its status line; false
-    // once the user closed the dialog, which cancels the export.
+    // once the export is cancelled.
     bool step(int value, const QString& text)
     {
         QCoreApplication::processEvents();
-        if (!dialog_->isVisible())
+        if (cancelled())
             return false;
         dialog_->Label1->setText(text);
         dialog_->Label1->repaint();
@@ -104,13 +106,13 @@ private:
 };
 
 // image_tmp as a picture file. The file appears whole or not at all; a
-// failure names the file it was for.
+// failure names the file it was for and what the system refused.
 void save_picture(TForm1& f, const QString& name, int format)
 {
     try {
         f.image_tmp->Save(name, format, zv::kExportBits, zv::kExportQuality, 0);
     } catch (const zv::ImageError& e) {
-        throw std::runtime_error(std::string(e.what()) + " [" + name.toStdString() + "]");
+        throw std::runtime_error(zv::picture_write_failure_text(e.code(), name, e.detail()).toStdString());
     }
 }
 
@@ -138,11 +140,13 @@ void convert_avi_with_progress(TForm1& f, ProgressLease& progress, const QString
         // A file that could not be made is said so, never reported as written.
         qWarning("AVI export to %s failed: %s", qPrintable(name), e.what());
         progress.close();
-        zv::show_error(&f, QString::fromLocal8Bit(e.what()));
+        // A box would hold up the closing window.
+        if (!f.cancel_avi_exports)
+            zv::show_error(&f, QString::fromLocal8Bit(e.what()));
         return;
     }
     progress.close();
-    if (result == zv::AviExportResult::written)
+    if (result == zv::AviExportResult::written && !f.cancel_avi_exports)
         show_information(f, zv::avi_finished_text(name));
 }
 
@@ -254,7 +258,7 @@ void export_cine_avi_file(TForm1& f, const QString& name, const CineShown& shown
     const int frame_time = f.Timer1->interval();
     ProgressLease progress(f);
     progress.start(n);
-    auto cancelled = [&] { return !progress->isVisible(); };
+    auto cancelled = [&] { return progress.cancelled(); };
 
     zv::CineGrabSteps grab;
     bool opened = false;
@@ -272,7 +276,8 @@ void export_cine_avi_file(TForm1& f, const QString& name, const CineShown& shown
         return;
     if (copy.result == zv::CineGrabResult::too_large) {
         progress.close();
-        zv::show_error(&f, zv::cine_too_large_text(n, copy.bytes));
+        if (!f.cancel_avi_exports)
+            zv::show_error(&f, zv::cine_too_large_text(n, copy.bytes));
         return;
     }
     convert_avi_with_progress(f, progress, name, n, [&](const zv::AviExportSteps& steps) {
@@ -380,11 +385,17 @@ void TForm1::Save_file_ActExecute(QObject* /*Sender*/)
     } catch (const std::exception& e) {
         zv::log_caught("Save_file_ActExecute");
         busy.reset();
-        zv::show_error(this, QString::fromLocal8Bit(e.what()));
+        if (!cancel_avi_exports)
+            zv::show_error(this, QString::fromLocal8Bit(e.what()));
     }
     // The progress dialog goes, unless an AVI export still shows it.
     if (avi_exports_running == 0 && zentavue_task_form && zentavue_task_form->isVisible())
         zentavue_task_form->close();
+    // The window was closed during the export: it closes now that none runs.
+    if (avi_exports_running == 0 && close_after_export_) {
+        close_after_export_ = false;
+        QMetaObject::invokeMethod(this, "close", Qt::QueuedConnection);
+    }
 }
 
 void TForm1::Save_to_Clipboard_ActExecute(QObject* /*Sender*/)

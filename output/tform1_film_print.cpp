@@ -150,7 +150,11 @@ void TForm1::Print_Film_Direct()
     connect(session, &zv::FilmPrintSession::finished, this, [this, session](int result) {
         film_print_progress_item->setVisible(false);
         const zv::FilmPrintMessage m = zv::film_print_message(result);
-        show_message(this, m.error, m.text);
+        // A closing window stopped the print; a box would keep it from closing.
+        if (closed_)
+            qWarning("film print ended while the window closed: %s", qPrintable(m.text));
+        else
+            show_message(this, m.error, m.text);
         Delete_Print_Job();
         Free_Print_Job_Pictures();
         QApplication::beep();

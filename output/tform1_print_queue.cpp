@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QScopeGuard>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -23,6 +24,12 @@ void set_page_layout(TForm1& form, int pictures_per_page)
     form.print_queue().set_pictures_per_page(pictures_per_page);
     form.p_format->setText(QString::number(max_format));
     form.Show_Print_Count();
+    // The pressed layout button is the layout in force, whichever way it was
+    // chosen; a click on the pressed one leaves it pressed.
+    const std::pair<int, zv::Action*> layouts[] = {
+        {1, form.print_page_1}, {2, form.print_page_2}, {4, form.print_page_4}, {6, form.print_page_6}};
+    for (const auto& [n, action] : layouts)
+        action->setChecked(n == max_format);
 }
 
 }  // namespace

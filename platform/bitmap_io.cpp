@@ -10,6 +10,7 @@
 #include <QImageWriter>
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace zv {
 
@@ -110,28 +111,49 @@ int load_picture_file(const QString& path, int first_page, int pages, BitmapList
     return out.empty() ? kErrorFileFormat : kSuccess;
 }
 
-int save_picture_file(const QImage& img, const QString& path, int format, int quality)
+int save_picture_file(const QImage& img, const QString& path, int format, int quality, QString* why)
 {
     if (img.isNull())
         return kErrorNoBitmap;
-    if (format == 6) {
-        QString why;
-        if (write_bmp_file(path, img, &why))
-            return kSuccess;
-        qWarning("bitmap_io: %s: %s", qPrintable(path), qPrintable(why));
-        return kErrorFileWrite;
-    }
-    if (format != 21)
+    if (format != 6 && format != 21)
         return kErrorInvalidParameter;
+    // The file's own error says what the system refused; the encoder's only
+    // what it could not encode.
+    const auto failed = [&](const QString& reason) {
+        qWarning("bitmap_io: %s: %s", qPrintable(path), qPrintable(reason));
+        if (why)
+            *why = reason;
+        return kErrorFileWrite;
+    };
+    QByteArray bmp;
+    if (format == 6) {
+        try {
+            bmp = bmp_file_bytes(img);
+        } catch (const std::bad_alloc&) {
+            return kErrorNoMemory;
+        }
+        if (bmp.isEmpty())
+            return kErrorNoBitmap;
+    }
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly))
-        return kErrorFileWrite;
-    QImageWriter writer(&out, "JPEG");
-    writer.setQuality(100 - (std::clamp(quality, 2, 255) - 2) * 99 / 253);
-    if (!writer.write(img) || !out.commit()) {
-        qWarning("bitmap_io: %s: %s", qPrintable(path), qPrintable(writer.errorString()));
-        return kErrorFileWrite;
+        return failed(out.errorString());
+    if (format == 6) {
+        // A write cut short says why only when it is tried again.
+        for (qint64 done = 0; done < bmp.size();) {
+            const qint64 n = out.write(bmp.constData() + done, bmp.size() - done);
+            if (n <= 0)
+                return failed(out.errorString());
+            done += n;
+        }
+    } else {
+        QImageWriter writer(&out, "JPEG");
+        writer.setQuality(100 - (std::clamp(quality, 2, 255) - 2) * 99 / 253);
+        if (!writer.write(img))
+            return failed(out.error() != QFileDevice::NoError ? out.errorString() : writer.errorString());
     }
+    if (!out.commit())
+        return failed(out.errorString());
     return kSuccess;
 }
 

@@ -30,7 +30,8 @@ int load_picture_file(const QString& path, int first_page, int pages, BitmapList
 // picture's depth), 21 JPEG (JFIF). quality is the compression factor
 // 2 (best) .. 255 (smallest); 0 and 1 count as 2. The file is written under
 // a temporary name and renamed at the end: a failure leaves no partial file
-// and an existing file as it was.
-int save_picture_file(const QImage& img, const QString& path, int format, int quality);
+// and an existing file as it was. On a failure *why, when given, says what
+// the system refused (a full disc, a missing folder ...).
+int save_picture_file(const QImage& img, const QString& path, int format, int quality, QString* why = nullptr);
 
 }  // namespace zv

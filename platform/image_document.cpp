@@ -226,7 +226,11 @@ int ImageDocument::Save(const QString& path, int format, int bits, int quality, 
     const QImage img = picture_as_shown(*b, level_lookup(), level_range(), bits);
     if (img.isNull())
         return result(kErrorNoMemory);
-    return result(save_picture_file(img, path, format, quality));
+    QString why;
+    const int rc = save_picture_file(img, path, format, quality, &why);
+    if (rc < 0 && method_errors_)
+        throw ImageError(rc, why);
+    return rc;
 }
 
 int ImageDocument::Copy(int /*flags*/)

@@ -40,10 +40,17 @@ class ImageError : public std::runtime_error {
 public:
     explicit ImageError(int code)
         : std::runtime_error(image_error_text(code).toStdString()), code_(code) {}
+    // With what the system said, for a file that could not be written.
+    ImageError(int code, const QString& detail)
+        : std::runtime_error((detail.isEmpty() ? image_error_text(code) : image_error_text(code) + ": " + detail)
+                                 .toStdString()),
+          code_(code), detail_(detail) {}
     int code() const { return code_; }
+    QString detail() const { return detail_; }
 
 private:
     int code_;
+    QString detail_;
 };
 
 // A code that failed as an exception, for the callers whose document returns

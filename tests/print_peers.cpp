@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QThread>
 #include <arpa/inet.h>
+#include <chrono>
 #include <csignal>
 #include <map>
 #include <netinet/in.h>
@@ -357,6 +358,11 @@ void FakePrintScp::serve(T_ASC_Association* assoc)
         switch (rq.CommandField) {
         case DIMSE_N_CREATE_RQ: {
             receive_data();
+            if (mode_ == Mode::event_reports_only &&
+                std::string(rq.msg.NCreateRQ.AffectedSOPClassUID) == UID_BasicFilmSessionSOPClass) {
+                send_event_reports(assoc, pcid);
+                return;
+            }
             T_DIMSE_N_CreateRSP& r = rsp.msg.NCreateRSP;
             rsp.CommandField = DIMSE_N_CREATE_RSP;
             r.MessageIDBeingRespondedTo = rq.msg.NCreateRQ.MessageID;
@@ -394,6 +400,11 @@ void FakePrintScp::serve(T_ASC_Association* assoc)
             break;
         }
         case DIMSE_N_SET_RQ: {
+            if (mode_ == Mode::takes_no_image_data) {
+                while (!stop_)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                return;
+            }
             receive_data();
             T_DIMSE_N_SetRSP& r = rsp.msg.NSetRSP;
             rsp.CommandField = DIMSE_N_SET_RSP;
@@ -441,6 +452,31 @@ void FakePrintScp::serve(T_ASC_Association* assoc)
     }
 }
 
+void FakePrintScp::send_event_reports(T_ASC_Association* assoc, T_ASC_PresentationContextID pcid)
+{
+    for (DIC_US id = 1; !stop_; ++id) {
+        T_DIMSE_Message ev;
+        memset(&ev, 0, sizeof(ev));
+        ev.CommandField = DIMSE_N_EVENT_REPORT_RQ;
+        T_DIMSE_N_EventReportRQ& e = ev.msg.NEventReportRQ;
+        e.MessageID = id;
+        OFStandard::strlcpy(e.AffectedSOPClassUID, UID_PrinterSOPClass, sizeof(DIC_UI));
+        OFStandard::strlcpy(e.AffectedSOPInstanceUID, UID_PrinterSOPInstance, sizeof(DIC_UI));
+        e.EventTypeID = 1;  // normal
+        e.DataSetType = DIMSE_DATASET_NULL;
+        if (DIMSE_sendMessageUsingMemoryData(assoc, pcid, &ev, nullptr, nullptr, nullptr, nullptr).bad())
+            return;
+        T_DIMSE_Message rsp;
+        T_ASC_PresentationContextID rsp_pcid = 0;
+        if (DIMSE_receiveCommand(assoc, DIMSE_NONBLOCKING, 5, &rsp_pcid, &rsp, nullptr).bad() ||
+            rsp.CommandField != DIMSE_N_EVENT_REPORT_RSP)
+            return;
+        ++event_reports_answered_;
+        for (int i = 0; i < 6 && !stop_; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
 // ---- Silent listener --------------------------------------------------------------
 
 SilentListener::SilentListener()
@@ -452,6 +488,38 @@ SilentListener::SilentListener()
 
 SilentListener::~SilentListener()
 {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+// ---- Full listener ----------------------------------------------------------------
+
+FullListener::FullListener()
+{
+    // A queue of no connections holds one: two waiting ones fill it, and the
+    // system drops every further connection request unanswered.
+    fd_ = listen_socket(0, 0);
+    if (fd_ < 0)
+        return;
+    port_ = bound_port(fd_);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(port_);
+    for (int i = 0; i < 2; ++i) {
+        const int c = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        if (c < 0)
+            continue;
+        ::connect(c, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+        waiting_.push_back(c);
+    }
+    QThread::msleep(100);
+}
+
+FullListener::~FullListener()
+{
+    for (int c : waiting_)
+        ::close(c);
     if (fd_ >= 0)
         ::close(fd_);
 }

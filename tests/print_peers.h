@@ -7,6 +7,8 @@
 //   Basic Color (and optionally Grayscale) Print Management, keeping what it
 //   gets, and misbehaving on request.
 // - SilentListener: a socket that takes connections and never answers.
+// - FullListener: a socket whose queue of connections is full, so that a
+//   further connection is never answered at all, as a host that is down.
 #include <QByteArray>
 #include <QImage>
 #include <QProcess>
@@ -73,7 +75,20 @@ private:
 
 class FakePrintScp {
 public:
-    enum class Mode { normal, abort_after_association, refuse_film_box, refuse_image_box, refuse_print };
+    // event_reports_only: the film session's N-CREATE is never answered; the
+    // printer sends N-EVENT-REPORTs instead, one every few hundred
+    // milliseconds, for as long as the association lasts.
+    // takes_no_image_data: after the first image box's N-SET command the
+    // printer reads nothing more, so a large picture cannot be sent.
+    enum class Mode {
+        normal,
+        abort_after_association,
+        refuse_film_box,
+        refuse_image_box,
+        refuse_print,
+        event_reports_only,
+        takes_no_image_data
+    };
     explicit FakePrintScp(Mode mode = Mode::normal, bool accept_grey = false);
     ~FakePrintScp();
     uint16_t port() const { return port_; }
@@ -81,6 +96,8 @@ public:
 
     // What it received, once the association ended.
     int associations() const { return associations_; }
+    // Event reports the viewer answered.
+    int event_reports_answered() const { return event_reports_answered_; }
     bool printed() const { return printed_; }
     QString display_format() const;
     std::vector<PrintedImage> images() const;
@@ -88,12 +105,14 @@ public:
 private:
     void run();
     void serve(T_ASC_Association* assoc);
+    void send_event_reports(T_ASC_Association* assoc, unsigned char pcid);
     Mode mode_;
     bool accept_grey_;
     uint16_t port_ = 0;
     std::atomic<bool> listening_{false};
     std::atomic<bool> stop_{false};
     std::atomic<int> associations_{0};
+    std::atomic<int> event_reports_answered_{0};
     std::atomic<bool> printed_{false};
     mutable std::mutex mutex_;
     QString display_format_;
@@ -111,6 +130,19 @@ public:
 private:
     int fd_ = -1;
     uint16_t port_ = 0;
+};
+
+class FullListener {
+public:
+    FullListener();
+    ~FullListener();
+    uint16_t port() const { return port_; }
+    bool listening() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+    uint16_t port_ = 0;
+    std::vector<int> waiting_;
 };
 
 // The picture of one image item (Basic Grayscale or Color Image Sequence item,

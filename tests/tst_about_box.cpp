@@ -81,6 +81,41 @@ private slots:
                          qPrintable(label->objectName() + " over " + other->objectName()));
     }
 
+    // Each contact line leaves a visible gap, at least a blank of its font,
+    // after every text: a caption never runs into its link, nor one link into
+    // the next.
+    void contact_lines_keep_their_gaps_data()
+    {
+        QTest::addColumn<QString>("left");
+        QTest::addColumn<QString>("right");
+        QTest::newRow("sales caption, sales address") << "Label4" << "RaylightURLLabel4";
+        QTest::newRow("support caption, support address") << "Label1" << "RaylightURLLabel1";
+        QTest::newRow("support address, web address") << "RaylightURLLabel1" << "RaylightURLLabel3";
+    }
+    void contact_lines_keep_their_gaps()
+    {
+        QFETCH(QString, left);
+        QFETCH(QString, right);
+        Tabout_korvantex_form box;
+        box.show();
+        const auto* a = box.findChild<QLabel*>(left);
+        const auto* b = box.findChild<QLabel*>(right);
+        QVERIFY(a && b);
+        QCOMPARE(a->y(), b->y());
+        // Where the drawn texts end and begin, blanks at the end not counted.
+        const int a_end = a->x() + a->contentsRect().left() + a->fontMetrics().horizontalAdvance(a->text().trimmed());
+        const int b_start = b->x() + b->contentsRect().left();
+        const int blank = a->fontMetrics().horizontalAdvance(QLatin1Char(' '));
+        QVERIFY2(b_start - a_end >= blank,
+                 qPrintable(QStringLiteral("\"%1\" ends at %2, \"%3\" starts at %4, a blank is %5 wide")
+                                .arg(a->text(), QString::number(a_end), b->text(), QString::number(b_start))
+                                .arg(blank)));
+        // And the line still ends inside the window, left of the close button.
+        QVERIFY(box.mask().contains(b->geometry()));
+        QVERIFY(b->x() + b->contentsRect().left() + b->fontMetrics().horizontalAdvance(b->text()) <
+                box.SpeedButton1->x());
+    }
+
     void shows_a_changed_version_text()
     {
         software_version = QStringLiteral("Ver 2009 beta");

@@ -23,13 +23,19 @@
 #include "tests/grey_dicom_fixture.h"
 #include "tests/viewer_test_form.h"
 
+#include "app/main_block.h"
+
+#include <QApplication>
 #include <QClipboard>
+#include <QLockFile>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -37,6 +43,9 @@
 #include <QToolButton>
 #include <QTest>
 #include <QTimer>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 using zv_test::FileSizeLimit;
 using zv_test::ViewerForm;
@@ -270,6 +279,55 @@ QVector<int> rows_left_out(const QVector<int>& greys, int width, int skip_top, i
             out << greys[i];
     }
     return out;
+}
+
+// Started with this argument and an AVI file name, the test program runs the
+// viewer's own main block, exports a cine of 40 frames to that file and
+// closes the main window at the third frame. It prints every message box it
+// is shown and "ended" when the main block returns.
+constexpr const char* kCloseDuringExport = "--close-during-avi-export";
+
+int close_during_avi_export(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    zv::register_codecs();
+    const QString avi = QString::fromLocal8Bit(argv[2]);
+    auto say = [](const QString& line) {
+        std::printf("%s\n", qPrintable(line));
+        std::fflush(stdout);
+    };
+    zv::DialogSeam::set_modal_hook([&](QDialog& d) {
+        if (auto* box = qobject_cast<QMessageBox*>(&d))
+            say("box: " + box->text());
+        return int(QMessageBox::Ok);
+    });
+    zv::DialogSeam::set_save_picture_hook([&](const zv::DialogSeam::SavePictureRequest&, int& index) {
+        index = zv::kAviFilterIndex;
+        return avi;
+    });
+    MainBlockHooks hooks;
+    // The offscreen screen is smaller than the viewer asks for.
+    hooks.screen_size = [] { return QSize(1280, 1024); };
+    hooks.run_loop = [&] {
+        QTimer::singleShot(0, [&] {
+            TForm1& f = *Form1;
+            zv::ImageControl* image = f.viewport_image(0);
+            image->SetBitmapList(cine(40));
+            image->show();
+            f.Show_Actual_Size(image, true, false);
+            QObject::connect(zentavue_task_form->ProgressBar1, &QProgressBar::valueChanged, &f, [&f, say](int value) {
+                if (value == 3) {
+                    say("closing");
+                    f.close();
+                }
+            });
+            f.Save_file_ActExecute(f.Save_file_Act);
+        });
+        return QApplication::exec();
+    };
+    const int rc = run_main_block({QStringLiteral("zentavue")}, hooks);
+    say("ended");
+    return rc;
 }
 
 }  // namespace
@@ -693,6 +751,64 @@ private slots:
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
     }
 
+    // Closing the main window during an AVI export cancels the export (no
+    // file, as a cancel leaves, and no message) and the window closes once it
+    // has ended.
+    void close_during_export_cancels_it()
+    {
+        ViewerForm v;
+        record_boxes(v);
+        TForm1& f = v.f();
+        v.put(0, cine(8));
+        const QString folder = v.env->root() + "/closing";
+        QVERIFY(QDir().mkpath(folder));
+        SaveDialog dialog;
+        dialog.answer(folder + "/loop.avi", 3);
+        AtProgress closing(3, [&f] { f.close(); });
+        f.Save_file_ActExecute(f.Save_file_Act);
+        QVERIFY2(v.messages.isEmpty(), qPrintable(v.messages.join('|')));
+        QCOMPARE(folder_entries(folder), QStringList());
+        QCOMPARE(f.avi_exports_running, 0);
+        QVERIFY(!zentavue_task_form->isVisible());
+        QTRY_VERIFY(!f.isVisible());
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    }
+
+    // The same with the real main block and message loop in a process of its
+    // own: the process ends by itself, leaves no file and no box, and the
+    // single-instance lock is free again.
+    void close_during_export_ends_the_process()
+    {
+        zv_test::IsolatedEnv env;
+        QTemporaryDir runtime;
+        QVERIFY(QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                          QFileDevice::ExeOwner));
+        const QString folder = env.root() + "/child";
+        QVERIFY(QDir().mkpath(folder));
+        QProcess child;
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert("XDG_RUNTIME_DIR", runtime.path());
+        e.insert("QT_QPA_PLATFORM", "offscreen");
+        child.setProcessEnvironment(e);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QString::fromLatin1(kCloseDuringExport), folder + "/loop.avi"});
+        QVERIFY(child.waitForStarted(5000));
+        const bool ended = child.waitForFinished(20000);
+        if (!ended) {
+            child.kill();
+            child.waitForFinished(5000);
+        }
+        const QStringList lines =
+            QString::fromLocal8Bit(child.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        QVERIFY2(ended, qPrintable("the process stayed after its window closed: " + lines.join('|')));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(lines, (QStringList{"closing", "ended"}));
+        QCOMPARE(folder_entries(folder), QStringList());
+        QLockFile lock(runtime.path() + "/zentavue.lock");
+        QVERIFY(lock.tryLock(0));
+    }
+
     // While the export lets events through, the user inverts the cine, adds
     // the picture to the printer, saves a BMP, copies to the clipboard and
     // starts a second AVI export: the first file is the same as one written
@@ -778,20 +894,22 @@ private slots:
     }
 
     // A file that cannot be written: a folder that cannot take files, a disc
-    // that fills up (a file size limit). A clear message, no file, no
-    // temporary file left, and an existing file as it was.
+    // that fills up (a file size limit). A message that names the file and
+    // the system's reason, no file, no temporary file left, and an existing
+    // file as it was.
     void write_failures_data()
     {
         QTest::addColumn<QString>("place");
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("existing");
         QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("reason");
         for (const QString kind : {"bmp", "jpg", "avi"}) {
             const QString m = kind == "avi" ? "error: Unable to write output file" : "error: Cannot write file";
-            QTest::newRow(qPrintable("under a plain file, " + kind)) << "not a folder" << kind << false << m;
-            QTest::newRow(qPrintable("in /proc, " + kind)) << "proc" << kind << false << m;
-            QTest::newRow(qPrintable("full disc, " + kind)) << "full" << kind << false << m;
-            QTest::newRow(qPrintable("full disc over a file, " + kind)) << "full" << kind << true << m;
+            QTest::newRow(qPrintable("under a plain file, " + kind)) << "not a folder" << kind << false << m << ENOTDIR;
+            QTest::newRow(qPrintable("in /proc, " + kind)) << "proc" << kind << false << m << ENOENT;
+            QTest::newRow(qPrintable("full disc, " + kind)) << "full" << kind << false << m << EFBIG;
+            QTest::newRow(qPrintable("full disc over a file, " + kind)) << "full" << kind << true << m << EFBIG;
         }
     }
     void write_failures()
@@ -800,6 +918,7 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(bool, existing);
         QFETCH(QString, message);
+        QFETCH(int, reason);
         ViewerForm v;
         record_boxes(v);
         TForm1& f = v.f();
@@ -833,9 +952,8 @@ private slots:
             f.Save_file_ActExecute(f.Save_file_Act);
         }
         QCOMPARE(v.messages.size(), 1);
-        QVERIFY2(v.messages.front().startsWith(message), qPrintable(v.messages.front()));
-        if (kind == "avi")
-            QVERIFY2(v.messages.front().contains(target), qPrintable(v.messages.front()));
+        // Every kind names the file and says what the system refused.
+        QCOMPARE(v.messages.front(), message + " [" + target + "]: " + QString::fromLocal8Bit(std::strerror(reason)));
         if (place == "full") {
             QCOMPARE(folder_entries(folder), existing ? QStringList{"picture." + kind} : QStringList());
             if (existing)
@@ -1269,5 +1387,15 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestExport)
+// As QTEST_MAIN, with the child mode of the closing test first.
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], kCloseDuringExport) == 0)
+        return close_during_avi_export(argc, argv);
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestExport test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_export.moc"

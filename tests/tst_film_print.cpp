@@ -2,6 +2,7 @@
 // dcmprscp and a print SCP of the test's own, the Film Composer, every
 // message, and printers that misbehave. What reached the printer is read back
 // with DCMTK and compared with the page files.
+#include "app/main_block.h"
 #include "output/film_composer.h"
 #include "output/film_print_job.h"
 #include "output/print_library.h"
@@ -14,12 +15,18 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLockFile>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
 #include <csignal>
+#include <optional>
+#include <cstdio>
 #include <cstring>
 
 using namespace zv_test;
@@ -149,6 +156,68 @@ QString colour_difference(const QImage& stored, const QImage& page)
     return {};
 }
 
+// Started with this argument, the test program runs the viewer's own main
+// block, starts a direct film print of two pages to a printer that never
+// answers, and closes the main window while the print waits. It prints
+// every message box it is shown, "closing" when it closes the window and
+// "ended" when the main block returns. The print timeouts are the viewer's own.
+constexpr const char* kCloseDuringPrint = "--close-during-film-print";
+
+int close_during_film_print(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    // "silent": the printer takes the connection and never answers; "down":
+    // it does not even take the connection.
+    const bool down = std::strcmp(argv[2], "down") == 0;
+    std::optional<SilentListener> silent;
+    std::optional<FullListener> full;
+    uint16_t port = 0;
+    if (down) {
+        full.emplace();
+        port = full->listening() ? full->port() : 0;
+    } else {
+        silent.emplace();
+        port = silent->listening() ? silent->port() : 0;
+    }
+    if (port == 0)
+        return 2;
+    auto say = [](const QString& line) {
+        std::printf("%s\n", qPrintable(line));
+        std::fflush(stdout);
+    };
+    zv::DialogSeam::set_modal_hook([&](QDialog& d) {
+        if (auto* box = qobject_cast<QMessageBox*>(&d))
+            say("box: " + box->text());
+        return int(QMessageBox::Ok);
+    });
+    MainBlockHooks hooks;
+    // The offscreen screen is smaller than the viewer asks for.
+    hooks.screen_size = [] { return QSize(1280, 1024); };
+    hooks.run_loop = [&] {
+        QTimer::singleShot(0, [&] {
+            TForm1& f = *Form1;
+            max_format = 2;
+            for (int k = 1; k <= 2; ++k)
+                zv::write_bmp_file(page_file(k), grey_page(k));
+            stored_images_count = 2;
+            dicom_var& dv = global_dicom_var;
+            dv.remote_ip = "127.0.0.1";
+            dv.remote_port = port;
+            dv.printer_colored = 1;
+            print_preview = false;
+            f.print_dicomExecute(nullptr);
+            QTimer::singleShot(500, &f, [&f, say] {
+                say(f.film_print_session ? "closing" : "not printing");
+                f.close();
+            });
+        });
+        return QApplication::exec();
+    };
+    const int rc = run_main_block({QStringLiteral("zentavue")}, hooks);
+    say("ended");
+    return rc;
+}
+
 }  // namespace
 
 class TestFilmPrint : public QObject {
@@ -212,11 +281,16 @@ private slots:
     void layout_the_printer_does_not_take();
     void colour_only_on_a_grey_printer();
     void closed_port_within_the_timeout();
+    void unanswered_connection_for_the_whole_timeout();
     void colour_print_arrives_unchanged_data();
     void colour_print_arrives_unchanged();
     void misbehaving_printers_data();
     void misbehaving_printers();
     void silent_printer_leaves_the_viewer_responsive();
+    void event_reports_do_not_hold_the_session();
+    void printer_that_stops_reading();
+    void close_during_print_ends_the_process_data();
+    void close_during_print_ends_the_process();
     void refusals_keep_the_queue_data();
     void refusals_keep_the_queue();
     void deleted_page_file();
@@ -224,6 +298,8 @@ private slots:
     void trace_file_failure_does_not_fail_the_print();
     void film_composer_shows_and_prints();
     void film_composer_shows_every_page_after_layout_changes();
+    void film_composer_result_line_inside_the_window_data();
+    void film_composer_result_line_inside_the_window();
     void library_reports_progress_and_stops_data();
     void library_reports_progress_and_stops();
     void a_test_printer_ends_with_its_test_program();
@@ -409,6 +485,23 @@ void TestFilmPrint::closed_port_within_the_timeout()
     check_queue_emptied();
 }
 
+// A printer whose host leaves the connection unanswered is given the whole
+// connection timeout, however the attempts are cut, then the association
+// error.
+void TestFilmPrint::unanswered_connection_for_the_whole_timeout()
+{
+    FullListener printer;
+    QVERIFY(printer.listening());
+    prepare(2, printer.port());
+    QElapsedTimer t;
+    t.start();
+    QVERIFY(print_and_wait());
+    QVERIFY2(t.elapsed() >= kConnectTimeout * 1000 - 300 && t.elapsed() < kConnectTimeout * 1000 + 2000,
+             qPrintable(QString::number(t.elapsed())));
+    QCOMPARE(vf->messages, QStringList{"Film Association Error"});
+    check_queue_emptied();
+}
+
 void TestFilmPrint::colour_print_arrives_unchanged_data()
 {
     QTest::addColumn<int>("printer_colored");
@@ -517,6 +610,94 @@ void TestFilmPrint::silent_printer_leaves_the_viewer_responsive()
     QVERIFY(t.elapsed() < (kAcseTimeout + kDimseTimeout) * 1000 + 2000);
     QVERIFY(!vf->f().film_print_progress_item->isVisible());
     QVERIFY(vf->f().print_dicom->isEnabled());
+}
+
+// A printer that answers the film session only with event reports: each is
+// answered, and the request still ends at its timeout counted from the
+// request, as an association error.
+void TestFilmPrint::event_reports_do_not_hold_the_session()
+{
+    FakePrintScp printer(FakePrintScp::Mode::event_reports_only);
+    QVERIFY(printer.listening());
+    prepare(2, printer.port(), 2, true);
+    QElapsedTimer t;
+    t.start();
+    QVERIFY2(print_and_wait(), qPrintable(QStringLiteral("still printing after %1 ms, %2 event reports answered")
+                                              .arg(t.elapsed())
+                                              .arg(printer.event_reports_answered())));
+    QVERIFY2(t.elapsed() < kDimseTimeout * 1000 + 1500, qPrintable(QString::number(t.elapsed())));
+    QCOMPARE(vf->messages, QStringList{"Film Association Error"});
+    QVERIFY2(printer.event_reports_answered() >= 3, qPrintable(QString::number(printer.event_reports_answered())));
+    check_queue_emptied();
+    QVERIFY(!printer.printed());
+    QCOMPARE(Current_Print_Job, 0);
+}
+
+// Closing the main window while a print waits for a printer that does not
+// answer stops the print through its progress function: the process ends
+// within two seconds, with no box.
+void TestFilmPrint::close_during_print_ends_the_process_data()
+{
+    QTest::addColumn<QString>("printer");
+    QTest::newRow("takes the connection, never answers") << "silent";
+    QTest::newRow("does not take the connection") << "down";
+}
+
+void TestFilmPrint::close_during_print_ends_the_process()
+{
+    QFETCH(QString, printer);
+    IsolatedEnv env;
+    QTemporaryDir runtime;
+    QVERIFY(QFile::setPermissions(runtime.path(),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    QProcess child;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert("XDG_RUNTIME_DIR", runtime.path());
+    e.insert("QT_QPA_PLATFORM", "offscreen");
+    child.setProcessEnvironment(e);
+    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kCloseDuringPrint), printer});
+    QVERIFY(child.waitForStarted(5000));
+    QByteArray out;
+    const QDeadlineTimer started(15000);
+    while (!out.contains("\n") && !started.hasExpired() && child.state() == QProcess::Running)
+        if (child.waitForReadyRead(100))
+            out += child.readAllStandardOutput();
+    QVERIFY2(out.startsWith("closing\n"), out.constData());
+    QElapsedTimer closing;
+    closing.start();
+    const bool ended = child.waitForFinished(2000);
+    const qint64 ms = closing.elapsed();
+    if (!ended) {
+        child.kill();
+        child.waitForFinished(5000);
+    }
+    out += child.readAllStandardOutput();
+    QVERIFY2(ended, qPrintable(QStringLiteral("still running %1 ms after the close: %2").arg(ms).arg(out.constData())));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    QCOMPARE(QString::fromLocal8Bit(out).split('\n', Qt::SkipEmptyParts), (QStringList{"closing", "ended"}));
+    QLockFile lock(runtime.path() + "/zentavue.lock");
+    QVERIFY(lock.tryLock(0));
+}
+
+// A printer that stops reading while a large picture is sent: the image
+// box's request still ends within its timeout, as an association error.
+void TestFilmPrint::printer_that_stops_reading()
+{
+    FakePrintScp printer(FakePrintScp::Mode::takes_no_image_data);
+    QVERIFY(printer.listening());
+    prepare(1, printer.port(), 2, true);
+    // More than the sockets on both sides hold.
+    QImage big(3000, 2500, QImage::Format_RGB888);
+    big.fill(qRgb(90, 140, 200));
+    QVERIFY(zv::write_bmp_file(page_file(1), big));
+    QElapsedTimer t;
+    t.start();
+    QVERIFY2(print_and_wait(), qPrintable(QStringLiteral("still printing after %1 ms").arg(t.elapsed())));
+    QVERIFY2(t.elapsed() < kDimseTimeout * 1000 + 2500, qPrintable(QString::number(t.elapsed())));
+    QCOMPARE(vf->messages, QStringList{"Film Association Error"});
+    check_queue_emptied();
+    QVERIFY(!printer.printed());
 }
 
 void TestFilmPrint::refusals_keep_the_queue_data()
@@ -723,6 +904,60 @@ void TestFilmPrint::film_composer_shows_every_page_after_layout_changes()
     QCOMPARE(shown_cells(*composer), qMakePair(0, 3));
 }
 
+void TestFilmPrint::film_composer_result_line_inside_the_window_data()
+{
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<bool>("printer_answers");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("1 page, printed") << 1 << true << "Film Printed Ok";
+    QTest::newRow("2 pages, no printer") << 2 << false << "Film Association Error";
+    QTest::newRow("6 pages, printed") << 6 << true << "Film Printed Ok";
+}
+
+// The composer's result line shows inside the window at the size it first
+// showed at, whatever the film's layout, and so does the progress bar while
+// the film prints.
+void TestFilmPrint::film_composer_result_line_inside_the_window()
+{
+    QFETCH(int, pages);
+    QFETCH(bool, printer_answers);
+    QFETCH(QString, result);
+    std::optional<FakePrintScp> printer;
+    if (printer_answers)
+        printer.emplace(FakePrintScp::Mode::normal, true);
+    prepare(pages, printer ? printer->port() : free_port());
+    print_preview = true;
+    vf->f().print_dicomExecute(nullptr);
+    zv::FilmComposer* composer = zv::FilmComposer::instance();
+    QVERIFY(composer && composer->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(composer));
+    const QSize first = composer->size();
+    auto inside = [composer](const char* name) {
+        const auto* w = composer->findChild<QWidget*>(QLatin1String(name));
+        return w && w->isVisible() && composer->rect().contains(w->geometry());
+    };
+
+    QSignalSpy printed(composer, &zv::FilmComposer::printed);
+    QTest::mouseClick(composer->print_button, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QVERIFY2(inside("status"), "the printing line lies outside the window");
+    QVERIFY(printed.wait(kPrintWaitMs));
+    QCoreApplication::processEvents();
+    QCOMPARE(composer->status_text(), result);
+    QCOMPARE(composer->size(), first);
+    const auto* status = composer->findChild<QLabel*>(QStringLiteral("status"));
+    QVERIFY2(inside("status"), qPrintable(QStringLiteral("result line at %1,%2 %3x%4 in a window of %5x%6")
+                                              .arg(status->x())
+                                              .arg(status->y())
+                                              .arg(status->width())
+                                              .arg(status->height())
+                                              .arg(composer->width())
+                                              .arg(composer->height())));
+    // The whole text shows, not a sliver of it.
+    QVERIFY(status->height() >= status->fontMetrics().height());
+    composer->hide();
+}
+
 void TestFilmPrint::library_reports_progress_and_stops_data()
 {
     QTest::addColumn<int>("stop_at");
@@ -802,6 +1037,8 @@ int main(int argc, char** argv)
 {
     if (argc == 2 && std::strcmp(argv[1], kPrinterThenDie) == 0)
         return start_a_printer_and_die(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], kCloseDuringPrint) == 0)
+        return close_during_film_print(argc, argv);
     QApplication app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi, true);
     TestFilmPrint test;

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTest>
 
 using zv_test::FileSizeLimit;
@@ -371,6 +372,49 @@ private slots:
         }
         QVERIFY(QFile::exists(temp_folder + "ztv_img2.bmp"));
         QVERIFY(v.messages.isEmpty());
+    }
+
+    // The pressed page-layout button is the layout in force, however it was
+    // chosen: a click on a button or the action run by itself. Steps:
+    // "click N" presses the button of N, "run N" runs the action.
+    void pressed_button_follows_the_layout_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<int>("pressed");
+        QTest::newRow("as created") << "" << 2;
+        QTest::newRow("click 4") << "click4" << 4;
+        QTest::newRow("click 6 then 1") << "click6 click1" << 1;
+        QTest::newRow("click 2 again") << "click2" << 2;
+        QTest::newRow("run 2") << "run2" << 2;
+        QTest::newRow("click 2, run 4") << "click2 run4" << 4;
+        QTest::newRow("run 6, click 6 again") << "run6 click6" << 6;
+    }
+    void pressed_button_follows_the_layout()
+    {
+        QFETCH(QString, steps);
+        QFETCH(int, pressed);
+        ViewerForm v;
+        TForm1& f = v.f();
+        const QMap<int, QToolButton*> buttons{{1, f.AdvToolBarButton45},
+                                              {2, f.AdvToolBarButton46},
+                                              {4, f.AdvToolBarButton47},
+                                              {6, f.AdvToolBarButton48}};
+        const QMap<int, zv::Action*> actions{
+            {1, f.print_page_1}, {2, f.print_page_2}, {4, f.print_page_4}, {6, f.print_page_6}};
+        // A fresh start takes the default layout, two pictures a page.
+        QCOMPARE(max_format, 2);
+        for (const QString& step : steps.split(' ', Qt::SkipEmptyParts)) {
+            const int n = step.right(1).toInt();
+            if (step.startsWith("click"))
+                buttons[n]->click();
+            else
+                actions[n]->Execute();
+        }
+        QCOMPARE(max_format, pressed);
+        QCOMPARE(f.p_format->text(), QString::number(pressed));
+        for (auto it = buttons.cbegin(); it != buttons.cend(); ++it)
+            QVERIFY2(it.value()->isChecked() == (it.key() == pressed),
+                     qPrintable(QStringLiteral("button of %1 pressed: %2").arg(it.key()).arg(it.value()->isChecked())));
     }
 };
 
