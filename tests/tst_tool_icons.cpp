@@ -202,7 +202,7 @@ private slots:
         QVERIFY(root.contains(QStringLiteral("PATIENT-ID-0123456789-ABCDEFGH")));
         QCOMPARE(f.fcTreeView1->topLevelItem(0)->child(0)->child(0)->toolTip(0), QStringLiteral("SE: 1, CT (2)"));
         // The tree's own hint stays for the rest of the tree.
-        QCOMPARE(f.fcTreeView1->toolTip(), QStringLiteral("Douple Click to View Selected Case"));
+        QCOMPARE(f.fcTreeView1->toolTip(), QStringLiteral("Double Click to View Selected Case"));
     }
 
     void left_column_starts_at_its_width_and_widens_by_dragging()
