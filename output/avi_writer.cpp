@@ -2,6 +2,7 @@
 
 #include "platform/bitmap.h"
 #include "platform/pixel_ops.h"
+#include "platform/rgb_swap.h"
 
 #include <QSaveFile>
 #include <QtGlobal>
@@ -227,12 +228,8 @@ void AviWriter::add_frame(int index, const Bitmap& bitmap)
         uint8_t* row = frame + size_t(s->height - 1 - y) * size_t(s->row_bytes);
         int x = 0;
         if (y < picture->height) {
-            const uint8_t* src = picture->data.data() + size_t(y) * source_row;
-            for (; x < covered; ++x, src += kBgrBytes) {
-                row[3 * x] = src[2];
-                row[3 * x + 1] = src[1];
-                row[3 * x + 2] = src[0];
-            }
+            swap_red_blue_row(picture->data.data() + size_t(y) * source_row, row, covered);
+            x = covered;
         }
         for (; x < s->width; ++x)
             std::memcpy(row + 3 * x, back_bgr, kBgrBytes);

@@ -7,6 +7,7 @@
 #include "platform/image_document.h"
 #include "platform/image_error.h"
 #include "platform/pixel_ops.h"
+#include "platform/rgb_swap.h"
 #include "platform/window_lut.h"
 #include "tests/bitmap_fixtures.h"
 
@@ -64,6 +65,7 @@ private slots:
     void tells_its_view_of_changes_data();
     void tells_its_view_of_changes();
     void display_follows_written_pixels();
+    void swap_red_blue_rows();
 
 private:
     QTemporaryDir tmp_;
@@ -947,6 +949,25 @@ void TestImageDocument::display_follows_written_pixels()
     ImageDocument empty;
     QVERIFY(!empty.bitmap_for_writing());
     QVERIFY(empty.display_image().isNull());
+}
+
+// Rows of every width up to 40 pixels turn R, G, B into B, G, R exactly, and
+// nothing past the row's last byte is written.
+void TestImageDocument::swap_red_blue_rows()
+{
+    for (int pixels = 0; pixels <= 40; ++pixels) {
+        std::vector<uint8_t> src(size_t(pixels) * 3 + 16);
+        for (size_t i = 0; i < src.size(); ++i)
+            src[i] = uint8_t(i * 7 + 3);
+        std::vector<uint8_t> dst(size_t(pixels) * 3 + 16, 0xAB);
+        zv::swap_red_blue_row(src.data(), dst.data(), pixels);
+        for (int x = 0; x < pixels; ++x)
+            for (int c = 0; c < 3; ++c)
+                QVERIFY2(dst[size_t(3 * x + c)] == src[size_t(3 * x + 2 - c)],
+                         qPrintable(QString("%1 pixels: pixel %2, byte %3").arg(pixels).arg(x).arg(c)));
+        for (size_t i = size_t(pixels) * 3; i < dst.size(); ++i)
+            QVERIFY2(dst[i] == 0xAB, qPrintable(QString("%1 pixels: byte %2 written").arg(pixels).arg(i)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestImageDocument)
