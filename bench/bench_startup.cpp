@@ -1,11 +1,15 @@
-// Start-up time: from process start to the main window's first paint, under
-// the offscreen platform. The program starts itself again in "child" mode,
-// which runs the viewer's own main block and reports the first paint of the
-// main window; the parent measures the wall time of each run.
+// Start-up time: from process start to the first paint of a file given on the
+// command line, as a user starting the viewer on a file sees it. The program
+// starts itself again in "child" mode, which runs the viewer's own main block
+// with the file and reports when a viewport first paints a picture; the
+// parent measures the wall time of each run. Under a real X server
+// (DISPLAY set, e.g. Xvfb) the child uses it; without one, the offscreen
+// platform.
 //
-//   build/bench/bench_startup [runs]
+//   build/bench/bench_startup [runs] [file]   (default file: pydicom's CT_small.dcm)
 #include "app/main_block.h"
 #include "app/tform1.h"
+#include "platform/image_control.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -23,8 +27,10 @@ class FirstPaint : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        auto* w = qobject_cast<QWidget*>(watched);
-        if (!done_ && event->type() == QEvent::Paint && w && Form1 && w->window() == Form1) {
+        // The first paint of a viewport that holds the file's picture.
+        auto* image = qobject_cast<zv::ImageControl*>(watched);
+        if (!done_ && event->type() == QEvent::Paint && image && Form1 && image->window() == Form1 &&
+            image->Bitmap()) {
             done_ = true;
             std::puts("painted");
             std::fflush(stdout);
@@ -46,7 +52,10 @@ int child(int argc, char** argv)
         qApp->installEventFilter(&watcher);
         return QApplication::exec();
     };
-    return run_main_block(QStringList{"zentavue"}, hooks);
+    QStringList arguments{"zentavue"};
+    if (argc > 2)
+        arguments << QString::fromLocal8Bit(argv[2]);
+    return run_main_block(arguments, hooks);
 }
 
 }  // namespace
@@ -58,6 +67,10 @@ int main(int argc, char** argv)
 
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(3, QByteArray(argv[1]).toInt()) : 9;
+    const QString file = argc > 2 ? QString::fromLocal8Bit(argv[2])
+                                  : QStringLiteral("/usr/lib/python3/dist-packages/pydicom/data/test_files/CT_small.dcm");
+    const bool real_display = qEnvironmentVariableIsSet("DISPLAY") && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+    std::printf("platform: %s; file: %s\n", real_display ? "X server" : "offscreen", qPrintable(file));
     QTemporaryDir work;
     const QString config = work.path() + "/screen.json";
     {
@@ -69,7 +82,8 @@ int main(int argc, char** argv)
     for (int i = 0; i < runs; ++i) {
         QTemporaryDir home;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + config);
+        if (!real_display)
+            env.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + config);
         env.insert("XDG_CONFIG_HOME", home.path() + "/config");
         env.insert("XDG_DATA_HOME", home.path() + "/data");
         env.insert("TMPDIR", home.path());
@@ -77,7 +91,7 @@ int main(int argc, char** argv)
         p.setProcessEnvironment(env);
         QElapsedTimer t;
         t.start();
-        p.start(QCoreApplication::applicationFilePath(), {"--child"});
+        p.start(QCoreApplication::applicationFilePath(), {"--child", file});
         bool painted = false;
         while (p.waitForReadyRead(10000)) {
             if (p.readAll().contains("painted")) {
@@ -96,7 +110,7 @@ int main(int argc, char** argv)
         std::printf("run %d: %.1f ms\n", i, elapsed);
     }
     std::sort(ms.begin(), ms.end());
-    std::printf("start-up to first paint: median %.1f ms, min %.1f ms, max %.1f ms over %zu runs\n",
+    std::printf("start-up to the file's first paint: median %.1f ms, min %.1f ms, max %.1f ms over %zu runs\n",
                 ms[ms.size() / 2], ms.front(), ms.back(), ms.size());
     return 0;
 }
