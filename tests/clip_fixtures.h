@@ -66,6 +66,18 @@ inline bool make_grey_clip(const QString& out, const QStringList& codec_args, in
            QFile::exists(out);
 }
 
+// A clip of flat grey frames of any size, as x264 writes them: a picture of
+// any size compresses to almost nothing (six frames of 15360 x 15360 to
+// 82 KB with the preset "veryfast", to 700 KB with "ultrafast", which takes
+// less memory and time to write them).
+inline bool make_flat_h264(const QString& out, int width, int height, int frames, const QString& preset, QString* log)
+{
+    return run_ffmpeg({"-f", "lavfi", "-i", QStringLiteral("color=c=gray:s=%1x%2:r=25").arg(width).arg(height),
+                       "-frames:v", QString::number(frames), "-pix_fmt", "yuv420p", "-c:v", "libx264", "-preset",
+                       preset, "-tune", "zerolatency", "-threads", "1", out},
+                      {}, log);
+}
+
 // A multi-page TIFF of 8-bit grey pages, uncompressed: page k at clip_grey(k).
 inline bool write_grey_tiff(const QString& path, int pages, int width = 16, int height = 12)
 {

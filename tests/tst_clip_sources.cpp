@@ -86,18 +86,6 @@ zv::ClipSourceOptions small_cache()
     return o;
 }
 
-// A clip of flat grey frames of any size, as x264 writes them: a picture of
-// any size compresses to almost nothing (six frames of 15360 x 15360 to
-// 82 KB with the preset "veryfast", to 700 KB with "ultrafast", which takes
-// less memory and time to write them).
-bool make_flat_h264(const QString& out, int width, int height, int frames, const QString& preset, QString* log)
-{
-    return zv_test::run_ffmpeg({"-f", "lavfi", "-i", QStringLiteral("color=c=gray:s=%1x%2:r=25").arg(width).arg(height),
-                                "-frames:v", QString::number(frames), "-pix_fmt", "yuv420p", "-c:v", "libx264",
-                                "-preset", preset, "-tune", "zerolatency", "-threads", "1", out},
-                               {}, log);
-}
-
 // The offset of the matrix coefficients in an MPEG-2 stream's sequence
 // display extension that carries a colour description; -1 without one.
 int matrix_coefficients_at(const QByteArray& stream)
@@ -404,7 +392,7 @@ private slots:
         QFETCH(QString, refusal);
         const QString file = path(QStringLiteral("flat%1x%2%3.avi").arg(width).arg(height).arg(preset));
         QString log;
-        QVERIFY2(make_flat_h264(file, width, height, 6, preset, &log), qPrintable(log));
+        QVERIFY2(zv_test::make_flat_h264(file, width, height, 6, preset, &log), qPrintable(log));
         enum : int { kRefused = 10, kRefusedOtherwise, kOpenedLarge, kPlays = 20, kFrameWrong };
         const int code = zv_test::run_with_address_limit(uint64_t(1) << 30, [&] {
             QString error;
