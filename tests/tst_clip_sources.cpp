@@ -414,6 +414,38 @@ private slots:
         QCOMPARE(code, refusal.isEmpty() ? int(kPlays) : int(kRefused));
     }
 
+    void rows_of_any_width_convert_whole_data()
+    {
+        QTest::addColumn<QStringList>("codec");
+        QTest::addColumn<int>("width");
+        QTest::newRow("33 x 17 colour, rows of 99 bytes") << QStringList{"-c:v", "ffv1", "-pix_fmt", "yuv444p"} << 33;
+        QTest::newRow("37 x 17 grey") << QStringList{"-c:v", "ffv1", "-pix_fmt", "gray"} << 37;
+        QTest::newRow("66 x 17 colour, rows of 198 bytes") << QStringList{"-c:v", "ffv1", "-pix_fmt", "yuv444p"} << 66;
+    }
+    // Frames are converted straight into bitmaps whose rows have no padding:
+    // every pixel of every row, the last one too, is the frame's own.
+    void rows_of_any_width_convert_whole()
+    {
+        QFETCH(QStringList, codec);
+        QFETCH(int, width);
+        const QString file = path(QStringLiteral("rows%1-%2.avi").arg(width).arg(codec.last()));
+        QString log;
+        QVERIFY2(zv_test::make_grey_clip(file, codec, 4, width, 17, &log), qPrintable(log));
+        auto source = zv::ClipFrameSource::open(file);
+        QVERIFY(source);
+        for (int k : {3, 0, 2, 1}) {
+            const zv::BitmapPtr b = source->frame(k);
+            QVERIFY(b);
+            QCOMPARE(b->width, width);
+            QCOMPARE(b->height, 17);
+            QCOMPARE(b->data.size(), size_t(width) * 17 * size_t(b->bytes_per_pixel()));
+            for (int y = 0; y < b->height; ++y)
+                for (int x = 0; x < b->width; ++x)
+                    QVERIFY2(std::abs(b->sample(x, y) - zv_test::clip_grey(k)) <= kGreyTolerance,
+                             qPrintable(QStringLiteral("frame %1, pixel %2,%3: %4").arg(k).arg(x).arg(y).arg(b->sample(x, y))));
+        }
+    }
+
     // The cache holds no more bytes than it is given: a budget below two
     // frames keeps one, and one below a frame keeps none; every frame is
     // still itself.
