@@ -39,19 +39,20 @@ constexpr int kMaxSide = 16384;
 // at that size), the play control holds a few at once, and FFmpeg keeps its
 // own reference pictures beside them; a larger frame is no clip to play.
 constexpr int64_t kMaxClipFramePixels = int64_t(8192) * 4320;
-// Beyond 4K UHD (3840 x 2160) a frame has to come with data for its size: its
-// colour bytes may be at most kMaxClipRatio times the compressed bytes of the
-// clip's first picture, as the DICOM reader bounds a large compressed frame.
-// A real picture of that size compresses to a hundred kilobytes and more; a
-// flat one, or a header that only claims the size, to a few, and would still
-// cost its full size in every copy.
+// Beyond 4K UHD (3840 x 2160) frames have to come with data for their size:
+// their colour bytes may be at most kMaxClipRatio times the compressed bytes
+// of the clip's largest picture, as the DICOM reader bounds a large
+// compressed frame. A real picture of that size compresses to a hundred
+// kilobytes and more (the largest one, also when the clip opens on a black
+// frame); a flat one, or a header that only claims the size, to a few, and
+// would still cost its full size in every copy.
 constexpr int64_t kLargeClipFramePixels = int64_t(3840) * 2160;
 constexpr int64_t kMaxClipRatio = 1024;
 constexpr int kClipBytesPerPixel = 3;
 
-// Why frames of width x height, the first of them `compressed` bytes in the
-// file, are too large to play; empty when they are not. A compressed size
-// below 0 is not known yet.
+// Why frames of width x height, the largest of them `compressed` bytes in
+// the file, are too large to play; empty when they are not. A compressed
+// size below 0 is not known yet.
 QString frame_size_refusal(int width, int height, int64_t compressed)
 {
     const int64_t pixels = int64_t(std::max(width, 0)) * int64_t(std::max(height, 0));
@@ -206,6 +207,7 @@ struct ClipFrameSource::Impl {
     std::vector<int> packet_of_frame;   // frame -> packet
     std::vector<int> frame_of_packet;   // packet -> frame, -1: shows none
     std::vector<int> key_packets;       // ascending
+    int64_t largest_packet = -1;        // bytes of the largest picture, -1 before they are counted
 
     // The decoding run: packets are fed from run_key on without a gap.
     bool running = false;
@@ -378,8 +380,7 @@ bool ClipFrameSource::Impl::open(QString* error)
         return false;
     if (packets.empty())
         return fail(QStringLiteral("The clip holds no frames"));
-    if (QString why = frame_size_refusal(st->codecpar->width, st->codecpar->height, packets.front().size);
-        !why.isEmpty()) {
+    if (QString why = frame_size_refusal(st->codecpar->width, st->codecpar->height, largest_packet); !why.isEmpty()) {
         too_large = why;
         return fail(why);
     }
@@ -431,6 +432,7 @@ bool ClipFrameSource::Impl::index_packets(QString* error)
         note.kind = picture_kind(codec, p->data, p->size);
         packet_by_end.emplace(note.end, int(packets.size()));
         packets.push_back(note);
+        largest_packet = std::max<int64_t>(largest_packet, note.size);
         av_packet_unref(p);
     }
     return true;
@@ -477,7 +479,7 @@ bool ClipFrameSource::Impl::order_by_decoding()
         while ((r = avcodec_receive_frame(decoder.get(), f)) == 0) {
             // Pictures larger than the file declared stop the reading here.
             if (too_large.isEmpty())
-                too_large = frame_size_refusal(f->width, f->height, packets.front().size);
+                too_large = frame_size_refusal(f->width, f->height, largest_packet);
             const int64_t n = f->pts;
             if (n >= 0 && n < int64_t(packets.size()) && !shown[size_t(n)]) {
                 shown[size_t(n)] = 1;
@@ -739,7 +741,7 @@ BitmapPtr ClipFrameSource::Impl::convert(const AVFrame* f)
     if (w <= 0 || h <= 0)
         return nullptr;
     // A picture larger than the file declared is refused as it would have been.
-    if (QString why = frame_size_refusal(w, h, packets.empty() ? -1 : packets.front().size); !why.isEmpty()) {
+    if (QString why = frame_size_refusal(w, h, largest_packet); !why.isEmpty()) {
         too_large = why;
         return nullptr;
     }

@@ -373,26 +373,32 @@ private slots:
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("height");
         QTest::addColumn<QString>("preset");
+        QTest::addColumn<int>("detail_from");  // the first frame with detail; -1: all flat
         QTest::addColumn<QString>("refusal");  // words of the reason; empty: the frames play
-        QTest::newRow("15360 x 15360, six frames") << 15360 << 15360 << "ultrafast" << "too large to play";
-        QTest::newRow("4096 x 4096, 4 KB a frame") << 4096 << 4096 << "veryfast" << "too large for the data";
-        QTest::newRow("4096 x 4096, 50 KB a frame") << 4096 << 4096 << "ultrafast" << "";
-        QTest::newRow("3840 x 2160, 2 KB a frame") << 3840 << 2160 << "veryfast" << "";
-        QTest::newRow("1920 x 1080") << 1920 << 1080 << "veryfast" << "";
+        QTest::newRow("15360 x 15360, six frames") << 15360 << 15360 << "ultrafast" << -1 << "too large to play";
+        QTest::newRow("4096 x 4096, 4 KB a frame") << 4096 << 4096 << "veryfast" << -1 << "too large for the data";
+        QTest::newRow("4096 x 4096, 50 KB a frame") << 4096 << 4096 << "ultrafast" << -1 << "";
+        QTest::newRow("4096 x 4096, flat 4 KB first, then detail") << 4096 << 4096 << "veryfast" << 3 << "";
+        QTest::newRow("3840 x 2160, 2 KB a frame") << 3840 << 2160 << "veryfast" << -1 << "";
+        QTest::newRow("1920 x 1080") << 1920 << 1080 << "veryfast" << -1 << "";
     }
     // A clip whose frames are too large to hold, or claim a size their data
     // cannot describe, is refused on opening with the reason, before a frame
     // is decoded: in a process whose memory may grow by 1 GiB, as on a small
-    // machine. Clips up to 4K UHD play, every frame at its size.
+    // machine. Clips up to 4K UHD play, every frame at its size, and larger
+    // ones whose pictures carry data for their size, also when the first
+    // picture is flat.
     void oversized_frames_are_refused()
     {
         QFETCH(int, width);
         QFETCH(int, height);
         QFETCH(QString, preset);
+        QFETCH(int, detail_from);
         QFETCH(QString, refusal);
-        const QString file = path(QStringLiteral("flat%1x%2%3.avi").arg(width).arg(height).arg(preset));
+        const QString file =
+            path(QStringLiteral("flat%1x%2%3%4.avi").arg(width).arg(height).arg(preset).arg(detail_from));
         QString log;
-        QVERIFY2(zv_test::make_flat_h264(file, width, height, 6, preset, &log), qPrintable(log));
+        QVERIFY2(zv_test::make_flat_h264(file, width, height, 6, preset, &log, detail_from), qPrintable(log));
         enum : int { kRefused = 10, kRefusedOtherwise, kOpenedLarge, kPlays = 20, kFrameWrong };
         const int code = zv_test::run_with_address_limit(uint64_t(1) << 30, [&] {
             QString error;
