@@ -98,12 +98,13 @@ long long FramePrefetcher::decoded() const
 }
 
 // Frames after the current one that the window holds: ahead_, fewer when
-// frames of the largest size seen would pass ahead_bytes_.
+// frames of the largest size seen would pass ahead_bytes_, but at least one:
+// playback moves on only to a frame decoded already.
 int FramePrefetcher::frames_ahead() const
 {
-    if (largest_frame_ == 0)
+    if (largest_frame_ == 0 || ahead_ == 0)
         return ahead_;
-    return int(std::min<size_t>(size_t(ahead_), ahead_bytes_ / largest_frame_));
+    return int(std::clamp<size_t>(ahead_bytes_ / largest_frame_, 1, size_t(ahead_)));
 }
 
 // Frames first_ .. first_ + frames_ahead(), wrapped past the last one or cut there.

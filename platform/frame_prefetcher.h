@@ -19,8 +19,8 @@ namespace zv {
 
 // Bytes of decoded frames held after the current one: three frames of a
 // 1920 x 1080 colour clip (6 MB each) or two of 4K UHD (25 MB each) fit, so
-// playback keeps its lead there, while frames larger still are read one at a
-// time and four viewports playing hold a few hundred megabytes at most.
+// playback keeps its lead there, while of larger frames one is read ahead,
+// so what a viewport holds stays near this figure up to the largest frame.
 inline constexpr size_t kFramesAheadBytes = size_t(64) << 20;
 
 class FramePrefetcher {
@@ -29,7 +29,7 @@ public:
     // window has been decoded (also when it could not be: it is null then).
     // The window holds the current frame and at most `ahead` frames after
     // it, as many as ahead_bytes hold at the size of the largest frame
-    // decoded so far.
+    // decoded so far, and one at least.
     FramePrefetcher(std::unique_ptr<FrameSource> source, std::function<void(int)> ready, int ahead = 3,
                     size_t ahead_bytes = kFramesAheadBytes);
     // Waits for the frame being decoded, if any; the source is let go on

@@ -485,11 +485,13 @@ private slots:
 
     // The frames read ahead of the play position are counted in bytes: of
     // frames of 40 MB, one after the current one is held, not three; of
-    // small frames, three.
+    // small frames, three; of frames larger than the budget still one, so
+    // that playing goes on.
     void read_ahead_counts_bytes_data()
     {
         QTest::addColumn<qulonglong>("frame_bytes");
         QTest::addColumn<int>("held");
+        QTest::newRow("70 MB frames") << qulonglong(70) * 1024 * 1024 << 2;
         QTest::newRow("40 MB frames") << qulonglong(40) * 1024 * 1024 << 2;
         QTest::newRow("20 MB frames") << qulonglong(20) * 1024 * 1024 << 4;
         QTest::newRow("1 KB frames") << qulonglong(1024) << 4;
