@@ -500,6 +500,11 @@ void TForm1::Load_Folder(const QString& folder)
         finish_thumbnails(*this, writer);
         thumbnail_writer = nullptr;
         files_found = n;
+        // The test loads leave the last picture looked at in the first
+        // viewport. It is no entry's picture: the page load shows the first
+        // entry there, and a first entry that does not load leaves it empty.
+        Image1->SetBitmap(nullptr);
+        Image1->SetBitmapList({});
         Populate_Study_List();
     } catch (...) {
         zv::log_caught("folder import");

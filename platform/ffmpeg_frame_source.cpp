@@ -18,6 +18,7 @@ extern "C" {
 #include <cstring>
 #include <map>
 #include <thread>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -33,6 +34,53 @@ constexpr long long kMaxReads = 20000000;
 constexpr int kMaxReadErrors = 32;
 constexpr int kMaxSide = 16384;
 
+// Largest frame played: DCI 8K, 8192 x 4320, the largest picture cameras and
+// video encoders make. Every frame shown is converted to 24-bit colour (106 MB
+// at that size), the play control holds a few at once, and FFmpeg keeps its
+// own reference pictures beside them; a larger frame is no clip to play.
+constexpr int64_t kMaxClipFramePixels = int64_t(8192) * 4320;
+// Beyond 4K UHD (3840 x 2160) frames have to come with data for their size:
+// their colour bytes may be at most kMaxClipRatio times the compressed bytes
+// of the clip's largest picture, as the DICOM reader bounds a large
+// compressed frame. A real picture of that size compresses to a hundred
+// kilobytes and more (the largest one, also when the clip opens on a black
+// frame); a flat one, or a header that only claims the size, to a few, and
+// would still cost its full size in every copy.
+constexpr int64_t kLargeClipFramePixels = int64_t(3840) * 2160;
+constexpr int64_t kMaxClipRatio = 1024;
+constexpr int kClipBytesPerPixel = 3;
+
+// Why frames of width x height, the largest of them `compressed` bytes in
+// the file, are too large to play; empty when they are not. A compressed
+// size below 0 is not known yet.
+QString frame_size_refusal(int width, int height, int64_t compressed)
+{
+    const int64_t pixels = int64_t(std::max(width, 0)) * int64_t(std::max(height, 0));
+    if (width > kMaxSide || height > kMaxSide || pixels > kMaxClipFramePixels)
+        return QStringLiteral("The clip's frames are too large to play: %1 x %2 pixels").arg(width).arg(height);
+    if (pixels > kLargeClipFramePixels && compressed >= 0 && pixels * kClipBytesPerPixel > compressed * kMaxClipRatio)
+        return QStringLiteral("The clip's frames are too large for the data they come with: %1 x %2 pixels from "
+                              "%3 bytes")
+            .arg(width)
+            .arg(height)
+            .arg(compressed);
+    return {};
+}
+
+// A field FFmpeg types as an enumeration but fills from the stream as it
+// comes (MPEG's colour description is a free byte): read as a plain integer,
+// so a value outside the enumeration is an unknown value and not undefined
+// behaviour.
+template <typename E>
+int plain_value(const E& field)
+{
+    static_assert(std::is_enum_v<E>);
+    std::underlying_type_t<E> value;
+    static_assert(sizeof value == sizeof field);
+    std::memcpy(&value, &field, sizeof value);
+    return int(value);
+}
+
 struct FormatClose {
     void operator()(AVFormatContext* f) const { avformat_close_input(&f); }
 };
@@ -47,9 +95,6 @@ struct FrameFree {
 };
 struct SwsFree {
     void operator()(SwsContext* s) const { sws_freeContext(s); }
-};
-struct AvFree {
-    void operator()(uint8_t* p) const { av_free(p); }
 };
 using FormatPtr = std::unique_ptr<AVFormatContext, FormatClose>;
 using CodecPtr = std::unique_ptr<AVCodecContext, CodecFree>;
@@ -162,6 +207,7 @@ struct ClipFrameSource::Impl {
     std::vector<int> packet_of_frame;   // frame -> packet
     std::vector<int> frame_of_packet;   // packet -> frame, -1: shows none
     std::vector<int> key_packets;       // ascending
+    int64_t largest_packet = -1;        // bytes of the largest picture, -1 before they are counted
 
     // The decoding run: packets are fed from run_key on without a gap.
     bool running = false;
@@ -178,8 +224,9 @@ struct ClipFrameSource::Impl {
 
     std::unique_ptr<SwsContext, SwsFree> sws;
     int sws_format = -1, sws_width = 0, sws_height = 0, sws_space = -1, sws_range = -1;
-    std::unique_ptr<uint8_t, AvFree> scratch;
-    size_t scratch_size = 0;
+
+    // Why the clip's frames are too large to play, once that is known.
+    QString too_large;
 
     long long decoded = 0;
     long long repositioned = 0;
@@ -226,7 +273,14 @@ bool ClipFrameSource::Impl::open_input(QString* error)
         return false;
     }
     format.reset(ctx);
-    r = avformat_find_stream_info(ctx, nullptr);
+    // The decoders that look into the streams refuse pictures past the
+    // size limit instead of allocating them.
+    std::vector<AVDictionary*> stream_opts(ctx->nb_streams, nullptr);
+    for (AVDictionary*& d : stream_opts)
+        av_dict_set_int(&d, "max_pixels", kMaxClipFramePixels, 0);
+    r = avformat_find_stream_info(ctx, stream_opts.empty() ? nullptr : stream_opts.data());
+    for (AVDictionary*& d : stream_opts)
+        av_dict_free(&d);
     if (r < 0) {
         if (error)
             *error = QStringLiteral("The clip's streams cannot be read: %1").arg(av_error_text(r));
@@ -291,6 +345,11 @@ bool ClipFrameSource::Impl::open(QString* error)
     const AVStream* st = format->streams[index];
     stream_id = st->id;
     codec = st->codecpar->codec_id;
+    // The size the file declares, before anything is decoded.
+    if (QString why = frame_size_refusal(st->codecpar->width, st->codecpar->height, -1); !why.isEmpty()) {
+        too_large = why;
+        return fail(why);
+    }
     const AVCodec* found = avcodec_find_decoder(codec);
     if (!found) {
         char tag[AV_FOURCC_MAX_STRING_SIZE] = {};
@@ -307,6 +366,8 @@ bool ClipFrameSource::Impl::open(QString* error)
     const int slices = std::max(1, st->codecpar->height / 120);
     decoder->thread_count = std::min({int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)), slices});
     decoder->thread_type = FF_THREAD_SLICE;
+    // A picture past the limit is refused by the decoder before it takes memory.
+    decoder->max_pixels = kMaxClipFramePixels;
     if (const int r = avcodec_open2(decoder.get(), found, nullptr); r < 0)
         return fail(QStringLiteral("The clip's video decoder does not start: %1").arg(av_error_text(r)));
     const AVRational rate = av_guess_frame_rate(format.get(), const_cast<AVStream*>(st), nullptr);
@@ -319,6 +380,10 @@ bool ClipFrameSource::Impl::open(QString* error)
         return false;
     if (packets.empty())
         return fail(QStringLiteral("The clip holds no frames"));
+    if (QString why = frame_size_refusal(st->codecpar->width, st->codecpar->height, largest_packet); !why.isEmpty()) {
+        too_large = why;
+        return fail(why);
+    }
 
     // The showing order: as the packets come for a codec that never reorders
     // pictures; from the picture kinds for MPEG-1, MPEG-2 and MPEG-4 video;
@@ -335,7 +400,7 @@ bool ClipFrameSource::Impl::open(QString* error)
     } else if (kinds_known) {
         order_by_picture_kinds();
     } else if (!order_by_decoding()) {
-        return fail(QStringLiteral("The clip cannot be read again from its start"));
+        return fail(too_large.isEmpty() ? QStringLiteral("The clip cannot be read again from its start") : too_large);
     }
     if (packet_of_frame.empty())
         return fail(QStringLiteral("No frame of the clip decodes"));
@@ -367,6 +432,7 @@ bool ClipFrameSource::Impl::index_packets(QString* error)
         note.kind = picture_kind(codec, p->data, p->size);
         packet_by_end.emplace(note.end, int(packets.size()));
         packets.push_back(note);
+        largest_packet = std::max<int64_t>(largest_packet, note.size);
         av_packet_unref(p);
     }
     return true;
@@ -411,6 +477,9 @@ bool ClipFrameSource::Impl::order_by_decoding()
     auto collect = [&] {
         int r;
         while ((r = avcodec_receive_frame(decoder.get(), f)) == 0) {
+            // Pictures larger than the file declared stop the reading here.
+            if (too_large.isEmpty())
+                too_large = frame_size_refusal(f->width, f->height, largest_packet);
             const int64_t n = f->pts;
             if (n >= 0 && n < int64_t(packets.size()) && !shown[size_t(n)]) {
                 shown[size_t(n)] = 1;
@@ -422,6 +491,12 @@ bool ClipFrameSource::Impl::order_by_decoding()
         return r;
     };
     for (size_t guard = 0; guard < 2 * packets.size() + 16 && next_packet < int(packets.size()); ++guard) {
+        if (!too_large.isEmpty()) {
+            avcodec_flush_buffers(decoder.get());
+            drop_held();
+            running = false;
+            return false;
+        }
         if (!holding) {
             if (!read_picture_packet(p))
                 break;
@@ -446,7 +521,7 @@ bool ClipFrameSource::Impl::order_by_decoding()
     avcodec_flush_buffers(decoder.get());
     drop_held();
     running = false;
-    return true;
+    return too_large.isEmpty();
 }
 
 void ClipFrameSource::Impl::note_key_packets()
@@ -597,8 +672,9 @@ void ClipFrameSource::Impl::take_picture(const AVFrame* f, int k, BitmapPtr* res
     if (frame < run_floor || frame <= last_out)
         return;
     last_out = frame;
-    const size_t frame_bytes = size_t(f->width) * size_t(std::max(f->height, 1)) * 3;
-    const size_t keep = std::max<size_t>(2, options.cache_bytes / std::max<size_t>(frame_bytes, 1));
+    const size_t frame_bytes = size_t(std::max(f->width, 1)) * size_t(std::max(f->height, 1)) * kClipBytesPerPixel;
+    // Frames the cache has room for: none when a frame is larger than it.
+    const size_t keep = options.cache_bytes / frame_bytes;
     // Frames too far before the target would leave the cache at once.
     if (frame != k && (frame > k || size_t(k - frame) >= keep))
         return;
@@ -662,11 +738,16 @@ BitmapPtr ClipFrameSource::Impl::decode_until(int k)
 BitmapPtr ClipFrameSource::Impl::convert(const AVFrame* f)
 {
     const int w = f->width, h = f->height;
-    if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide)
+    if (w <= 0 || h <= 0)
         return nullptr;
+    // A picture larger than the file declared is refused as it would have been.
+    if (QString why = frame_size_refusal(w, h, largest_packet); !why.isEmpty()) {
+        too_large = why;
+        return nullptr;
+    }
     AVPixelFormat src = AVPixelFormat(f->format);
     // The full-range YUV kinds are their plain kinds at full range.
-    bool full_range = f->color_range == AVCOL_RANGE_JPEG;
+    bool full_range = plain_value(f->color_range) == AVCOL_RANGE_JPEG;
     switch (src) {
     case AV_PIX_FMT_YUVJ420P:
         src = AV_PIX_FMT_YUV420P;
@@ -698,7 +779,7 @@ BitmapPtr ClipFrameSource::Impl::convert(const AVFrame* f)
     const bool grey = !rgb_or_palette && desc->nb_components <= 2 && !(desc->flags & AV_PIX_FMT_FLAG_BAYER);
     const AVPixelFormat dst = grey ? AV_PIX_FMT_GRAY8 : AV_PIX_FMT_RGB24;
     const bool yuv = !rgb_or_palette && desc->nb_components >= 3;
-    const int declared = int(f->colorspace);
+    const int declared = plain_value(f->colorspace);
     const bool known_space = declared == SWS_CS_ITU709 || declared == SWS_CS_FCC || declared == SWS_CS_ITU601 ||
                              declared == SWS_CS_SMPTE170M || declared == SWS_CS_SMPTE240M || declared == SWS_CS_BT2020;
     const int space = known_space ? declared : SWS_CS_DEFAULT;
@@ -724,27 +805,23 @@ BitmapPtr ClipFrameSource::Impl::convert(const AVFrame* f)
 
     const int bpp = grey ? 1 : 3;
     const int row = w * bpp;
-    // The converter writes aligned rows; the bitmap's rows have no padding.
-    const int stride = (row + 63) & ~63;
-    const size_t need = size_t(stride) * size_t(h) + 64;
-    if (scratch_size < need) {
-        scratch.reset(static_cast<uint8_t*>(av_malloc(need)));
-        scratch_size = scratch ? need : 0;
-        if (!scratch)
-            return nullptr;
-    }
-    uint8_t* planes[4] = {scratch.get(), nullptr, nullptr, nullptr};
-    int strides[4] = {stride, 0, 0, 0};
-    if (sws_scale(ctx, f->data, f->linesize, 0, h, planes, strides) != h)
-        return nullptr;
+    // The converter writes straight into the bitmap, whose rows have no
+    // padding: no second copy of a frame is made. Its vector code may store
+    // a few bytes past the last row, so the bitmap has room for them while
+    // it writes.
+    constexpr size_t kConverterSlack = 64;
     auto b = std::make_shared<Bitmap>();
     b->format = grey ? Bitmap::Format::Gray8 : Bitmap::Format::Rgb24;
     b->width = w;
     b->height = h;
     b->bits_stored = 8;
-    b->data.resize(size_t(row) * size_t(h));
-    for (int y = 0; y < h; ++y)
-        std::memcpy(b->data.data() + size_t(y) * size_t(row), scratch.get() + size_t(y) * size_t(stride), size_t(row));
+    const size_t bytes = size_t(row) * size_t(h);
+    b->data.resize(bytes + kConverterSlack);
+    uint8_t* planes[4] = {b->data.data(), nullptr, nullptr, nullptr};
+    int strides[4] = {row, 0, 0, 0};
+    if (sws_scale(ctx, f->data, f->linesize, 0, h, planes, strides) != h)
+        return nullptr;
+    b->data.resize(bytes);
     return b;
 }
 
@@ -752,13 +829,15 @@ BitmapPtr ClipFrameSource::Impl::convert(const AVFrame* f)
 void ClipFrameSource::Impl::remember(int frame, BitmapPtr b, int centre)
 {
     auto bytes = [](const BitmapPtr& x) { return x ? x->data.size() : size_t(0); };
+    if (bytes(b) > options.cache_bytes)
+        return;  // handed out, not kept
     auto [it, added] = cache.emplace(frame, b);
     if (!added) {
         cached_bytes -= bytes(it->second);
         it->second = b;
     }
     cached_bytes += bytes(b);
-    while (cache.size() > 2 && cached_bytes > options.cache_bytes) {
+    while (!cache.empty() && cached_bytes > options.cache_bytes) {
         auto first = cache.begin();
         auto last = std::prev(cache.end());
         auto victim = (centre - first->first) >= (last->first - centre) ? first : last;
@@ -771,14 +850,27 @@ ClipFrameSource::ClipFrameSource() : d_(std::make_unique<Impl>()) {}
 ClipFrameSource::~ClipFrameSource() = default;
 
 std::unique_ptr<ClipFrameSource> ClipFrameSource::open(const QString& path, QString* error,
-                                                        const ClipSourceOptions& options)
+                                                        const ClipSourceOptions& options, bool* too_large)
 {
     std::unique_ptr<ClipFrameSource> source(new ClipFrameSource);
     source->d_->path = path;
     source->d_->options = options;
-    if (!source->d_->open(error))
+    const bool opened = source->d_->open(error);
+    if (too_large)
+        *too_large = !source->d_->too_large.isEmpty();
+    if (!opened)
         return nullptr;
     return source;
+}
+
+size_t ClipFrameSource::cached_bytes() const
+{
+    return d_->cached_bytes;
+}
+
+QString ClipFrameSource::too_large() const
+{
+    return d_->too_large;
 }
 
 int ClipFrameSource::frame_count() const

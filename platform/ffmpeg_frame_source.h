@@ -4,7 +4,9 @@
 // the key frames noted, so the frame count is exact at once and a seek
 // decodes forward from the key frame before it. Decoded frames near the
 // frame asked for last stay in a cache bounded in bytes, so stepping back is
-// cheap and memory does not grow with the frames played.
+// cheap and memory does not grow with the frames played. A clip whose frames
+// are too large to hold a few of, or larger than its data can describe, is
+// refused on opening, before a frame is decoded.
 #include "platform/frame_source.h"
 
 #include <cstddef>
@@ -17,8 +19,8 @@ namespace zv {
 bool is_clip_file_name(const QString& path);
 
 struct ClipSourceOptions {
-    // Bytes of decoded frames kept around the frame asked for last; two
-    // frames are kept whatever their size.
+    // Bytes of decoded frames kept around the frame asked for last; a frame
+    // larger than this is handed out and not kept.
     size_t cache_bytes = size_t(64) << 20;
     // Moves to a key frame through the demuxer's seek, checked by the
     // packets found there; false: always by reading again from the start
@@ -28,9 +30,11 @@ struct ClipSourceOptions {
 
 class ClipFrameSource : public FrameSource {
 public:
-    // Null with a reason when the file holds no video FFmpeg decodes, or no frame.
+    // Null with a reason when the file holds no video FFmpeg decodes, no
+    // frame, or frames too large to play; too_large, when given, tells the
+    // last apart.
     static std::unique_ptr<ClipFrameSource> open(const QString& path, QString* error = nullptr,
-                                                 const ClipSourceOptions& options = {});
+                                                 const ClipSourceOptions& options = {}, bool* too_large = nullptr);
     ~ClipFrameSource() override;
 
     int frame_count() const override;
@@ -48,6 +52,11 @@ public:
     long long rereadings() const;
     // The frame a decode for frame k starts from (a key frame, or frame 0).
     int start_frame_for(int k) const;
+    // Bytes of the decoded frames the cache holds now.
+    size_t cached_bytes() const;
+    // Why the clip's frames are too large to play, once a decoded frame has
+    // shown what the file did not declare; empty otherwise.
+    QString too_large() const;
 
 private:
     ClipFrameSource();

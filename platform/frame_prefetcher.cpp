@@ -7,9 +7,10 @@
 
 namespace zv {
 
-FramePrefetcher::FramePrefetcher(std::unique_ptr<FrameSource> source, std::function<void(int)> ready, int ahead)
+FramePrefetcher::FramePrefetcher(std::unique_ptr<FrameSource> source, std::function<void(int)> ready, int ahead,
+                                 size_t ahead_bytes)
     : source_(std::move(source)), ready_(std::move(ready)), count_(source_ ? std::max(0, source_->frame_count()) : 0),
-      ahead_(std::max(0, ahead))
+      ahead_(std::max(0, ahead)), ahead_bytes_(ahead_bytes)
 {
     if (count_ > 0)
         thread_ = std::thread([this] { run(); });
@@ -96,7 +97,17 @@ long long FramePrefetcher::decoded() const
     return decoded_;
 }
 
-// Frames first_ .. first_ + ahead_, wrapped past the last one or cut there.
+// Frames after the current one that the window holds: ahead_, fewer when
+// frames of the largest size seen would pass ahead_bytes_, but at least one:
+// playback moves on only to a frame decoded already.
+int FramePrefetcher::frames_ahead() const
+{
+    if (largest_frame_ == 0 || ahead_ == 0)
+        return ahead_;
+    return int(std::clamp<size_t>(ahead_bytes_ / largest_frame_, 1, size_t(ahead_)));
+}
+
+// Frames first_ .. first_ + frames_ahead(), wrapped past the last one or cut there.
 bool FramePrefetcher::in_window(int k) const
 {
     if (!placed_ || k < 0 || k >= count_)
@@ -107,14 +118,15 @@ bool FramePrefetcher::in_window(int k) const
             return false;
         offset += count_;
     }
-    return offset <= ahead_;
+    return offset <= frames_ahead();
 }
 
 int FramePrefetcher::next_missing() const
 {
     if (!placed_)
         return -1;
-    for (int i = 0; i <= ahead_; ++i) {
+    const int ahead = frames_ahead();
+    for (int i = 0; i <= ahead; ++i) {
         int k = first_ + i;
         if (k >= count_) {
             if (!wrap_)
@@ -156,6 +168,12 @@ void FramePrefetcher::run()
         guarded("FramePrefetcher: decoding a frame", [&] { frame = source_->frame(k); });
         lock.lock();
         ++decoded_;
+        // A larger frame than any before shortens the window: frames past
+        // it are let go.
+        if (frame && frame->data.size() > largest_frame_) {
+            largest_frame_ = frame->data.size();
+            prune();
+        }
         if (asked_ == k && !asked_done_) {
             asked_frame_ = frame;
             asked_done_ = true;

@@ -2,10 +2,13 @@
 // Decodes the frames of a source on a thread of its own, so that playing
 // never waits on a decoder on the user-interface thread: the frame the play
 // position stands on first, then the few after it in playing order. Only
-// those frames are kept, so memory does not grow with the frames played.
+// those frames are kept, so memory does not grow with the frames played; the
+// frames after the current one are counted in bytes too, so fewer large
+// frames are read ahead.
 #include "platform/frame_source.h"
 
 #include <condition_variable>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -14,11 +17,21 @@
 
 namespace zv {
 
+// Bytes of decoded frames held after the current one: three frames of a
+// 1920 x 1080 colour clip (6 MB each) or two of 4K UHD (25 MB each) fit, so
+// playback keeps its lead there, while of larger frames one is read ahead,
+// so what a viewport holds stays near this figure up to the largest frame.
+inline constexpr size_t kFramesAheadBytes = size_t(64) << 20;
+
 class FramePrefetcher {
 public:
     // ready(k) is called on the decoding thread each time frame k of the
     // window has been decoded (also when it could not be: it is null then).
-    FramePrefetcher(std::unique_ptr<FrameSource> source, std::function<void(int)> ready, int ahead = 3);
+    // The window holds the current frame and at most `ahead` frames after
+    // it, as many as ahead_bytes hold at the size of the largest frame
+    // decoded so far, and one at least.
+    FramePrefetcher(std::unique_ptr<FrameSource> source, std::function<void(int)> ready, int ahead = 3,
+                    size_t ahead_bytes = kFramesAheadBytes);
     // Waits for the frame being decoded, if any; the source is let go on
     // the decoding thread.
     ~FramePrefetcher();
@@ -57,12 +70,15 @@ private:
     bool in_window(int k) const;
     int next_missing() const;
     bool request_pending() const { return asked_ >= 0 && !asked_done_; }
+    int frames_ahead() const;
     void prune();
 
     std::unique_ptr<FrameSource> source_;
     std::function<void(int)> ready_;
     const int count_;
     const int ahead_;
+    const size_t ahead_bytes_;
+    size_t largest_frame_ = 0;  // bytes of the largest frame decoded so far
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;          // the decoding thread waits for work

@@ -66,6 +66,27 @@ inline bool make_grey_clip(const QString& out, const QStringList& codec_args, in
            QFile::exists(out);
 }
 
+// A clip of flat grey frames of any size, as x264 writes them: a picture of
+// any size compresses to almost nothing (six frames of 15360 x 15360 to
+// 82 KB with the preset "veryfast", to 700 KB with "ultrafast", which takes
+// less memory and time to write them). From frame detail_from on, when it is
+// given, the frames are noise, from a key frame there: a clip that opens on
+// a flat picture and goes on with real ones.
+inline bool make_flat_h264(const QString& out, int width, int height, int frames, const QString& preset, QString* log,
+                           int detail_from = -1)
+{
+    QString source = QStringLiteral("color=c=gray:s=%1x%2:r=25,format=yuv420p").arg(width).arg(height);
+    QStringList keys;
+    if (detail_from >= 0) {
+        source += QStringLiteral(",noise=alls=40:allf=t:enable='gte(n\\,%1)'").arg(detail_from);
+        keys = {"-g", QString::number(detail_from), "-keyint_min", QString::number(detail_from)};
+    }
+    return run_ffmpeg(QStringList{"-f", "lavfi", "-i", source, "-frames:v", QString::number(frames), "-c:v", "libx264",
+                                  "-preset", preset, "-tune", "zerolatency", "-threads", "1"} +
+                          keys + QStringList{out},
+                      {}, log);
+}
+
 // A multi-page TIFF of 8-bit grey pages, uncompressed: page k at clip_grey(k).
 // Page broken_page, when given, has its strip placed beyond the end of the file.
 inline bool write_grey_tiff(const QString& path, int pages, int width = 16, int height = 12, int broken_page = -1)

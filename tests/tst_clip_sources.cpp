@@ -7,6 +7,7 @@
 #include "platform/frame_prefetcher.h"
 #include "platform/frame_source.h"
 #include "platform/image_error.h"
+#include "tests/address_space_limit.h"
 #include "tests/clip_fixtures.h"
 #include "tests/fake_frame_source.h"
 
@@ -83,9 +84,53 @@ bool write_all(const QString& path, const QByteArray& bytes)
 zv::ClipSourceOptions small_cache()
 {
     zv::ClipSourceOptions o;
-    o.cache_bytes = 1;  // two frames: every other frame is found by decoding
+    o.cache_bytes = 1;  // no frame kept: every frame asked again is found by decoding
     return o;
 }
+
+// The offset of the matrix coefficients in an MPEG-2 stream's sequence
+// display extension that carries a colour description; -1 without one.
+int matrix_coefficients_at(const QByteArray& stream)
+{
+    for (int i = stream.indexOf(QByteArray("\0\0\1\xB5", 4)); i >= 0 && i + 7 < stream.size();
+         i = stream.indexOf(QByteArray("\0\0\1\xB5", 4), i + 4)) {
+        const uint8_t id = uint8_t(stream[i + 4]);
+        if ((id >> 4) == 2 && (id & 1))  // display extension, colour description present
+            return i + 7;                // after the primaries and the transfer
+    }
+    return -1;
+}
+
+// Frames of any size: frame k is `bytes` bytes of value k. Counts the frames
+// alive, so a test sees how many a reader holds.
+class LargeFrames : public zv::FrameSource {
+public:
+    LargeFrames(int count, size_t bytes, std::shared_ptr<std::atomic<int>> alive)
+        : count_(count), bytes_(bytes), alive_(std::move(alive))
+    {
+    }
+    int frame_count() const override { return count_; }
+    double frame_rate() const override { return 25.0; }
+    zv::BitmapPtr frame(int k) override
+    {
+        ++*alive_;
+        auto alive = alive_;
+        zv::BitmapPtr b(new zv::Bitmap, [alive](zv::Bitmap* p) {
+            --*alive;
+            delete p;
+        });
+        b->width = int(bytes_);
+        b->height = 1;
+        b->format = zv::Bitmap::Format::Gray8;
+        b->data.assign(bytes_, uint8_t(k));
+        return b;
+    }
+
+private:
+    int count_;
+    size_t bytes_;
+    std::shared_ptr<std::atomic<int>> alive_;
+};
 
 }  // namespace
 
@@ -323,6 +368,188 @@ private slots:
             }
         }
         QVERIFY2(clock.elapsed() < 30000, "bad input is dealt with in bounded time");
+    }
+
+    void oversized_frames_are_refused_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<QString>("preset");
+        QTest::addColumn<int>("detail_from");  // the first frame with detail; -1: all flat
+        QTest::addColumn<QString>("refusal");  // words of the reason; empty: the frames play
+        QTest::newRow("15360 x 15360, six frames") << 15360 << 15360 << "ultrafast" << -1 << "too large to play";
+        QTest::newRow("4096 x 4096, 4 KB a frame") << 4096 << 4096 << "veryfast" << -1 << "too large for the data";
+        QTest::newRow("4096 x 4096, 50 KB a frame") << 4096 << 4096 << "ultrafast" << -1 << "";
+        QTest::newRow("4096 x 4096, flat 4 KB first, then detail") << 4096 << 4096 << "veryfast" << 3 << "";
+        QTest::newRow("3840 x 2160, 2 KB a frame") << 3840 << 2160 << "veryfast" << -1 << "";
+        QTest::newRow("1920 x 1080") << 1920 << 1080 << "veryfast" << -1 << "";
+    }
+    // A clip whose frames are too large to hold, or claim a size their data
+    // cannot describe, is refused on opening with the reason, before a frame
+    // is decoded: in a process whose memory may grow by 1 GiB, as on a small
+    // machine. Clips up to 4K UHD play, every frame at its size, and larger
+    // ones whose pictures carry data for their size, also when the first
+    // picture is flat.
+    void oversized_frames_are_refused()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(QString, preset);
+        QFETCH(int, detail_from);
+        QFETCH(QString, refusal);
+        const QString file =
+            path(QStringLiteral("flat%1x%2%3%4.avi").arg(width).arg(height).arg(preset).arg(detail_from));
+        QString log;
+        QVERIFY2(zv_test::make_flat_h264(file, width, height, 6, preset, &log, detail_from), qPrintable(log));
+        enum : int { kRefused = 10, kRefusedOtherwise, kOpenedLarge, kPlays = 20, kFrameWrong };
+        const int code = zv_test::run_with_address_limit(uint64_t(1) << 30, [&] {
+            QString error;
+            bool too_large = false;
+            auto source = zv::ClipFrameSource::open(file, &error, {}, &too_large);
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            if (!source)
+                return refusal.isEmpty() || !too_large || !error.contains(refusal) ? int(kRefusedOtherwise)
+                                                                                    : int(kRefused);
+            if (too_large)
+                return int(kOpenedLarge);
+            for (int k = 0; k < source->frame_count(); ++k) {
+                const zv::BitmapPtr b = source->frame(k);
+                if (!b || b->width != width || b->height != height)
+                    return int(kFrameWrong);
+            }
+            return source->frame_count() == 6 ? int(kPlays) : int(kFrameWrong);
+        });
+        QCOMPARE(code, refusal.isEmpty() ? int(kPlays) : int(kRefused));
+    }
+
+    void rows_of_any_width_convert_whole_data()
+    {
+        QTest::addColumn<QStringList>("codec");
+        QTest::addColumn<int>("width");
+        QTest::newRow("33 x 17 colour, rows of 99 bytes") << QStringList{"-c:v", "ffv1", "-pix_fmt", "yuv444p"} << 33;
+        QTest::newRow("37 x 17 grey") << QStringList{"-c:v", "ffv1", "-pix_fmt", "gray"} << 37;
+        QTest::newRow("66 x 17 colour, rows of 198 bytes") << QStringList{"-c:v", "ffv1", "-pix_fmt", "yuv444p"} << 66;
+    }
+    // Frames are converted straight into bitmaps whose rows have no padding:
+    // every pixel of every row, the last one too, is the frame's own.
+    void rows_of_any_width_convert_whole()
+    {
+        QFETCH(QStringList, codec);
+        QFETCH(int, width);
+        const QString file = path(QStringLiteral("rows%1-%2.avi").arg(width).arg(codec.last()));
+        QString log;
+        QVERIFY2(zv_test::make_grey_clip(file, codec, 4, width, 17, &log), qPrintable(log));
+        auto source = zv::ClipFrameSource::open(file);
+        QVERIFY(source);
+        for (int k : {3, 0, 2, 1}) {
+            const zv::BitmapPtr b = source->frame(k);
+            QVERIFY(b);
+            QCOMPARE(b->width, width);
+            QCOMPARE(b->height, 17);
+            QCOMPARE(b->data.size(), size_t(width) * 17 * size_t(b->bytes_per_pixel()));
+            for (int y = 0; y < b->height; ++y)
+                for (int x = 0; x < b->width; ++x)
+                    QVERIFY2(std::abs(b->sample(x, y) - zv_test::clip_grey(k)) <= kGreyTolerance,
+                             qPrintable(QStringLiteral("frame %1, pixel %2,%3: %4").arg(k).arg(x).arg(y).arg(b->sample(x, y))));
+        }
+    }
+
+    // The cache holds no more bytes than it is given: a budget below two
+    // frames keeps one, and one below a frame keeps none; every frame is
+    // still itself.
+    void the_cache_counts_bytes_data()
+    {
+        QTest::addColumn<int>("budget");
+        QTest::addColumn<int>("frames_kept");  // at most
+        const int frame = zv_test::kClipWidth * zv_test::kClipHeight * 3;
+        QTest::newRow("one and a half frames") << frame * 3 / 2 << 1;
+        QTest::newRow("half a frame") << frame / 2 << 0;
+        QTest::newRow("ten frames") << frame * 10 << 10;
+    }
+    void the_cache_counts_bytes()
+    {
+        QFETCH(int, budget);
+        QFETCH(int, frames_kept);
+        zv::ClipSourceOptions options;
+        options.cache_bytes = size_t(budget);
+        auto source = zv::ClipFrameSource::open(path("mpeg4.avi"), nullptr, options);
+        QVERIFY(source);
+        const size_t frame = size_t(zv_test::kClipWidth) * zv_test::kClipHeight * 3;
+        size_t most = 0;
+        for (int k : {0, 1, 2, 3, 12, 11, 10, 29, 5, 4, 28}) {
+            QString why;
+            QVERIFY2(shows_frame(source->frame(k), k, &why), qPrintable(why));
+            QVERIFY2(source->cached_bytes() <= size_t(budget), qPrintable(QString::number(source->cached_bytes())));
+            most = std::max(most, source->cached_bytes());
+        }
+        QCOMPARE(most, frame * size_t(frames_kept));
+    }
+
+    // The frames read ahead of the play position are counted in bytes: of
+    // frames of 40 MB, one after the current one is held, not three; of
+    // small frames, three; of frames larger than the budget still one, so
+    // that playing goes on.
+    void read_ahead_counts_bytes_data()
+    {
+        QTest::addColumn<qulonglong>("frame_bytes");
+        QTest::addColumn<int>("held");
+        QTest::newRow("70 MB frames") << qulonglong(70) * 1024 * 1024 << 2;
+        QTest::newRow("40 MB frames") << qulonglong(40) * 1024 * 1024 << 2;
+        QTest::newRow("20 MB frames") << qulonglong(20) * 1024 * 1024 << 4;
+        QTest::newRow("1 KB frames") << qulonglong(1024) << 4;
+    }
+    void read_ahead_counts_bytes()
+    {
+        QFETCH(qulonglong, frame_bytes);
+        QFETCH(int, held);
+        auto alive = std::make_shared<std::atomic<int>>(0);
+        zv::FramePrefetcher frames(std::make_unique<LargeFrames>(12, size_t(frame_bytes), alive), nullptr, 3);
+        for (int k : {0, 1, 2, 5}) {
+            frames.set_window(k, false);
+            QVERIFY(frames.wait_for(k, 5000));
+            QTRY_VERIFY(frames.has(k + held - 1));
+            QTest::qWait(20);
+            QCOMPARE(alive->load(), held);
+            QVERIFY(!frames.has(k + held));
+        }
+    }
+
+    void colour_values_outside_ffmpegs_lists_data()
+    {
+        QTest::addColumn<int>("matrix");
+        QTest::newRow("matrix coefficients 62") << 62;
+        QTest::newRow("matrix coefficients 255") << 255;
+        QTest::newRow("matrix coefficients 1 (BT.709), as written") << 1;
+    }
+    // An MPEG-2 stream may declare any byte as its matrix coefficients;
+    // values FFmpeg has no name for are unknown ones: the frames show as
+    // with the default colours (no undefined behaviour on the way, which
+    // the sanitizer build of this test checks).
+    void colour_values_outside_ffmpegs_lists()
+    {
+        QFETCH(int, matrix);
+        const QString written = path("colour.mpv");
+        QString log;
+        QVERIFY2(zv_test::make_grey_clip(written,
+                                         {"-c:v", "mpeg2video", "-colorspace", "bt709", "-color_primaries", "bt709",
+                                          "-color_trc", "bt709", "-f", "mpeg2video"},
+                                         3, zv_test::kClipWidth, zv_test::kClipHeight, &log),
+                 qPrintable(log));
+        QByteArray bytes = read_all(written);
+        const int at = matrix_coefficients_at(bytes);
+        QVERIFY2(at > 0, "the stream carries a colour description");
+        QCOMPARE(int(uint8_t(bytes[at])), 1);
+        bytes[at] = char(matrix);
+        const QString file = path(QStringLiteral("colour%1.mpv").arg(matrix));
+        QVERIFY(write_all(file, bytes));
+        QString error;
+        auto source = zv::ClipFrameSource::open(file, &error);
+        QVERIFY2(source, qPrintable(error));
+        QCOMPARE(source->frame_count(), 3);
+        for (int k : {0, 1, 2, 0}) {
+            QString why;
+            QVERIFY2(shows_frame(source->frame(k), k, &why), qPrintable(why));
+        }
     }
 
     void picture_pages_data()

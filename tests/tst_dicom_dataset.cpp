@@ -3,6 +3,7 @@
 // frames in every transfer syntax, on pydicom's real files and on small files
 // the tests write with DCMTK.
 #include "platform/dicom_dataset.h"
+#include "tests/address_space_limit.h"
 #include "tests/dicom_fixtures.h"
 #include "tests/test_support.h"
 
@@ -158,34 +159,6 @@ QList<PixelCheck> parse_checks(const QString& text)
         out.append(c);
     }
     return out;
-}
-
-// Runs body in a child process whose address space may grow by headroom
-// bytes at most (what a small machine or a fuzzer's memory limit allows);
-// returns the child's exit code, or minus the signal that ended it.
-int run_with_address_limit(uint64_t headroom, const std::function<int()>& body)
-{
-    fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid < 0)
-        return -1000;
-    if (pid == 0) {
-        unsigned long long pages = 0;
-        if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-            if (std::fscanf(f, "%llu", &pages) != 1)
-                pages = 0;
-            std::fclose(f);
-        }
-        const rlim_t limit = rlim_t(pages * uint64_t(sysconf(_SC_PAGESIZE)) + headroom);
-        const rlimit r{limit, limit};
-        if (pages == 0 || setrlimit(RLIMIT_AS, &r) != 0)
-            _exit(254);
-        _exit(body());
-    }
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid)
-        return -1001;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
 }
 
 // A status as a child's exit code.
@@ -2216,7 +2189,7 @@ void TstDicomDataSet::deflatedLengthBeyondData()
     }
 
     // 256 MiB of room: enough for reading, not for the claim.
-    const int code = run_with_address_limit(uint64_t(256) << 20, [&] {
+    const int code = zv_test::run_with_address_limit(uint64_t(256) << 20, [&] {
         DicomDataSet ds;
         return exit_code(ds.LoadDS(path));
     });

@@ -13,6 +13,7 @@
 #include "tests/grey_dicom_fixture.h"
 #include "tests/thumbnail_reference.h"
 #include "tests/viewer_test_form.h"
+#include "tests/clip_fixtures.h"
 
 #include <dcmtk/dcmdata/dcdatset.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
@@ -20,6 +21,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QDir>
+#include <QDirIterator>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -181,6 +183,58 @@ private slots:
         QCOMPARE(v.f().fcTreeView1->topLevelItemCount(), 2);
         QVERIFY(v.f().found_files.isEmpty());
         QVERIFY(!v.f().import_running);
+    }
+
+    // A clip that does not decode, met before a picture in a folder: the
+    // tree and the strip stand on the clip's entry, and the first viewport
+    // shows nothing, not the picture the import looked at last; the
+    // picture's own entry shows it.
+    void clip_that_does_not_decode_met_first_in_a_folder()
+    {
+        ImportViewer v;
+        QString log;
+        const QString whole = v.env->root() + "/whole.avi";
+        QVERIFY2(zv_test::make_grey_clip(whole, {"-c:v", "mjpeg", "-q:v", "2"}, 10, zv_test::kClipWidth,
+                                         zv_test::kClipHeight, &log),
+                 qPrintable(log));
+        const QByteArray bytes = zv_test::read_bytes(whole);
+        const int frames_at = bytes.indexOf("movi");
+        QVERIFY(frames_at > 0);
+        QImage pic(8, 8, QImage::Format_RGB32);
+        pic.fill(Qt::blue);
+        // The search reports files in the file system's order: names are
+        // tried until it meets the clip first.
+        const QString dir = v.env->root() + "/clip-first";
+        QString clip;
+        for (int attempt = 0; attempt < 64 && clip.isEmpty(); ++attempt) {
+            QDir(dir).removeRecursively();
+            QDir().mkpath(dir);
+            const QString avi = dir + QStringLiteral("/scan%1.avi").arg(attempt);
+            QVERIFY(zv_test::write_bytes(avi, bytes.left(frames_at + 4)));  // the header, no frame
+            QVERIFY(pic.save(dir + QStringLiteral("/photo%1.png").arg(attempt)));
+            QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                            QDirIterator::Subdirectories);
+            if (it.hasNext() && it.next() == avi)
+                clip = avi;
+        }
+        QVERIFY2(!clip.isEmpty(), "no names that the search meets in the order wanted");
+
+        v.f().Load_Folder(dir);
+
+        QCOMPARE(v.images_catalogued(), 2);
+        QCOMPARE(patient_records[0].patient_name, QStringLiteral("Anonymous 0"));
+        QCOMPARE(v.f().current_patient, 0);
+        QCOMPARE(v.f().ImageEnMView1->count(), 1);
+        QCOMPARE(patient_records[0].studies[0].series[0].images[0].file_name, clip);
+        QVERIFY2(!v.image(0)->Bitmap(), "the first viewport shows a picture under the clip's entry");
+        QVERIFY(v.f().image_forms.file_name[0].isEmpty());
+
+        // The picture's entry shows the picture.
+        v.f().Show_Tree_Node(v.f().fcTreeView1->topLevelItem(1));
+        v.f().Load_Page(true);
+        QVERIFY(v.image(0)->Bitmap());
+        QCOMPARE(v.image(0)->ImageWidth(), 8);
+        QCOMPARE(v.f().image_forms.file_name[0], patient_records[1].studies[0].series[0].images[0].file_name);
     }
 
     void folder_edge_cases()

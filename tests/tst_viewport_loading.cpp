@@ -1182,6 +1182,49 @@ private slots:
         f.Cine1->Pause();
     }
 
+    void clips_too_large_to_play_are_refused_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<QString>("preset");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("8704 x 4352") << 8704 << 4352 << "ultrafast" << "too large to play: 8704 x 4352 pixels";
+        QTest::newRow("4096 x 4096 from 4 KB a frame") << 4096 << 4096 << "veryfast"
+                                                       << "too large for the data they come with";
+    }
+    // A clip whose frames are too large to play is refused before anything
+    // of the viewport changes, with a message that says why.
+    void clips_too_large_to_play_are_refused()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(QString, preset);
+        QFETCH(QString, reason);
+        Viewer v;
+        TForm1& f = *v.form;
+        const QString clip = v.env->root() + "/large.avi";
+        QString log;
+        QVERIFY2(zv_test::make_flat_h264(clip, width, height, 2, preset, &log), qPrintable(log));
+        v.load(0, test_file("CT_small.dcm"));
+        const zv::BitmapPtr shown = v.image(0)->Bitmap();
+        QVERIFY(shown);
+        const QString text = f.image_forms.ww_wl_text[0];
+        const QString patient = global_dicom_var.patient_name;
+        v.messages.clear();
+
+        v.load_picture(0, clip);
+
+        QCOMPARE(v.messages.size(), 1);
+        QVERIFY2(v.messages[0].startsWith(QStringLiteral("Error Loading file\n")) && v.messages[0].contains(reason),
+                 qPrintable(v.messages[0]));
+        QCOMPARE(v.image(0)->Bitmap(), shown);
+        QCOMPARE(f.image_forms.file_name[0], test_file("CT_small.dcm"));
+        QCOMPARE(f.image_forms.ww_wl_text[0], text);
+        QCOMPARE(global_dicom_var.patient_name, patient);
+        QVERIFY(f.Cine1->SourceFile().isEmpty());
+        QVERIFY(!f.cine_playing);
+    }
+
     // A clip cut short plays the frames it holds, the count telling them.
     void a_cut_clip_plays_the_frames_it_holds()
     {

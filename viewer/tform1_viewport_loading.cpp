@@ -232,16 +232,22 @@ constexpr bool is_clip_kind(uint8_t kind)
 
 // A clip ready to play: its frames counted and its first frame decoded (it
 // stays in the source's cache for the play control). Null, the reason
-// logged, when it shows nothing.
-std::unique_ptr<zv::FrameSource> open_clip(const QString& path)
+// logged, when it shows nothing; too_large, when given, then receives why
+// its frames are too large to play, if that is the reason.
+std::unique_ptr<zv::FrameSource> open_clip(const QString& path, QString* too_large = nullptr)
 {
     zv::BusyCursor busy;
     QString error;
-    std::unique_ptr<zv::FrameSource> clip = zv::ClipFrameSource::open(path, &error);
-    if (clip && !clip->frame(0))
-        error = QStringLiteral("its first frame does not decode");
+    bool large = false;
+    std::unique_ptr<zv::ClipFrameSource> clip = zv::ClipFrameSource::open(path, &error, {}, &large);
+    if (clip && !clip->frame(0)) {
+        large = !clip->too_large().isEmpty();
+        error = large ? clip->too_large() : QStringLiteral("its first frame does not decode");
+    }
     if (!error.isEmpty()) {
         qWarning("clip %s: %s", qPrintable(path), qPrintable(error));
+        if (large && too_large)
+            *too_large = error;
         return nullptr;
     }
     return clip;
@@ -547,10 +553,13 @@ void TForm1::Load_Image_Into_Viewport(zv::ImageControl* image, zv::PlayControl* 
     // record of the file read last and the playing flag as they were.
     std::unique_ptr<zv::FrameSource> clip;
     if (is_clip_kind(Get_File_Kind(path))) {
-        clip = open_clip(path);
+        QString too_large;
+        clip = open_clip(path, &too_large);
         if (!clip) {
-            zv::DialogSeam::message_box(this, QMessageBox::Critical, QCoreApplication::applicationName(),
-                                        QStringLiteral("Error Loading file"));
+            // Frames too large to play are named, so the user knows the clip is not damaged.
+            const QString text = too_large.isEmpty() ? QStringLiteral("Error Loading file")
+                                                     : QStringLiteral("Error Loading file\n%1.").arg(too_large);
+            zv::DialogSeam::message_box(this, QMessageBox::Critical, QCoreApplication::applicationName(), text);
             return;
         }
     }
