@@ -11,6 +11,7 @@
 #include "platform/dicom_dataset.h"
 #include "platform/image_control.h"
 #include "platform/paths.h"
+#include "tests/file_size_limit.h"
 #include "tests/test_support.h"
 
 #include <QLabel>
@@ -755,15 +756,8 @@ private slots:
         }
         if (how == "full") {
             // Writes past 64 KiB fail as on a full disc, for the close only.
-            rlimit old_limit {};
-            QCOMPARE(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
-            const auto old_signal = std::signal(SIGXFSZ, SIG_IGN);
-            rlimit small = old_limit;
-            small.rlim_cur = 64 * 1024;
-            QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+            zv_test::FileSizeLimit full(64 * 1024);
             fx.form->close();
-            setrlimit(RLIMIT_FSIZE, &old_limit);
-            std::signal(SIGXFSZ, old_signal);
         } else if (how == "fifo") {
             // A close that waits for a writer on the FIFO is freed after a
             // while by one that writes nothing, so the test ends either way.
@@ -785,18 +779,9 @@ private slots:
         } else if (how == "zero") {
             // Copying from /dev/zero runs until the disc is full; here a
             // write past 1 MiB is caught instead, as a sign of that.
-            rlimit old_limit {};
-            QCOMPARE(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
-            static std::atomic<bool> wrote_past_limit;
-            wrote_past_limit = false;
-            const auto old_signal = std::signal(SIGXFSZ, [](int) { wrote_past_limit = true; });
-            rlimit small = old_limit;
-            small.rlim_cur = 1024 * 1024;
-            QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+            zv_test::FileSizeLimit limit(1024 * 1024);
             fx.form->close();
-            setrlimit(RLIMIT_FSIZE, &old_limit);
-            std::signal(SIGXFSZ, old_signal);
-            QVERIFY2(!wrote_past_limit, "the close copied from a device");
+            QVERIFY2(zv_test::FileSizeLimit::writes_past_limit() == 0, "the close copied from a device");
         } else {
             fx.form->close();
         }
