@@ -5,12 +5,15 @@
 // that owns it; this header only declares the form.
 #include "app/global.h"
 #include "catalogue/thumbnail_map.h"
+#include "output/avi_exports.h"
+#include "output/film_print_controller.h"
 #include "platform/action.h"
 #include "platform/image_control.h"
 #include "viewer/annotation_editor.h"
 #include "viewer/browse_steps.h"
 #include "viewer/mouse_engine.h"
 #include "viewer/read_ahead.h"
+#include "viewer/region_tool.h"
 #include "viewer/timage_forms.h"
 
 #include <QMainWindow>
@@ -393,10 +396,10 @@ public:
     // the annotation it was opened for. Whatever is about to change an object
     // list calls it first.
     void Commit_Annotation_Editor();
-    // The annotation the open editor writes into (its viewport is the editor's Tag).
-    zv::AnnotationTarget annotation_target;
-    // Commits the editor when the user turns to anything else while it is open.
-    QObject* annotation_leave_watch = nullptr;
+    // The text editor's own state: the annotation the open editor writes
+    // into (its viewport is the editor's Tag) and the watch that commits the
+    // editor when the user turns to anything else while it is open.
+    zv::AnnotationEditor annotation_editor;
     // The colour menu's picker, made at first use; it keeps the colour last chosen.
     QColorDialog* ColorDialog1 = nullptr;
     // The region tool's steps in the viewport's press, move and release, and
@@ -425,15 +428,9 @@ public:
     // The pointer's last position on the inset (x, y: inset client
     // coordinates) and on the viewport (x, y).
     std::array<int32_t, 4> region_rubber_rect{};
-    // The viewport whose inset is being dragged on (-1: none), and the
-    // inset's edges and rectangle when that drag began.
-    int region_drag_viewport = -1;
-    zv::KnownEdges region_drag_start;
-    // Shows a rectangle while it is dragged, over the viewport concerned.
-    QPointer<QRubberBand> region_rubber_band;
-    // Routes the mouse over a shown inset to its handlers and paints the
-    // insets over their viewports; made with the viewports.
-    std::unique_ptr<QObject> region_inset_watch;
+    // The region tool: its drag, its rubber band and the watch over the
+    // insets; made with the viewports.
+    std::unique_ptr<zv::RegionTool> region_tool;
     void Run_Cine();
     void Cine_Frame_Arrived(int k);
     void Set_Cine_Speed(double fps);
@@ -667,11 +664,9 @@ public:
     void Composite_Region_Inset(zv::ImageControl* viewport, zv::ImageDocument& scratch);
     // The name last chosen in the save dialog; the dialog shows it next time.
     QString save_dialog_file_name;
-    // AVI exports under way (one may start while another pumps events).
-    int32_t avi_exports_running = 0;
-    // Set when the window is closed during an AVI export: every export under
-    // way stops at its next frame, as a cancel does, and shows no message.
-    bool cancel_avi_exports = false;
+    // The AVI exports under way (one may start while another pumps events),
+    // and a close of the window that cancelled them and waits for their end.
+    zv::AviExports avi_exports;
     void print_addExecute(QObject* Sender);
     void print_deleteExecute(QObject* Sender);
     void print_page_1Execute(QObject* Sender);
@@ -696,11 +691,9 @@ public:
     void Print_Film_Direct();
     void Add_Page_To_Film_Composer(QLabel* picture);
     void Add_Page_To_Print_Job(QLabel* picture);
-    // The direct print under way off the user-interface thread (null when
-    // none), and its progress bar on the Print page.
-    zv::FilmPrintSession* film_print_session = nullptr;
-    QProgressBar* film_print_progress = nullptr;
-    QAction* film_print_progress_item = nullptr;
+    // The direct print under way off the user-interface thread and its
+    // progress bar on the Print page.
+    zv::FilmPrintController film_print{*this};
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -738,7 +731,6 @@ private:
     // The start-up file in the active viewport, framed as an import.
     void Load_Startup_File(zv::ImageControl* image, zv::PlayControl* cine, const QString& path);
     bool close_after_import_ = false;
-    bool close_after_export_ = false;
     std::unique_ptr<zv::ReadAhead> read_ahead_;
     // Watches the viewports' repaints for a read-ahead to drop; it goes
     // before the read-ahead and before the viewports it watches.

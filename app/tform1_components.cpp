@@ -103,8 +103,7 @@ TForm1::~TForm1()
 {
     // The text editor's watch filters every event of the application and
     // reports to this form: it goes first, before the form is half gone.
-    delete annotation_leave_watch;
-    annotation_leave_watch = nullptr;
+    annotation_editor.drop_watch();
     if (Form1 == this)
         Form1 = nullptr;
 }

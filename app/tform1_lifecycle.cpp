@@ -204,9 +204,7 @@ void TForm1::closeEvent(QCloseEvent* event)
     }
     // So is an AVI export, which leaves no file then; the window closes when
     // the export has ended, so that no process stays behind it.
-    if (avi_exports_running > 0) {
-        cancel_avi_exports = true;
-        close_after_export_ = true;
+    if (avi_exports.hold_close()) {
         event->ignore();
         return;
     }
@@ -214,8 +212,7 @@ void TForm1::closeEvent(QCloseEvent* event)
         closed_ = true;
         // A film print under way stops at once and reports nothing: the
         // process does not wait for a printer that does not answer.
-        if (film_print_session)
-            film_print_session->stop();
+        film_print.stop_for_close();
         FormClose(this);
     }
     event->accept();

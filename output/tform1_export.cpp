@@ -51,7 +51,7 @@ class ProgressLease {
 public:
     explicit ProgressLease(TForm1& form) : form_(form)
     {
-        if (form.avi_exports_running == 0) {
+        if (form.avi_exports.begin()) {
             // The main block makes it at start-up; a window made without one gets it here.
             if (!zentavue_task_form)
                 zentavue_task_form = new Tzentavue_task_form;
@@ -60,12 +60,11 @@ public:
             spare_ = std::make_unique<Tzentavue_task_form>();
             dialog_ = spare_.get();
         }
-        ++form.avi_exports_running;
     }
     ~ProgressLease()
     {
         close();
-        --form_.avi_exports_running;
+        form_.avi_exports.end();
     }
     ProgressLease(const ProgressLease&) = delete;
     ProgressLease& operator=(const ProgressLease&) = delete;
@@ -80,7 +79,7 @@ public:
         dialog_->Task_Kind = Tzentavue_task_form::kAviConversion;
     }
     // The user closed the dialog, or the main window is closing.
-    bool cancelled() const { return !dialog_->isVisible() || form_.cancel_avi_exports; }
+    bool cancelled() const { return !dialog_->isVisible() || form_.avi_exports.cancelled(); }
     // Lets events through, then shows step value with its status line; false
     // once the export is cancelled.
     bool step(int value, const QString& text)
@@ -141,12 +140,12 @@ void convert_avi_with_progress(TForm1& f, ProgressLease& progress, const QString
         qWarning("AVI export to %s failed: %s", qPrintable(name), e.what());
         progress.close();
         // A box would hold up the closing window.
-        if (!f.cancel_avi_exports)
+        if (!f.avi_exports.cancelled())
             zv::show_error(&f, QString::fromLocal8Bit(e.what()));
         return;
     }
     progress.close();
-    if (result == zv::AviExportResult::written && !f.cancel_avi_exports)
+    if (result == zv::AviExportResult::written && !f.avi_exports.cancelled())
         show_information(f, zv::avi_finished_text(name));
 }
 
@@ -276,7 +275,7 @@ void export_cine_avi_file(TForm1& f, const QString& name, const CineShown& shown
         return;
     if (copy.result == zv::CineGrabResult::too_large) {
         progress.close();
-        if (!f.cancel_avi_exports)
+        if (!f.avi_exports.cancelled())
             zv::show_error(&f, zv::cine_too_large_text(n, copy.bytes));
         return;
     }
@@ -385,17 +384,15 @@ void TForm1::Save_file_ActExecute(QObject* /*Sender*/)
     } catch (const std::exception& e) {
         zv::log_caught("Save_file_ActExecute");
         busy.reset();
-        if (!cancel_avi_exports)
+        if (!avi_exports.cancelled())
             zv::show_error(this, QString::fromLocal8Bit(e.what()));
     }
     // The progress dialog goes, unless an AVI export still shows it.
-    if (avi_exports_running == 0 && zentavue_task_form && zentavue_task_form->isVisible())
+    if (avi_exports.running() == 0 && zentavue_task_form && zentavue_task_form->isVisible())
         zentavue_task_form->close();
     // The window was closed during the export: it closes now that none runs.
-    if (avi_exports_running == 0 && close_after_export_) {
-        close_after_export_ = false;
+    if (avi_exports.take_held_close())
         QMetaObject::invokeMethod(this, "close", Qt::QueuedConnection);
-    }
 }
 
 void TForm1::Save_to_Clipboard_ActExecute(QObject* /*Sender*/)

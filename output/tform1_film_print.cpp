@@ -4,6 +4,7 @@
 #include "app/global.h"
 #include "app/tform1.h"
 #include "output/film_composer.h"
+#include "output/film_print_controller.h"
 #include "output/film_print_job.h"
 #include "output/print_profile.h"
 #include "output/print_queue.h"
@@ -13,8 +14,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPixmap>
-#include <QProgressBar>
-#include <QToolBar>
 #include <stdexcept>
 
 namespace {
@@ -60,21 +59,6 @@ void reset_queue(TForm1& form)
     form.Show_Print_Count();
 }
 
-QProgressBar* progress_bar(TForm1& form)
-{
-    if (!form.film_print_progress) {
-        auto* bar = new QProgressBar(form.AdvToolBar8);
-        bar->setObjectName(QStringLiteral("film_print_progress"));
-        bar->setTextVisible(false);
-        bar->setMaximumWidth(120);
-        bar->setToolTip(QStringLiteral("Printing film"));
-        form.film_print_progress = bar;
-        form.film_print_progress_item = form.AdvToolBar8->addWidget(bar);
-        form.film_print_progress_item->setVisible(false);
-    }
-    return form.film_print_progress;
-}
-
 }  // namespace
 
 void TForm1::print_dicomExecute(QObject* /*Sender*/)
@@ -84,7 +68,7 @@ void TForm1::print_dicomExecute(QObject* /*Sender*/)
         return;
     }
     // One film at a time: the action stays disabled until the print under way ends.
-    if (film_print_session) {
+    if (film_print.busy()) {
         QApplication::beep();
         return;
     }
@@ -135,34 +119,7 @@ void TForm1::Print_Film_Direct()
         throw;
     }
 
-    // The session runs on a worker thread; the viewer stays usable and the
-    // result is reported when the printer is done.
-    auto* session = new zv::FilmPrintSession([](zv::EtPrintProgress p, void* u) { return Print_Job(p, u); }, this);
-    film_print_session = session;
-    QProgressBar* bar = progress_bar(*this);
-    bar->setRange(0, 0);
-    film_print_progress_item->setVisible(true);
-    print_dicom->setEnabled(false);
-    connect(session, &zv::FilmPrintSession::progress, this, [bar](int done, int total) {
-        bar->setRange(0, total);
-        bar->setValue(done);
-    });
-    connect(session, &zv::FilmPrintSession::finished, this, [this, session](int result) {
-        film_print_progress_item->setVisible(false);
-        const zv::FilmPrintMessage m = zv::film_print_message(result);
-        // A closing window stopped the print; a box would keep it from closing.
-        if (closed_)
-            qWarning("film print ended while the window closed: %s", qPrintable(m.text));
-        else
-            show_message(this, m.error, m.text);
-        Delete_Print_Job();
-        Free_Print_Job_Pictures();
-        QApplication::beep();
-        session->deleteLater();
-        film_print_session = nullptr;
-        print_dicom->setEnabled(true);
-    });
-    session->start();
+    film_print.start();
 }
 
 void TForm1::Add_Page_To_Film_Composer(QLabel* picture)

@@ -747,7 +747,7 @@ private slots:
         QCOMPARE(folder_entries(folder), existing ? QStringList{"loop.avi"} : QStringList());
         if (existing)
             QCOMPARE(zv_test::read_bytes(avi), before);
-        QCOMPARE(f.avi_exports_running, 0);
+        QCOMPARE(f.avi_exports.running(), 0);
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
     }
 
@@ -768,7 +768,7 @@ private slots:
         f.Save_file_ActExecute(f.Save_file_Act);
         QVERIFY2(v.messages.isEmpty(), qPrintable(v.messages.join('|')));
         QCOMPARE(folder_entries(folder), QStringList());
-        QCOMPARE(f.avi_exports_running, 0);
+        QCOMPARE(f.avi_exports.running(), 0);
         QVERIFY(!zentavue_task_form->isVisible());
         QTRY_VERIFY(!f.isVisible());
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
@@ -863,7 +863,7 @@ private slots:
         const QList<QImage> inverted = decode_frames(second, QSize(kWidth, kHeight));
         QCOMPARE(inverted.size(), 6);
         QCOMPARE(qGray(inverted[0].pixel(0, 0)), 255 - qGray(want[0].pixel(0, 0)));
-        QCOMPARE(f.avi_exports_running, 0);
+        QCOMPARE(f.avi_exports.running(), 0);
     }
 
     // The clipboard holds the current frame as the file export writes it,
@@ -1217,7 +1217,7 @@ private slots:
         QVERIFY2(v.messages.isEmpty(), qPrintable(v.messages.join('|')));
         QCOMPARE(folder_entries(folder), QStringList());
         QVERIFY(!zentavue_task_form->isVisible());
-        QCOMPARE(f.avi_exports_running, 0);
+        QCOMPARE(f.avi_exports.running(), 0);
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
         QCOMPARE(f.viewport_cine(0)->CurrentFramePosition(), 0);
     }
@@ -1274,7 +1274,7 @@ private slots:
         const QList<QImage> other = decode_frames(second, size);
         QCOMPARE(other.size(), 12);
         QVERIFY(differing_pixels(other[0], want[0]) > 0);
-        QCOMPARE(f.avi_exports_running, 0);
+        QCOMPARE(f.avi_exports.running(), 0);
     }
 
     // A single frame loaded after a cine ends the cine there: the dialog

@@ -207,7 +207,7 @@ int close_during_film_print(int argc, char** argv)
             print_preview = false;
             f.print_dicomExecute(nullptr);
             QTimer::singleShot(500, &f, [&f, say] {
-                say(f.film_print_session ? "closing" : "not printing");
+                say(f.film_print.session() ? "closing" : "not printing");
                 f.close();
             });
         });
@@ -254,9 +254,9 @@ class TestFilmPrint : public QObject {
         if (handler_ms)
             *handler_ms = t.elapsed();
         QDeadlineTimer deadline(kPrintWaitMs);
-        while (vf->f().film_print_session && !deadline.hasExpired())
+        while (vf->f().film_print.session() && !deadline.hasExpired())
             QTest::qWait(20);
-        return vf->f().film_print_session == nullptr;
+        return vf->f().film_print.session() == nullptr;
     }
 
     void check_queue_emptied()
@@ -594,21 +594,21 @@ void TestFilmPrint::silent_printer_leaves_the_viewer_responsive()
     // While the printer keeps silent: the queue is already emptied, the bar
     // shows, the action waits, a second start is refused quietly.
     check_queue_emptied();
-    QVERIFY(vf->f().film_print_session);
-    QVERIFY(vf->f().film_print_progress_item->isVisible());
+    QVERIFY(vf->f().film_print.session());
+    QVERIFY(vf->f().film_print.progress_item()->isVisible());
     QVERIFY(!vf->f().print_dicom->isEnabled());
     QTest::qWait(500);
     QVERIFY(vf->messages.isEmpty());
 
     QDeadlineTimer deadline(kPrintWaitMs);
-    while (vf->f().film_print_session && !deadline.hasExpired())
+    while (vf->f().film_print.session() && !deadline.hasExpired())
         QTest::qWait(20);
-    QVERIFY(!vf->f().film_print_session);
+    QVERIFY(!vf->f().film_print.session());
     QCOMPARE(vf->messages, QStringList{"Film Association Error"});
     // The event loop ran all along: about one tick per 50 ms.
     QVERIFY2(ticks >= int(t.elapsed() / 50 / 2), qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(ticks).arg(t.elapsed())));
     QVERIFY(t.elapsed() < (kAcseTimeout + kDimseTimeout) * 1000 + 2000);
-    QVERIFY(!vf->f().film_print_progress_item->isVisible());
+    QVERIFY(!vf->f().film_print.progress_item()->isVisible());
     QVERIFY(vf->f().print_dicom->isEnabled());
 }
 
@@ -724,7 +724,7 @@ void TestFilmPrint::refusals_keep_the_queue()
     QCOMPARE(vf->messages, QStringList{message});
     QCOMPARE(int(stored_images_count), stored);
     QCOMPARE(vf->f().p_index->text(), QString::number(stored));
-    QVERIFY(!vf->f().film_print_session);
+    QVERIFY(!vf->f().film_print.session());
     QTest::qWait(100);
     QCOMPARE(printer.associations(), 0);
     vf->f().cine_playing = false;
@@ -738,7 +738,7 @@ void TestFilmPrint::deleted_page_file()
     vf->f().print_dicomExecute(nullptr);
     QCOMPARE(vf->messages, QStringList{kErrorOccured});
     check_queue_emptied();
-    QVERIFY(!vf->f().film_print_session);
+    QVERIFY(!vf->f().film_print.session());
     QCOMPARE(Current_Print_Job, 0);
     QTest::qWait(100);
     QCOMPARE(printer.associations(), 0);
@@ -780,7 +780,7 @@ void TestFilmPrint::film_composer_shows_and_prints()
     vf->f().print_dicomExecute(nullptr);
     QVERIFY(vf->messages.isEmpty());
     check_queue_emptied();
-    QVERIFY(!vf->f().film_print_session);
+    QVERIFY(!vf->f().film_print.session());
 
     zv::FilmComposer* composer = zv::FilmComposer::instance();
     QVERIFY(composer);

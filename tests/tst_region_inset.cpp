@@ -3,7 +3,8 @@
 // and the drag steps; a click at 150 % that must not move the inset; the
 // inset's own window from a right drag on a 12-bit picture (against the
 // window arithmetic done here) and the brightness/contrast bounds of 8-bit
-// and colour insets; and where the inset is painted, on screen and burnt.
+// and colour insets; where the inset is painted, on screen and burnt; and
+// how long a drag on an inset holds its viewport.
 #include "platform/image_document.h"
 #include "tests/bitmap_fixtures.h"
 #include "viewer/region_inset.h"
@@ -137,6 +138,36 @@ private slots:
         RegionEdges grown = edges;
         grown.right += 9;  // 29 / 1.5 = 19.3
         QCOMPARE(zv::region_crop(view, grown, known).bitmap_rect(), QRect(3, 3, 16, 10));
+    }
+
+    // A drag on an inset holds its viewport from the press until every
+    // button is up: a release with another button held goes on with it; a
+    // right press takes the viewport and keeps the start a left press took;
+    // ending the tool ends any drag.
+    void drag_holds_its_viewport()
+    {
+        const zv::KnownEdges start{RegionEdges{10, 40, 20, 50}, QRect(5, 10, 15, 15)};
+        zv::RegionDrag drag;
+        QVERIFY(!drag.on(0));
+        QVERIFY(!drag.on(-1));
+
+        drag.begin_left(2, start);
+        QVERIFY(drag.on(2));
+        QVERIFY(!drag.on(0));
+        QCOMPARE(drag.start().client, start.client);
+        QCOMPARE(drag.start().bitmap, start.bitmap);
+
+        drag.release(true);  // the right button still held
+        QVERIFY(drag.on(2));
+        drag.release(false);
+        QVERIFY(!drag.on(2));
+        QCOMPARE(drag.viewport(), -1);
+
+        drag.begin(3);  // a right press
+        QVERIFY(drag.on(3));
+        QCOMPARE(drag.start().bitmap, start.bitmap);
+        drag.end();
+        QVERIFY(!drag.on(3));
     }
 
     void grab_zones_data()

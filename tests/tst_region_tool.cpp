@@ -116,11 +116,11 @@ private slots:
 
         QTest::mousePress(im, Qt::LeftButton, Qt::NoModifier, from);
         QTest::mouseMove(im, (from + to) / 2);
-        QVERIFY(f.region_rubber_band && f.region_rubber_band->isVisible());
+        QVERIFY(f.region_tool->rubber_band() && f.region_tool->rubber_band()->isVisible());
         QTest::mouseMove(im, to);
-        QCOMPARE(f.region_rubber_band->geometry(), QRect(c0, c1 - QPoint(1, 1)));
+        QCOMPARE(f.region_tool->rubber_band()->geometry(), QRect(c0, c1 - QPoint(1, 1)));
         QTest::mouseRelease(im, Qt::LeftButton, Qt::NoModifier, to);
-        QVERIFY(!f.region_rubber_band->isVisible());
+        QVERIFY(!f.region_tool->rubber_band()->isVisible());
 
         const zv::RegionInset& inset = f.image_forms.region[0];
         QVERIFY(inset.shown());
@@ -297,7 +297,7 @@ private slots:
         const zv::BitmapPtr cut = inset.document()->Bitmap();
         const QRgb first = zv_test::rgb_at(*cut, 0, 0);
         QCOMPARE(QPoint(qRed(first), qGreen(first)), QPoint(20, 16));
-        QVERIFY(!f.region_rubber_band->isVisible());
+        QVERIFY(!f.region_tool->rubber_band()->isVisible());
 
         s = inset_on_screen(f, 0);
         drag(im, Qt::LeftButton, s.topLeft() + QPoint(2, 2), {QPoint(-10, -6)});

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace zv {
 
@@ -88,6 +89,17 @@ int32_t find_annotation(const DrawingObjectList& list, const AnnotationTarget& t
         if (target.matches(list[i]))
             return i;
     return -1;
+}
+
+std::optional<int> AnnotationEditor::commit(std::array<DrawingObjectList, 4>& lists, const QString& text)
+{
+    if (!is_open())
+        return std::nullopt;
+    const AnnotationTarget target = std::exchange(target_, AnnotationTarget{});
+    DrawingObjectList& list = lists[size_t(target.viewport & 3)];
+    if (const int32_t index = find_annotation(list, target); index >= 0)
+        store_annotation_text(list[index], text);
+    return target.viewport;
 }
 
 }  // namespace zv

@@ -6,9 +6,12 @@
 #include "platform/view_transform.h"
 #include "viewer/drawing_objects.h"
 
+#include <QObject>
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <array>
+#include <memory>
 #include <optional>
 
 namespace zv {
@@ -55,5 +58,30 @@ struct AnnotationTarget {
 // The index of the target's annotation in list: its own index when it is
 // still there, else the first annotation that matches it; -1 when it is gone.
 int32_t find_annotation(const DrawingObjectList& list, const AnnotationTarget& target);
+
+// The text editor's own state: the annotation it is open for, and the watch
+// that leaves it when the user turns to anything else (made by the window at
+// the first opening, kept for the rest of the run).
+class AnnotationEditor {
+public:
+    bool is_open() const { return target_.viewport >= 0; }
+    const AnnotationTarget& target() const { return target_; }
+    // The editor opens for object index of viewport's list.
+    void open(int viewport, int32_t index, const TDrawing_Objects& o) { target_ = AnnotationTarget::of(viewport, index, o); }
+    // Closes the editor and writes text into the annotation it was open for,
+    // wherever that is now in its viewport's list of lists; when the
+    // annotation is gone the text goes with it. The editor is closed before
+    // anything is written, so whatever the writing sets off finds it closed.
+    // Returns the viewport it was open on; nothing when it was not open.
+    std::optional<int> commit(std::array<DrawingObjectList, 4>& lists, const QString& text);
+
+    bool has_watch() const { return watch_ != nullptr; }
+    void set_watch(std::unique_ptr<QObject> watch) { watch_ = std::move(watch); }
+    void drop_watch() { watch_.reset(); }
+
+private:
+    AnnotationTarget target_;
+    std::unique_ptr<QObject> watch_;
+};
 
 }  // namespace zv

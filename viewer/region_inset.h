@@ -78,6 +78,34 @@ struct KnownEdges {
 RegionCrop region_crop(const ViewTransform& view, const RegionEdges& edges,
                        const std::optional<KnownEdges>& known = std::nullopt);
 
+// A drag on an inset: from the press on it until every button is up, the
+// mouse over its viewport belongs to the inset, wherever the pointer goes. A
+// left press also keeps where the inset stood, so that the edges the drag
+// leaves alone keep their bitmap edges at the release.
+class RegionDrag {
+public:
+    void begin(int viewport) { viewport_ = viewport; }
+    void begin_left(int viewport, const KnownEdges& start)
+    {
+        viewport_ = viewport;
+        start_ = start;
+    }
+    // A release with buttons still held goes on with the drag.
+    void release(bool buttons_held)
+    {
+        if (!buttons_held)
+            viewport_ = -1;
+    }
+    void end() { viewport_ = -1; }
+    bool on(int viewport) const { return viewport_ >= 0 && viewport == viewport_; }
+    int viewport() const { return viewport_; }
+    const KnownEdges& start() const { return start_; }
+
+private:
+    int viewport_ = -1;
+    KnownEdges start_;
+};
+
 // What a left press at p (inset client coordinates) on an inset of the given
 // size grabs: the top-left corner within 5 pixels of (0, 0), else the
 // bottom-right one within 5 pixels of (width, height), else the whole inset.

@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPlainTextEdit>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -29,12 +30,12 @@ namespace {
 // editor first, before that widget or action does its own work.
 class EditorLeaveWatch final : public QObject {
 public:
-    explicit EditorLeaveWatch(TForm1& form) : QObject(&form), form_(form) {}
+    explicit EditorLeaveWatch(TForm1& form) : form_(form) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (form_.annotation_target.viewport < 0)
+        if (!form_.annotation_editor.is_open())
             return false;
         switch (event->type()) {
         case QEvent::MouseButtonPress:
@@ -195,10 +196,11 @@ void TForm1::Text_Editor_Release(zv::ImageControl* viewport)
                 AnnMemo->setFocus(Qt::OtherFocusReason);
                 AnnMemo->selectAll();
                 text_edit_pending = false;
-                annotation_target = zv::AnnotationTarget::of(n, index, o);
-                if (!annotation_leave_watch) {
-                    annotation_leave_watch = new EditorLeaveWatch(*this);
-                    qApp->installEventFilter(annotation_leave_watch);
+                annotation_editor.open(n, index, o);
+                if (!annotation_editor.has_watch()) {
+                    auto watch = std::make_unique<EditorLeaveWatch>(*this);
+                    qApp->installEventFilter(watch.get());
+                    annotation_editor.set_watch(std::move(watch));
                 }
             }
         }
@@ -227,21 +229,15 @@ void TForm1::AnnMemoExit(QObject* /*Sender*/)
 
 void TForm1::Commit_Annotation_Editor()
 {
-    if (annotation_target.viewport < 0 || !AnnMemo)
+    if (!annotation_editor.is_open() || !AnnMemo)
         return;
-    // Closed before anything else: hiding the editor moves the focus, and the
-    // editor's own exit must then find nothing left to do.
-    const zv::AnnotationTarget target = std::exchange(annotation_target, zv::AnnotationTarget{});
-    QVector<TDrawing_Objects>& list = drawing_objects[size_t(target.viewport & 3)];
-    // The annotation the editor was opened for, wherever it is now; when it is
-    // gone, the text goes with it rather than into another object.
-    const int32_t index = zv::find_annotation(list, target);
-    if (index >= 0)
-        zv::store_annotation_text(list[index], AnnMemo->toPlainText());
+    // The editor closes before anything else: hiding it moves the focus, and
+    // its own exit must then find nothing left to do.
+    const int viewport = annotation_editor.commit(drawing_objects, AnnMemo->toPlainText()).value_or(0) & 3;
     AnnMemo->hide();
-    if (zv::ImageControl* own = viewport_image(target.viewport & 3))
+    if (zv::ImageControl* own = viewport_image(viewport))
         own->RepaintAll();
-    if (target.viewport != (image_forms.active_image & 3))
+    if (viewport != (image_forms.active_image & 3))
         if (zv::ImageControl* active = viewport_image(image_forms.active_image & 3))
             active->RepaintAll();
     tool_mode = zv::tool::kSelect;
