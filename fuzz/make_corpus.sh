@@ -234,6 +234,36 @@ if [ -x "$out/fuzz_print_response" ]; then
     record_print '1,1' one
 fi
 [ -n "$(ls -A "$corpus/print")" ] || { echo "make_corpus: no print sessions recorded" >&2; exit 1; }
+# dcmprscp sends no event reports: the same greyscale sessions with printer
+# status reports (N-EVENT-REPORT) before the film session's answer, each
+# answered by the session before the next piece comes.
+/usr/bin/python3 - "$corpus/print" <<'PY'
+import struct, sys
+out = sys.argv[1]
+
+def element(group, elem, value):
+    return struct.pack("<HHI", group, elem, len(value)) + value
+
+def uid(text):
+    b = text.encode()
+    return b + b"\0" * (len(b) % 2)
+
+def event_report(message_id, event_type, pcid=1):
+    body = (element(0, 0x0002, uid("1.2.840.10008.5.1.1.16")) + element(0, 0x0100, struct.pack("<H", 0x0100)) +
+            element(0, 0x0110, struct.pack("<H", message_id)) + element(0, 0x0800, struct.pack("<H", 0x0101)) +
+            element(0, 0x1000, uid("1.2.840.10008.5.1.1.17")) + element(0, 0x1002, struct.pack("<H", event_type)))
+    command = element(0, 0x0000, struct.pack("<I", len(body))) + body
+    pdv = struct.pack(">I", len(command) + 2) + bytes([pcid, 0x03]) + command
+    return b"\x04\x00" + struct.pack(">I", len(pdv)) + pdv
+
+cut = b"#ZV#"
+seed = open(f"{out}/all_dcmprscp_01_0", "rb").read()
+job, pieces = seed[:1], seed[1:].split(cut)
+for n in (1, 3):
+    reports = [event_report(0x7000 + k, 1 + k % 3) for k in range(n)]
+    varied = pieces[:2] + reports + pieces[2:]
+    open(f"{out}/events_{n}_dcmprscp_01_0", "wb").write(job + cut.join(varied))
+PY
 
 for kind in dicom dicomdir pictures dib clips print; do
     echo "make_corpus: $kind $(find "$corpus/$kind" -type f | wc -l) seeds"
