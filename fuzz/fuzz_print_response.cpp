@@ -15,25 +15,22 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 
-#include <QFile>
-
-#include <arpa/inet.h>
-#include <netinet/tcp.h>
-#include <sys/syscall.h>
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cerrno>
-#include <chrono>
-#include <csignal>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
