@@ -42,12 +42,16 @@ seeds_of() {
     fuzz_dicomdir_reader) echo "$fuzz/corpus/dicomdir" ;;
     fuzz_picture_loader) echo "$fuzz/corpus/pictures" ;;
     fuzz_packed_dib) echo "$fuzz/corpus/dib" ;;
+    fuzz_clip_source) echo "$fuzz/corpus/clips" ;;
+    fuzz_print_response) echo "$fuzz/corpus/print" ;;
     *) echo "run_fuzz: unknown target $1" >&2; return 1 ;;
     esac
 }
 dict_of() {
     case $1 in
     fuzz_picture_loader | fuzz_packed_dib) echo "$here/picture.dict" ;;
+    fuzz_clip_source) echo "$here/clip.dict" ;;
+    fuzz_print_response) echo "$here/print.dict" ;;
     *) echo "$here/dicom.dict" ;;
     esac
 }
