@@ -10,6 +10,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/dataset_reader.h"
 #include "catalogue/file_kind.h"
+#include "catalogue/import_session.h"
 #include "catalogue/load_failure.h"
 #include "catalogue/thumbnail_writer.h"
 #include "platform/busy_cursor.h"
@@ -44,21 +45,6 @@ dicom_var empty_record()
     dv.series_number.clear();
     dv.frame_rate = 0.0;
     dv.pixel_spacing_row = dv.pixel_spacing_col = 0.0;
-    return dv;
-}
-
-// A picture file as an anonymous catalogue entry of its own.
-dicom_var picture_entry(const QString& index)
-{
-    dicom_var dv;
-    dv.patient_name = "Anonymous " + index;
-    dv.patient_id = index;
-    dv.study_instance_uid = index;
-    dv.study_id = QStringLiteral("0");
-    dv.series_instance_uid = QStringLiteral("0");
-    dv.series_number = QStringLiteral("0");
-    dv.modality = QStringLiteral("OT");
-    dv.instance_number = 0;
     return dv;
 }
 
@@ -175,22 +161,21 @@ constexpr int kMostThumbnailsWaiting = 256;
 // and goes back to where the file loop left it. A cancel stops the writing.
 void finish_thumbnails(TForm1& f, zv::ThumbnailWriter& writer)
 {
-    if (f.cancel_loading) {
+    zv::ImportSession& session = f.import_session;
+    if (session.cancelled()) {
         writer.cancel();
         return;
     }
     if (writer.backlog() == 0)
         return;
-    QProgressBar& gauge = *f.progress_gauge;
-    const int min = gauge.minimum(), max = gauge.maximum(), value = gauge.value();
-    gauge.setRange(0, writer.queued());
+    const zv::ImportProgress files = session.progress();
+    session.set_progress({0, writer.queued(), files.value});
     writer.wait([&] {
-        gauge.setValue(writer.finished());
+        session.set_progress_value(writer.finished());
         QCoreApplication::processEvents();
-        return !f.cancel_loading;
+        return !session.cancelled();
     });
-    gauge.setRange(min, max);
-    gauge.setValue(value);
+    session.set_progress(files);
 }
 
 }  // namespace
@@ -202,9 +187,8 @@ bool TForm1::Begin_Import()
     // One import at a time: a command arriving while one runs is refused, so
     // the running import keeps its file list and catalogue. Disc changes are
     // held back meanwhile and taken up when the import ends.
-    if (import_running)
+    if (!import_session.begin())
         return false;
-    import_running = true;
     if (CDEvents1)
         CDEvents1->hold();
     return true;
@@ -222,7 +206,7 @@ void TForm1::Prepare_Import_Views()
     Lock_Zoom_Pan_Adjustments_Act->setImageIndex(64);
     lock_window = false;
     Lock_Image_Window_or_Color_Adjustments_Act->setImageIndex(65);
-    cancel_loading = false;
+    import_session.clear_cancel();
     Cancel_Loading_Act->setEnabled(true);
     Clear_Study_Browser();
     // A file opened at start-up hid the strip; an import shows it again.
@@ -241,9 +225,7 @@ void TForm1::End_Import()
     fcTreeView1->setEnabled(true);
     ImageEnMView1->setEnabled(true);
     Cancel_Loading_Act->setEnabled(false);
-    import_running = false;
-    if (close_after_import_) {
-        close_after_import_ = false;
+    if (import_session.end()) {
         // The window closes: a disc change held back is not taken up.
         if (CDEvents1)
             CDEvents1->stop();
@@ -279,7 +261,7 @@ void TForm1::Load_DICOMDIR(const QString& path)
         Read_Dicomdir_Records(path, working);
         // The reader reports a file it cannot read itself; a directory read
         // whole that lists no image is told here.
-        const bool read_whole = QFileInfo(path).isFile() && Dicom1->IsLoaded() && !cancel_loading;
+        const bool read_whole = QFileInfo(path).isFile() && Dicom1->IsLoaded() && !import_session.cancelled();
         Make_Missing_Series_Thumbnails();
         Populate_Study_List();
         if (read_whole && patient_records.isEmpty())
@@ -300,7 +282,7 @@ void TForm1::Make_Missing_Series_Thumbnails()
     zv::ThumbnailWriter writer;
     const auto make = [this, &writer](const _Series_Record& series) -> QString {
         QCoreApplication::processEvents();
-        if (cancel_loading)
+        if (import_session.cancelled())
             return {};
         const _Image_Record* first = First_Image_Of_Series(series);
         if (!first || !QFileInfo(first->file_name).isFile())
@@ -359,7 +341,7 @@ void TForm1::CDEvents1AfterArrival(QObject* /*Sender*/, const QString& Drive)
     try {
         // A disc without a DICOMDIR (an audio CD, a data disc) changes nothing.
         const QString dicomdir = Find_Dicomdir(Drive);
-        if (dicomdir.isEmpty() || import_running)
+        if (dicomdir.isEmpty() || import_session.running())
             return;
         dicomdir_folder = Drive;
         Load_DICOMDIR(dicomdir);
@@ -372,7 +354,7 @@ void TForm1::CDEvents1AfterRemove(QObject* /*Sender*/, const QString& /*Drive*/)
 {
     // The watcher holds its reports while an import runs and makes them when
     // it ends; a removal does not empty the views under a running import.
-    if (import_running)
+    if (import_session.running())
         return;
     Reset_Viewport_Defaults();
     ImageEnMView1->clear();
@@ -386,7 +368,7 @@ void TForm1::CDEvents1AfterRemove(QObject* /*Sender*/, const QString& /*Drive*/)
 
 void TForm1::Cancel_Loading_ActExecute(QObject* /*Sender*/)
 {
-    cancel_loading = true;
+    import_session.cancel();
 }
 
 // ---- folder -------------------------------------------------------------------
@@ -402,7 +384,7 @@ void TForm1::EasyFileSearch1FileFound(QObject* /*Sender*/, const QString& FileNa
 {
     const QFileInfo fi(FileName);
     if (fi.exists() && !fi.isDir())
-        found_files.append(FileName);
+        import_session.found_files.append(FileName);
 }
 
 void TForm1::Load_Folder(const QString& folder)
@@ -423,7 +405,7 @@ void TForm1::Load_Folder(const QString& folder)
     const QString unreadable = zv::folder_unreadable_reason(folder);
     try {
         Reset_WW_WL_ActExecute(this);
-        found_files.clear();
+        import_session.found_files.clear();
         patient_records.clear();
         zv::BusyCursor busy;  // from the preparation to the end of the import
         Prepare_Import_Views();
@@ -438,7 +420,7 @@ void TForm1::Load_Folder(const QString& folder)
                 EasyFileSearch1FileFound(this, path);
             if (++pumped % 256 == 0) {
                 QCoreApplication::processEvents();
-                if (cancel_loading)
+                if (import_session.cancelled())
                     break;
             }
         }
@@ -446,29 +428,27 @@ void TForm1::Load_Folder(const QString& folder)
         // New series have their thumbnails made on a pool of threads while the
         // loop reads on; the import ends when every one is written.
         zv::ThumbnailWriter writer;
-        thumbnail_writer = &writer;
-        const auto no_writer = qScopeGuard([this] { thumbnail_writer = nullptr; });
+        import_session.thumbnail_writer = &writer;
+        const auto no_writer = qScopeGuard([this] { import_session.thumbnail_writer = nullptr; });
         // While the loop waits for the writer it serves events, so that
         // "Cancel Loading" and the window stay alive.
         const std::function<bool()> pump = [this] {
             QCoreApplication::processEvents();
-            return !cancel_loading;
+            return !import_session.cancelled();
         };
         StaleIconTidy tidy;
-        const int n = int(found_files.size());
-        progress_gauge->setMinimum(0);
-        progress_gauge->setMaximum(std::max(0, n - 1));
-        progress_gauge->setValue(0);
-        for (int i = 0; i < n && !cancel_loading; ++i) {
+        const int n = int(import_session.found_files.size());
+        import_session.set_progress(zv::folder_progress(n));
+        for (int i = 0; i < n && !import_session.cancelled(); ++i) {
             QCoreApplication::processEvents();
-            if (cancel_loading)
+            if (import_session.cancelled())
                 break;
-            const QString path = found_files[i];
+            const QString path = import_session.found_files[i];
             bool counted = true;
             try {
                 Dicom1->SetBitmap(nullptr);
-                const uint8_t kind = Get_File_Kind(path);
-                if (kind == 7) {
+                const zv::FolderFileStep step = zv::folder_file_step(Get_File_Kind(path));
+                if (step == zv::FolderFileStep::read_data_set) {
                     if (const zv::DicomStatus loaded = Dicom1->LoadDS(path); loaded == zv::DicomStatus::Success) {
                         tidy.before_read(writer, pump);
                         const int queued = writer.queued();
@@ -480,25 +460,25 @@ void TForm1::Load_Folder(const QString& folder)
                         counted = false;
                     }
                     Dicom1->ClearDataSet();
-                } else if (kind == 10 || kind == 11) {
-                    Add_To_Catalogue(picture_entry(QString::number(i)), path, QString());
+                } else if (step == zv::FolderFileStep::catalogue_clip) {
+                    Add_To_Catalogue(zv::picture_entry(QString::number(i)), path, QString());
                 } else if (Image1->Load(path, 0, 0, -1) == 1) {
-                    Add_To_Catalogue(picture_entry(QString::number(i)), path, QString());
+                    Add_To_Catalogue(zv::picture_entry(QString::number(i)), path, QString());
                 } else {
                     ++other_files;
                 }
             } catch (...) {
                 zv::log_caught(qPrintable("folder import, " + path));
             }
-            if (cancel_loading)
+            if (import_session.cancelled())
                 break;
             if (counted)
-                progress_gauge->setValue(i);
+                import_session.set_progress_value(i);
             if (writer.backlog() > kMostThumbnailsWaiting)
                 writer.wait_until_backlog(kMostThumbnailsWaiting, pump);
         }
         finish_thumbnails(*this, writer);
-        thumbnail_writer = nullptr;
+        import_session.thumbnail_writer = nullptr;
         files_found = n;
         // The test loads leave the last picture looked at in the first
         // viewport. It is no entry's picture: the page load shows the first
@@ -509,13 +489,13 @@ void TForm1::Load_Folder(const QString& folder)
     } catch (...) {
         zv::log_caught("folder import");
     }
-    found_files.clear();
+    import_session.found_files.clear();
     // An import that shows nothing says why, in one message with the files
     // that did not load; a cancelled one was stopped on purpose.
     if (!unreadable.isEmpty()) {
         zv::DialogSeam::message_box(this, QMessageBox::Critical, QCoreApplication::applicationName(),
                                     "Error reading folder [" + QDir::toNativeSeparators(folder) + "] " + unreadable);
-    } else if (patient_records.isEmpty() && !cancel_loading) {
+    } else if (patient_records.isEmpty() && !import_session.cancelled()) {
         QString text = nothing_found_message(folder, files_found, dicom_read, not_loaded.size(), other_files);
         if (!not_loaded.isEmpty())
             text += "\n" + stray_files_message(not_loaded);
@@ -558,9 +538,7 @@ void TForm1::Load_Single_File(const QString& path)
         zv::BusyCursor busy;  // from the preparation to the end of the import
         Prepare_Import_Views();
         Dicom1->EnableMethodErrors = false;
-        progress_gauge->setMinimum(0);
-        progress_gauge->setMaximum(1);
-        progress_gauge->setValue(1);
+        import_session.set_progress({0, 1, 1});
         QCoreApplication::processEvents();
         Dicom1->SetBitmap(nullptr);
         bool build = true;
@@ -578,7 +556,7 @@ void TForm1::Load_Single_File(const QString& path)
                 }
                 Dicom1->ClearDataSet();
             } else if (Image1->Load(path, 0, 0, -1) == 1) {
-                Add_To_Catalogue(picture_entry(QStringLiteral("1")), path, QString());
+                Add_To_Catalogue(zv::picture_entry(QStringLiteral("1")), path, QString());
             } else {
                 problem = "Error loading file [" + path + "] neither a DICOM file nor a picture that can be read";
             }
@@ -600,7 +578,7 @@ void TForm1::Load_Single_File(const QString& path)
 void TForm1::Open_Dicomdir_File(const QString& path)
 {
     // The images a directory lists lie below its own folder, wherever it is.
-    if (import_running)
+    if (import_session.running())
         return;
     dicomdir_folder = QFileInfo(path).absolutePath();
     Load_DICOMDIR(path);

@@ -383,7 +383,8 @@ void TForm1::Load_Dicom_Into_Viewport(zv::ImageControl* image, zv::PlayControl* 
     zv::DicomStatus loaded;
     // A file read ahead for this viewport comes with frame 0 decoded, as this
     // load would read and decode it. Not while a DICOMDIR walk holds Dicom1.
-    std::unique_ptr<zv::DicomDataSet> read_ahead = dicomdir_reading ? nullptr : Take_Read_Ahead(int(n), path);
+    std::unique_ptr<zv::DicomDataSet> read_ahead =
+        import_session.dicomdir_reading() ? nullptr : Take_Read_Ahead(int(n), path);
     const bool from_read_ahead = read_ahead && read_ahead->Bitmap();
     if (from_read_ahead) {
         Dicom1 = std::move(read_ahead);
@@ -558,7 +559,7 @@ void TForm1::Show_Dicom_Frames(zv::ImageControl* image, zv::PlayControl* cine, c
             // pumps events) the data set stays and the file is read again.
             QString error;
             std::unique_ptr<zv::FrameSource> source;
-            if (dicomdir_reading) {
+            if (import_session.dicomdir_reading()) {
                 source = zv::open_dicom_frame_source(path, &error);
             } else {
                 std::unique_ptr<zv::DicomDataSet> loaded = std::exchange(Dicom1, std::make_unique<zv::DicomDataSet>());
