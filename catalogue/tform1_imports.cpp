@@ -10,6 +10,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/dataset_reader.h"
 #include "catalogue/file_kind.h"
+#include "catalogue/folder_import_report.h"
 #include "catalogue/import_session.h"
 #include "catalogue/load_failure.h"
 #include "catalogue/thumbnail_writer.h"
@@ -48,63 +49,18 @@ dicom_var empty_record()
     return dv;
 }
 
-// How many files of a folder did not load at most are named in its message.
-constexpr int kStrayFilesNamed = 5;
-
-// A DICOM-kind file of a folder that did not load, and why.
-struct Stray_File {
-    QString path;
-    zv::DicomStatus status;
-};
-
-// The one message at the end of a folder import for the files that looked
-// like DICOM files and did not load, each named with its reason. A single
-// file keeps the message it would have had on its own.
-QString stray_files_message(const QVector<Stray_File>& files)
+// The message box of an import's message.
+QMessageBox::Icon message_icon(zv::ImportMessage::Icon icon)
 {
-    if (files.size() == 1)
-        return zv::dicom_load_failure_message(files.first().status, QDir::toNativeSeparators(files.first().path));
-    // Files that are simply no DICOM files share the heading; any other
-    // reason is given file by file.
-    const bool all_not_dicom = std::all_of(files.begin(), files.end(), [](const Stray_File& f) {
-        return f.status == zv::DicomStatus::NotDicom;
-    });
-    QString text = all_not_dicom ? QStringLiteral("Error loading %1 files, Not DICOM Files!").arg(files.size())
-                                 : QStringLiteral("Error loading %1 files:").arg(files.size());
-    for (const Stray_File& f : files.mid(0, kStrayFilesNamed)) {
-        text += "\n[" + QDir::toNativeSeparators(f.path) + "]";
-        if (!all_not_dicom)
-            text += " " + zv::dicom_failure_reason(f.status, f.path);
+    switch (icon) {
+    case zv::ImportMessage::Icon::information:
+        return QMessageBox::Information;
+    case zv::ImportMessage::Icon::critical:
+        return QMessageBox::Critical;
+    case zv::ImportMessage::Icon::none:
+        break;
     }
-    if (files.size() > kStrayFilesNamed)
-        text += QStringLiteral("\n... and %1 more").arg(files.size() - kStrayFilesNamed);
-    return text;
-}
-
-// "1 file", "3 files".
-QString count_of(qsizetype n, const QString& one, const QString& many)
-{
-    return QString::number(n) + " " + (n == 1 ? one : many);
-}
-
-// What a folder import that catalogued nothing found, and why nothing shows.
-QString nothing_found_message(const QString& folder, qsizetype files, qsizetype dicom_without_images,
-                              qsizetype stray, qsizetype other)
-{
-    const QString where = "[" + QDir::toNativeSeparators(folder) + "]";
-    if (files == 0)
-        return "Nothing to show: the folder " + where + " holds no files";
-    QStringList found;
-    if (dicom_without_images > 0)
-        found << count_of(dicom_without_images, QStringLiteral("DICOM file without images"),
-                          QStringLiteral("DICOM files without images"));
-    if (stray > 0)
-        found << count_of(stray, QStringLiteral("file that does not load as a DICOM file"),
-                          QStringLiteral("files that do not load as DICOM files"));
-    if (other > 0)
-        found << count_of(other, QStringLiteral("file that is neither a DICOM file nor a picture"),
-                          QStringLiteral("files that are neither DICOM files nor pictures"));
-    return "Nothing to show from the folder " + where + ": it holds " + found.join(QStringLiteral(", ")) + ".";
+    return QMessageBox::NoIcon;
 }
 
 // Every data set an import catalogues first clears the DICOMDIR icons an
@@ -397,12 +353,10 @@ void TForm1::Load_Folder(const QString& folder)
     }
     if (!Begin_Import())
         return;
-    // DICOM-kind files that did not load: named once, at the end, not one
-    // message per file.
-    QVector<Stray_File> not_loaded;
-    // What the folder held when nothing of it could be shown.
-    qsizetype dicom_read = 0, other_files = 0, files_found = 0;
-    const QString unreadable = zv::folder_unreadable_reason(folder);
+    // What the folder held and what did not load, told once at the end.
+    zv::FolderImportFacts facts;
+    facts.folder = folder;
+    facts.unreadable = zv::folder_unreadable_reason(folder);
     try {
         Reset_WW_WL_ActExecute(this);
         import_session.found_files.clear();
@@ -454,9 +408,9 @@ void TForm1::Load_Folder(const QString& folder)
                         const int queued = writer.queued();
                         Read_Dataset_Attributes(image_tmp.get(), true, path);
                         tidy.after_read(writer, queued);
-                        ++dicom_read;
+                        ++facts.dicom_read;
                     } else {
-                        not_loaded << Stray_File{path, loaded};
+                        facts.not_loaded << zv::StrayFile{path, loaded};
                         counted = false;
                     }
                     Dicom1->ClearDataSet();
@@ -465,7 +419,7 @@ void TForm1::Load_Folder(const QString& folder)
                 } else if (Image1->Load(path, 0, 0, -1) == 1) {
                     Add_To_Catalogue(zv::picture_entry(QString::number(i)), path, QString());
                 } else {
-                    ++other_files;
+                    ++facts.other_files;
                 }
             } catch (...) {
                 zv::log_caught(qPrintable("folder import, " + path));
@@ -479,7 +433,7 @@ void TForm1::Load_Folder(const QString& folder)
         }
         finish_thumbnails(*this, writer);
         import_session.thumbnail_writer = nullptr;
-        files_found = n;
+        facts.files_found = n;
         // The test loads leave the last picture looked at in the first
         // viewport. It is no entry's picture: the page load shows the first
         // entry there, and a first entry that does not load leaves it empty.
@@ -490,20 +444,11 @@ void TForm1::Load_Folder(const QString& folder)
         zv::log_caught("folder import");
     }
     import_session.found_files.clear();
-    // An import that shows nothing says why, in one message with the files
-    // that did not load; a cancelled one was stopped on purpose.
-    if (!unreadable.isEmpty()) {
-        zv::DialogSeam::message_box(this, QMessageBox::Critical, QCoreApplication::applicationName(),
-                                    "Error reading folder [" + QDir::toNativeSeparators(folder) + "] " + unreadable);
-    } else if (patient_records.isEmpty() && !import_session.cancelled()) {
-        QString text = nothing_found_message(folder, files_found, dicom_read, not_loaded.size(), other_files);
-        if (!not_loaded.isEmpty())
-            text += "\n" + stray_files_message(not_loaded);
-        zv::DialogSeam::message_box(this, QMessageBox::Information, QCoreApplication::applicationName(), text);
-    } else if (!not_loaded.isEmpty()) {
-        zv::DialogSeam::message_box(this, QMessageBox::NoIcon, QCoreApplication::applicationName(),
-                                    stray_files_message(not_loaded));
-    }
+    facts.catalogued_any = !patient_records.isEmpty();
+    facts.cancelled = import_session.cancelled();
+    if (const std::optional<zv::ImportMessage> message = zv::folder_import_message(facts))
+        zv::DialogSeam::message_box(this, message_icon(message->icon), QCoreApplication::applicationName(),
+                                    message->text);
     End_Import();
     Lock_Image_Window_or_Color_Adjustments_Act->setImageIndex(65);
     AdvToolBarButton23->repaint();
