@@ -274,6 +274,28 @@ private slots:
             QCOMPARE(*place, (zv::InsetPlace{left, top, w, h}));
     }
 
+    // Why a DICOM file is not shown: it did not load, holds no pixel data, or
+    // its first frame gives no picture. A file that shows tells nothing.
+    void dicom_problems()
+    {
+        const QString path = QStringLiteral("/d/x.dcm");
+        QVERIFY(zv::dicom_load_problem(zv::DicomStatus::Success, true, path).isEmpty());
+        QCOMPARE(zv::dicom_load_problem(zv::DicomStatus::NotDicom, false, path),
+                 QStringLiteral("Error loading file [/d/x.dcm] Not a DICOM File!"));
+        QCOMPARE(zv::dicom_load_problem(zv::DicomStatus::Truncated, true, path),
+                 QStringLiteral("Error loading file [/d/x.dcm] file ends early"));
+        QCOMPARE(zv::dicom_load_problem(zv::DicomStatus::Success, false, path),
+                 QStringLiteral("Error loading file [/d/x.dcm] File does not contain images!"));
+        QVERIFY(zv::dicom_decode_problem(zv::DicomStatus::Success, true, path).isEmpty());
+        QCOMPARE(zv::dicom_decode_problem(zv::DicomStatus::DecodeFailed, false, path),
+                 QStringLiteral("Error Loading Dicom file [/d/x.dcm] the compressed picture cannot be decoded"));
+        QCOMPARE(zv::dicom_decode_problem(zv::DicomStatus::Success, false, path),
+                 QStringLiteral("Error Loading Dicom file [/d/x.dcm] the picture cannot be decoded"));
+        QCOMPARE(zv::clip_failure_message(QString()), QStringLiteral("Error Loading file"));
+        QCOMPARE(zv::clip_failure_message(QStringLiteral("frames of 9000 x 9000 are too large")),
+                 QStringLiteral("Error Loading file\nframes of 9000 x 9000 are too large."));
+    }
+
     // Nothing of the DICOM file read before describes a picture; the film
     // printer's settings the record carries stay.
     void anonymous_picture_record()

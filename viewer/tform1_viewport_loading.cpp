@@ -260,6 +260,49 @@ double dicom_pixel_aspect(zv::DicomDataSet& ds, const dicom_var& dv)
     return zv::pixel_aspect(dv.pixel_spacing_row, dv.pixel_spacing_col);
 }
 
+// The side-car inset beside a DICOM file, where the plan puts it. Any inset
+// the viewport showed goes first.
+void show_side_car_inset(TForm1& f, zv::ImageControl* image, size_t n, const QString& path,
+                         const zv::LoadFinish& finish)
+{
+    image->SetFloater(nullptr);
+    image->SetFloaterShown(false);
+    if (!finish.look_for_side_car)
+        return;
+    const QString side_car = zv::side_car_path(path);
+    if (!QFileInfo::exists(side_car) || image->ImageWidth() <= 0 || image->ImageHeight() <= 0)
+        return;
+    const int image_width = image->ImageWidth(), image_height = image->ImageHeight();
+    f.image_tmp->SetBitmap(nullptr);
+    // Loading the side-car resets this viewport's calibration and drawing objects.
+    const auto reset_viewport = [&f, n] {
+        f.image_forms.calibration_value[n] = 1.0;
+        f.image_forms.calibration_measured[n] = 1.0;
+        f.image_forms.unit_text[n] = QStringLiteral("mm");
+        f.image_forms.unit_text2[n] = QStringLiteral("mm");
+        if (zv::ImageControl* target = f.viewport_image(int(n)))
+            f.Clear_Drawing_Objects(target);
+    };
+    if (Load_Image_File(*f.image_tmp, side_car, reset_viewport)) {
+        if (const std::optional<zv::InsetPlace> place = zv::side_car_inset_place(
+                image->ClientWidth(), image->ClientHeight(), image_width, image_height)) {
+            try {
+                f.image_tmp->Size(place->width, place->height, 0);
+                image->SetFloater(f.image_tmp->Bitmap());
+                image->SetFloaterWidth(place->width);
+                image->SetFloaterHeight(place->height);
+                image->SetFloaterLeft(place->left);
+                image->SetFloaterTop(place->top);
+                image->SetFloaterShown(true);
+            } catch (...) {
+                zv::log_caught("tform1_viewport_loading: Load_Dicom_Into_Viewport");
+                image->SetFloater(nullptr);
+            }
+        }
+    }
+    f.image_tmp->SetBitmap(nullptr);
+}
+
 // The cine panel shows for several frames; a single frame resets the slider.
 void show_cine_panel_for(TForm1& f, const zv::LoadFinish& finish)
 {
@@ -397,15 +440,12 @@ void TForm1::Load_Dicom_Into_Viewport(zv::ImageControl* image, zv::PlayControl* 
 
     // A file that cannot be shown leaves the viewport as it was: its picture,
     // measurements, annotations and calibration.
-    QString problem;
-    if (loaded != zv::DicomStatus::Success) {
-        problem = zv::dicom_load_failure_message(loaded, path);
-    } else {
+    bool has_pixel_data = false;
+    if (loaded == zv::DicomStatus::Success) {
         Dicom1->MoveFirstElement();
-        if (Dicom1->FindFirstElement(zv::kTagPixelData) != zv::DicomStatus::Success)
-            problem = "Error loading file [" + path + "] File does not contain images!";
+        has_pixel_data = Dicom1->FindFirstElement(zv::kTagPixelData) == zv::DicomStatus::Success;
     }
-    if (!problem.isEmpty()) {
+    if (const QString problem = zv::dicom_load_problem(loaded, has_pixel_data, path); !problem.isEmpty()) {
         Dicom1->ClearDataSet();
         zv::DialogSeam::message_box(this, QMessageBox::NoIcon, QCoreApplication::applicationName(), problem);
         return;
@@ -416,14 +456,11 @@ void TForm1::Load_Dicom_Into_Viewport(zv::ImageControl* image, zv::PlayControl* 
     if (!from_read_ahead) {
         zv::BusyCursor busy;
         const zv::DicomStatus decoded = Dicom1->GetBitmapValue(0);
-        if (decoded != zv::DicomStatus::Success || !Dicom1->Bitmap()) {
+        const QString problem = zv::dicom_decode_problem(decoded, Dicom1->Bitmap() != nullptr, path);
+        if (!problem.isEmpty()) {
             Dicom1->ClearDataSet();
             Dicom1->SetBitmap(nullptr);
-            const QString reason = decoded != zv::DicomStatus::Success
-                                       ? zv::dicom_failure_reason(decoded, path)
-                                       : QStringLiteral("the picture cannot be decoded");
-            zv::DialogSeam::message_box(this, QMessageBox::Critical, QCoreApplication::applicationName(),
-                                        zv::dicom_show_failure_message(reason, path));
+            zv::DialogSeam::message_box(this, QMessageBox::Critical, QCoreApplication::applicationName(), problem);
             return;
         }
     }
@@ -461,44 +498,7 @@ void TForm1::Load_Dicom_Into_Viewport(zv::ImageControl* image, zv::PlayControl* 
     apply_load_label(viewport_label(int(n)), finish);
     image->RepaintAll();
 
-    // Side-car inset beside the file: a quarter of the viewport wide, 2 pixels
-    // from the bottom-right corner, with the main image's aspect ratio.
-    image->SetFloater(nullptr);
-    image->SetFloaterShown(false);
-    if (finish.look_for_side_car) {
-        const QString side_car = zv::side_car_path(path);
-        if (QFileInfo::exists(side_car) && image->ImageWidth() > 0 && image->ImageHeight() > 0) {
-            const int image_width = image->ImageWidth(), image_height = image->ImageHeight();
-            image_tmp->SetBitmap(nullptr);
-            // Loading the side-car resets this viewport's calibration and drawing objects.
-            const auto reset_viewport = [this, n] {
-                image_forms.calibration_value[n] = 1.0;
-                image_forms.calibration_measured[n] = 1.0;
-                image_forms.unit_text[n] = QStringLiteral("mm");
-                image_forms.unit_text2[n] = QStringLiteral("mm");
-                if (zv::ImageControl* target = viewport_image(int(n)))
-                    Clear_Drawing_Objects(target);
-            };
-            if (Load_Image_File(*image_tmp, side_car, reset_viewport)) {
-                if (const std::optional<zv::InsetPlace> place = zv::side_car_inset_place(
-                        image->ClientWidth(), image->ClientHeight(), image_width, image_height)) {
-                    try {
-                        image_tmp->Size(place->width, place->height, 0);
-                        image->SetFloater(image_tmp->Bitmap());
-                        image->SetFloaterWidth(place->width);
-                        image->SetFloaterHeight(place->height);
-                        image->SetFloaterLeft(place->left);
-                        image->SetFloaterTop(place->top);
-                        image->SetFloaterShown(true);
-                    } catch (...) {
-                        zv::log_caught("tform1_viewport_loading: Load_Dicom_Into_Viewport");
-                        image->SetFloater(nullptr);
-                    }
-                }
-            }
-            image_tmp->SetBitmap(nullptr);
-        }
-    }
+    show_side_car_inset(*this, image, n, path, finish);
 
     finish_load(*this, image, n, finish);
 }
@@ -598,10 +598,8 @@ void TForm1::Load_Image_Into_Viewport(zv::ImageControl* image, zv::PlayControl* 
         QString too_large;
         clip = open_clip(path, &too_large);
         if (!clip) {
-            // Frames too large to play are named, so the user knows the clip is not damaged.
-            const QString text = too_large.isEmpty() ? QStringLiteral("Error Loading file")
-                                                     : QStringLiteral("Error Loading file\n%1.").arg(too_large);
-            zv::DialogSeam::message_box(this, QMessageBox::Critical, QCoreApplication::applicationName(), text);
+            zv::DialogSeam::message_box(this, QMessageBox::Critical, QCoreApplication::applicationName(),
+                                        zv::clip_failure_message(too_large));
             return;
         }
     }

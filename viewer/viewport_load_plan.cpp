@@ -1,5 +1,7 @@
 #include "viewer/viewport_load_plan.h"
 
+#include "catalogue/load_failure.h"
+
 #include <QFileInfo>
 
 #include <cmath>
@@ -53,6 +55,30 @@ ViewportLoadPlan plan_picture_load(const ViewportLoadState& state)
     plan.rescale_slope = 1.0;
     plan.orientation_from_file = false;
     return plan;
+}
+
+QString dicom_load_problem(DicomStatus loaded, bool has_pixel_data, const QString& path)
+{
+    if (loaded != DicomStatus::Success)
+        return dicom_load_failure_message(loaded, path);
+    if (!has_pixel_data)
+        return "Error loading file [" + path + "] File does not contain images!";
+    return {};
+}
+
+QString dicom_decode_problem(DicomStatus decoded, bool has_picture, const QString& path)
+{
+    if (decoded != DicomStatus::Success)
+        return dicom_show_failure_message(dicom_failure_reason(decoded, path), path);
+    if (!has_picture)
+        return dicom_show_failure_message(QStringLiteral("the picture cannot be decoded"), path);
+    return {};
+}
+
+QString clip_failure_message(const QString& too_large)
+{
+    return too_large.isEmpty() ? QStringLiteral("Error Loading file")
+                               : QStringLiteral("Error Loading file\n%1.").arg(too_large);
 }
 
 void describe_anonymous_picture(dicom_var& dv)

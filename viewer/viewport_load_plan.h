@@ -6,6 +6,7 @@
 // goes. The form gathers what was read and what the viewport holds, asks for
 // a plan and does the widget work.
 #include "catalogue/dicom_var.h"
+#include "platform/dicom_dataset.h"
 
 #include <QString>
 
@@ -51,6 +52,16 @@ struct ViewportLoadPlan {
 ViewportLoadPlan plan_dicom_load(const dicom_var& read, double shown_slope, const ViewportLoadState& state);
 // A picture file or a clip.
 ViewportLoadPlan plan_picture_load(const ViewportLoadState& state);
+
+// Why a DICOM file read with `loaded` cannot be shown, as the message tells
+// it; empty when it can. Nothing of the viewport changes then.
+QString dicom_load_problem(DicomStatus loaded, bool has_pixel_data, const QString& path);
+// Why its first frame, decoded with `decoded`, cannot be shown; empty when
+// it gave a picture.
+QString dicom_decode_problem(DicomStatus decoded, bool has_picture, const QString& path);
+// Why a clip shows nothing; `too_large` names frames too large to play, so
+// the user knows the clip is not damaged.
+QString clip_failure_message(const QString& too_large);
 
 // The record of the image read last becomes that of an anonymous picture:
 // nothing of a DICOM file read before may describe it. The network and print
