@@ -11,6 +11,7 @@
 #include "catalogue/dataset_reader.h"
 #include "catalogue/file_kind.h"
 #include "catalogue/folder_import_report.h"
+#include "catalogue/folder_search.h"
 #include "catalogue/import_session.h"
 #include "catalogue/load_failure.h"
 #include "catalogue/thumbnail_writer.h"
@@ -363,21 +364,13 @@ void TForm1::Load_Folder(const QString& folder)
         patient_records.clear();
         zv::BusyCursor busy;  // from the preparation to the end of the import
         Prepare_Import_Views();
-        // Every file below the folder, hidden ones included, "*.tum" left out.
-        // Linked folders are not followed, so a link loop cannot trap the search.
-        QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                        QDirIterator::Subdirectories);
-        int pumped = 0;
-        while (it.hasNext()) {
-            const QString path = it.next();
-            if (!it.fileName().endsWith(QLatin1String(".tum"), Qt::CaseInsensitive))
-                EasyFileSearch1FileFound(this, path);
-            if (++pumped % 256 == 0) {
+        // The search serves events now and then, so "Cancel Loading" stops it.
+        zv::search_folder_files(
+            folder, [this](const QString& path) { EasyFileSearch1FileFound(this, path); },
+            [this] {
                 QCoreApplication::processEvents();
-                if (import_session.cancelled())
-                    break;
-            }
-        }
+                return !import_session.cancelled();
+            });
         Dicom1->EnableMethodErrors = false;
         // New series have their thumbnails made on a pool of threads while the
         // loop reads on; the import ends when every one is written.
