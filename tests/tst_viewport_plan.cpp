@@ -133,6 +133,27 @@ private slots:
         QCOMPARE(zv::load_window(depth, locked, own, kept), (LoadWindow{kind, first, second}));
     }
 
+    void own_range_window_data()
+    {
+        QTest::addColumn<int>("file_ww");
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<bool>("wanted");
+        QTest::newRow("picture, 16 bits") << 1 << 16 << true;
+        QTest::newRow("no window, 12 bits") << 0 << 12 << true;
+        QTest::newRow("no window, 9 bits") << 0 << 9 << true;
+        QTest::newRow("file's window, 12 bits") << 2 << 12 << false;
+        QTest::newRow("no window, 8 bits") << 1 << 8 << false;
+        QTest::newRow("no window, 17 bits") << 1 << 17 << false;
+        QTest::newRow("no window, colour") << 1 << 24 << false;
+    }
+    void own_range_window()
+    {
+        QFETCH(int, file_ww);
+        QFETCH(int, depth);
+        QFETCH(bool, wanted);
+        QCOMPARE(zv::wants_own_range_window(file_ww, depth), wanted);
+    }
+
     void zoom_rule_data()
     {
         QTest::addColumn<int>("frames");

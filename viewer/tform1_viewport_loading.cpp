@@ -217,8 +217,7 @@ void open_in_play_control(TForm1& f, zv::ImageControl* image, zv::PlayControl* c
 // The viewport shows it too, unless the window lock keeps the locked one.
 void default_window_when_missing(TForm1& f, zv::ImageControl* image, size_t n)
 {
-    const int d = image->ImageBitDepth();
-    if (f.image_forms.dicom_ww[n] > 1 || d < 9 || d > 16)
+    if (!zv::wants_own_range_window(f.image_forms.dicom_ww[n], image->ImageBitDepth()))
         return;
     int lo = 0, hi = 0;
     if (image->GetMinMaxVal(lo, hi) != 1 || hi <= lo)

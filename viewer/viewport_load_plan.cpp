@@ -122,6 +122,11 @@ LoadWindow load_window(int bit_depth, bool use_locked, const ViewportWindow& own
     return {};
 }
 
+bool wants_own_range_window(int file_window_width, int bit_depth)
+{
+    return file_window_width <= 1 && bit_depth >= kLeastWindowedDepth && bit_depth <= kMostWindowedDepth;
+}
+
 LoadFinish plan_load_finish(const LoadShown& shown, const ViewportLoadState& state)
 {
     LoadFinish finish;

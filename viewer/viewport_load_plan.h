@@ -79,6 +79,11 @@ struct LoadWindow {
 };
 LoadWindow load_window(int bit_depth, bool use_locked, const ViewportWindow& own, const ViewportWindow& locked);
 
+// A grey picture of 9 to 16 bits whose file gives no window of its own (a
+// width of 1 or less, as every picture file has) would show as a threshold:
+// it is shown over its own range of values instead.
+bool wants_own_range_window(int file_window_width, int bit_depth);
+
 // How the view is set after the load.
 enum class LoadZoom { fit, locked_view, actual_size };
 
