@@ -4,6 +4,7 @@
 // subsystems share. Each handler is defined in the folder of the subsystem
 // that owns it; this header only declares the form.
 #include "app/global.h"
+#include "catalogue/import_session.h"
 #include "catalogue/thumbnail_map.h"
 #include "output/avi_exports.h"
 #include "output/film_print_controller.h"
@@ -278,7 +279,6 @@ public:
     bool cine_playing = false;
     // The cine speed last set, in frames per second.
     double cine_fps = 25.0;
-    bool cancel_loading = false;
     // The root of the medium whose DICOMDIR is imported; the DICOMDIR reader
     // resolves the Referenced File IDs below it.
     QString dicomdir_folder;
@@ -627,9 +627,6 @@ public:
     // Reads the DICOMDIR at path into Dicom1 and catalogues its images (record
     // is the import's working record); reports a missing or unreadable file.
     void Read_Dicomdir_Records(const QString& path, dicom_var& record);
-    // True while Read_Dicomdir_Records walks Dicom1 and pumps events: a nested
-    // read is refused, and nothing else may load into Dicom1 meanwhile.
-    bool dicomdir_reading = false;
     // The imports. One runs at a time; while it runs the browse tools rest.
     void Load_DICOMDIR(const QString& path);
     void Load_Folder(const QString& folder);
@@ -642,12 +639,9 @@ public:
     void Make_Missing_Series_Thumbnails();
     void Clear_Study_Browser();
     void List_Drives_Of_Type(int32_t drive_type, QStringList& list) const;
-    QStringList found_files;
-    bool import_running = false;
-    // The folder import's thumbnail pool while it runs (null otherwise): a
-    // cataloguing read hands its new series' thumbnail over instead of
-    // writing it itself.
-    zv::ThumbnailWriter* thumbnail_writer = nullptr;
+    // The running import's state: one at a time, "Cancel Loading", the
+    // DICOMDIR walk, the files found and the progress shown.
+    zv::ImportSession import_session;
     zv::DiscWatcher* CDEvents1 = nullptr;
     // The root of the volume that holds the current directory, where the
     // start-up load looks for a DICOMDIR; tests put their own in.
@@ -730,7 +724,6 @@ private:
     void End_Import();
     // The start-up file in the active viewport, framed as an import.
     void Load_Startup_File(zv::ImageControl* image, zv::PlayControl* cine, const QString& path);
-    bool close_after_import_ = false;
     std::unique_ptr<zv::ReadAhead> read_ahead_;
     // Watches the viewports' repaints for a read-ahead to drop; it goes
     // before the read-ahead and before the viewports it watches.

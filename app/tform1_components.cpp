@@ -189,6 +189,13 @@ void TForm1::create_components()
     progress_gauge->setValue(0);
     progress_gauge->setTextVisible(false);
     progress_gauge->setFixedHeight(10);
+    // The imports tell their progress here.
+    import_session.on_progress = [this](const zv::ImportProgress& p) {
+        if (!progress_gauge)
+            return;
+        progress_gauge->setRange(p.minimum, p.maximum);
+        progress_gauge->setValue(p.value);
+    };
     left->addWidget(progress_gauge);
 
     Panel_tools_top = panel(Panel_left, "Panel_tools_top", kFormColour);

@@ -196,9 +196,7 @@ void TForm1::FormShow(QObject* /*Sender*/)
 void TForm1::closeEvent(QCloseEvent* event)
 {
     // A running import is cancelled first; the window closes when it has ended.
-    if (import_running) {
-        cancel_loading = true;
-        close_after_import_ = true;
+    if (import_session.hold_close()) {
         event->ignore();
         return;
     }

@@ -36,7 +36,7 @@ void TForm1::Read_Dataset_Attributes(zv::ImageDocument* image, bool catalogue, c
                 return;
             // Under a folder import the pool decodes and writes it once the
             // read is over; the read goes on meanwhile.
-            if (thumbnail_writer) {
+            if (import_session.thumbnail_writer) {
                 due_thumbnail = thumbnail;
                 return;
             }
@@ -57,13 +57,13 @@ void TForm1::Read_Dataset_Attributes(zv::ImageDocument* image, bool catalogue, c
         zv::DialogSeam::message_box(this, QMessageBox::Critical, QCoreApplication::applicationName(),
                                     QStringLiteral("Error Reading DICOM Data Set!"));
     }
-    if (!due_thumbnail.isEmpty() && thumbnail_writer) {
+    if (!due_thumbnail.isEmpty() && import_session.thumbnail_writer) {
         // The job takes this file's data set over and Dicom1 starts afresh, as
         // the next file of the import would make it anyway.
         const bool errors = Dicom1->EnableMethodErrors;
         std::unique_ptr<zv::DicomDataSet> loaded = std::exchange(Dicom1, std::make_unique<zv::DicomDataSet>());
         Dicom1->EnableMethodErrors = errors;
-        thumbnail_writer->write(std::move(loaded), due_thumbnail);
+        import_session.thumbnail_writer->write(std::move(loaded), due_thumbnail);
     }
 }
 

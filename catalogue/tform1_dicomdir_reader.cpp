@@ -18,10 +18,9 @@ void TForm1::Read_Dicomdir_Records(const QString& path, dicom_var& record)
 {
     // The walk pumps events; a second read started from them would load
     // another data set into Dicom1 under the running walk.
-    if (dicomdir_reading)
+    if (!import_session.begin_dicomdir_walk())
         return;
-    dicomdir_reading = true;
-    const auto done = qScopeGuard([this] { dicomdir_reading = false; });
+    const auto done = qScopeGuard([this] { import_session.end_dicomdir_walk(); });
 
     DicomdirReadHooks hooks;
     hooks.add_to_catalogue = [this](const dicom_var& dv, const QString& image, const QString& icon) {
@@ -29,13 +28,8 @@ void TForm1::Read_Dicomdir_Records(const QString& path, dicom_var& record)
     };
     hooks.write_icon = [](zv::DicomDataSet& ds, const QString& icon) { Write_Dicomdir_Icon(ds, icon); };
     hooks.pump_events = [] { QCoreApplication::processEvents(); };
-    hooks.cancelled = [this] { return cancel_loading; };
-    hooks.progress = [this](int read, int total) {
-        if (!progress_gauge)
-            return;
-        progress_gauge->setRange(0, total);
-        progress_gauge->setValue(read);
-    };
+    hooks.cancelled = [this] { return import_session.cancelled(); };
+    hooks.progress = [this](int read, int total) { import_session.set_progress({0, total, read}); };
 
     const DicomdirReadOutcome outcome =
         read_dicomdir_records(*Dicom1, path, dicomdir_folder, record, half_pixel_range, temp_folder, hooks);

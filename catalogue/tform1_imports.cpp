@@ -10,6 +10,9 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/dataset_reader.h"
 #include "catalogue/file_kind.h"
+#include "catalogue/folder_import_report.h"
+#include "catalogue/folder_search.h"
+#include "catalogue/import_session.h"
 #include "catalogue/load_failure.h"
 #include "catalogue/thumbnail_writer.h"
 #include "platform/busy_cursor.h"
@@ -47,78 +50,18 @@ dicom_var empty_record()
     return dv;
 }
 
-// A picture file as an anonymous catalogue entry of its own.
-dicom_var picture_entry(const QString& index)
+// The message box of an import's message.
+QMessageBox::Icon message_icon(zv::ImportMessage::Icon icon)
 {
-    dicom_var dv;
-    dv.patient_name = "Anonymous " + index;
-    dv.patient_id = index;
-    dv.study_instance_uid = index;
-    dv.study_id = QStringLiteral("0");
-    dv.series_instance_uid = QStringLiteral("0");
-    dv.series_number = QStringLiteral("0");
-    dv.modality = QStringLiteral("OT");
-    dv.instance_number = 0;
-    return dv;
-}
-
-// How many files of a folder did not load at most are named in its message.
-constexpr int kStrayFilesNamed = 5;
-
-// A DICOM-kind file of a folder that did not load, and why.
-struct Stray_File {
-    QString path;
-    zv::DicomStatus status;
-};
-
-// The one message at the end of a folder import for the files that looked
-// like DICOM files and did not load, each named with its reason. A single
-// file keeps the message it would have had on its own.
-QString stray_files_message(const QVector<Stray_File>& files)
-{
-    if (files.size() == 1)
-        return zv::dicom_load_failure_message(files.first().status, QDir::toNativeSeparators(files.first().path));
-    // Files that are simply no DICOM files share the heading; any other
-    // reason is given file by file.
-    const bool all_not_dicom = std::all_of(files.begin(), files.end(), [](const Stray_File& f) {
-        return f.status == zv::DicomStatus::NotDicom;
-    });
-    QString text = all_not_dicom ? QStringLiteral("Error loading %1 files, Not DICOM Files!").arg(files.size())
-                                 : QStringLiteral("Error loading %1 files:").arg(files.size());
-    for (const Stray_File& f : files.mid(0, kStrayFilesNamed)) {
-        text += "\n[" + QDir::toNativeSeparators(f.path) + "]";
-        if (!all_not_dicom)
-            text += " " + zv::dicom_failure_reason(f.status, f.path);
+    switch (icon) {
+    case zv::ImportMessage::Icon::information:
+        return QMessageBox::Information;
+    case zv::ImportMessage::Icon::critical:
+        return QMessageBox::Critical;
+    case zv::ImportMessage::Icon::none:
+        break;
     }
-    if (files.size() > kStrayFilesNamed)
-        text += QStringLiteral("\n... and %1 more").arg(files.size() - kStrayFilesNamed);
-    return text;
-}
-
-// "1 file", "3 files".
-QString count_of(qsizetype n, const QString& one, const QString& many)
-{
-    return QString::number(n) + " " + (n == 1 ? one : many);
-}
-
-// What a folder import that catalogued nothing found, and why nothing shows.
-QString nothing_found_message(const QString& folder, qsizetype files, qsizetype dicom_without_images,
-                              qsizetype stray, qsizetype other)
-{
-    const QString where = "[" + QDir::toNativeSeparators(folder) + "]";
-    if (files == 0)
-        return "Nothing to show: the folder " + where + " holds no files";
-    QStringList found;
-    if (dicom_without_images > 0)
-        found << count_of(dicom_without_images, QStringLiteral("DICOM file without images"),
-                          QStringLiteral("DICOM files without images"));
-    if (stray > 0)
-        found << count_of(stray, QStringLiteral("file that does not load as a DICOM file"),
-                          QStringLiteral("files that do not load as DICOM files"));
-    if (other > 0)
-        found << count_of(other, QStringLiteral("file that is neither a DICOM file nor a picture"),
-                          QStringLiteral("files that are neither DICOM files nor pictures"));
-    return "Nothing to show from the folder " + where + ": it holds " + found.join(QStringLiteral(", ")) + ".";
+    return QMessageBox::NoIcon;
 }
 
 // Every data set an import catalogues first clears the DICOMDIR icons an
@@ -175,22 +118,21 @@ constexpr int kMostThumbnailsWaiting = 256;
 // and goes back to where the file loop left it. A cancel stops the writing.
 void finish_thumbnails(TForm1& f, zv::ThumbnailWriter& writer)
 {
-    if (f.cancel_loading) {
+    zv::ImportSession& session = f.import_session;
+    if (session.cancelled()) {
         writer.cancel();
         return;
     }
     if (writer.backlog() == 0)
         return;
-    QProgressBar& gauge = *f.progress_gauge;
-    const int min = gauge.minimum(), max = gauge.maximum(), value = gauge.value();
-    gauge.setRange(0, writer.queued());
+    const zv::ImportProgress files = session.progress();
+    session.set_progress({0, writer.queued(), files.value});
     writer.wait([&] {
-        gauge.setValue(writer.finished());
+        session.set_progress_value(writer.finished());
         QCoreApplication::processEvents();
-        return !f.cancel_loading;
+        return !session.cancelled();
     });
-    gauge.setRange(min, max);
-    gauge.setValue(value);
+    session.set_progress(files);
 }
 
 }  // namespace
@@ -202,9 +144,8 @@ bool TForm1::Begin_Import()
     // One import at a time: a command arriving while one runs is refused, so
     // the running import keeps its file list and catalogue. Disc changes are
     // held back meanwhile and taken up when the import ends.
-    if (import_running)
+    if (!import_session.begin())
         return false;
-    import_running = true;
     if (CDEvents1)
         CDEvents1->hold();
     return true;
@@ -222,7 +163,7 @@ void TForm1::Prepare_Import_Views()
     Lock_Zoom_Pan_Adjustments_Act->setImageIndex(64);
     lock_window = false;
     Lock_Image_Window_or_Color_Adjustments_Act->setImageIndex(65);
-    cancel_loading = false;
+    import_session.clear_cancel();
     Cancel_Loading_Act->setEnabled(true);
     Clear_Study_Browser();
     // A file opened at start-up hid the strip; an import shows it again.
@@ -241,9 +182,7 @@ void TForm1::End_Import()
     fcTreeView1->setEnabled(true);
     ImageEnMView1->setEnabled(true);
     Cancel_Loading_Act->setEnabled(false);
-    import_running = false;
-    if (close_after_import_) {
-        close_after_import_ = false;
+    if (import_session.end()) {
         // The window closes: a disc change held back is not taken up.
         if (CDEvents1)
             CDEvents1->stop();
@@ -279,7 +218,7 @@ void TForm1::Load_DICOMDIR(const QString& path)
         Read_Dicomdir_Records(path, working);
         // The reader reports a file it cannot read itself; a directory read
         // whole that lists no image is told here.
-        const bool read_whole = QFileInfo(path).isFile() && Dicom1->IsLoaded() && !cancel_loading;
+        const bool read_whole = QFileInfo(path).isFile() && Dicom1->IsLoaded() && !import_session.cancelled();
         Make_Missing_Series_Thumbnails();
         Populate_Study_List();
         if (read_whole && patient_records.isEmpty())
@@ -300,7 +239,7 @@ void TForm1::Make_Missing_Series_Thumbnails()
     zv::ThumbnailWriter writer;
     const auto make = [this, &writer](const _Series_Record& series) -> QString {
         QCoreApplication::processEvents();
-        if (cancel_loading)
+        if (import_session.cancelled())
             return {};
         const _Image_Record* first = First_Image_Of_Series(series);
         if (!first || !QFileInfo(first->file_name).isFile())
@@ -359,7 +298,7 @@ void TForm1::CDEvents1AfterArrival(QObject* /*Sender*/, const QString& Drive)
     try {
         // A disc without a DICOMDIR (an audio CD, a data disc) changes nothing.
         const QString dicomdir = Find_Dicomdir(Drive);
-        if (dicomdir.isEmpty() || import_running)
+        if (dicomdir.isEmpty() || import_session.running())
             return;
         dicomdir_folder = Drive;
         Load_DICOMDIR(dicomdir);
@@ -372,7 +311,7 @@ void TForm1::CDEvents1AfterRemove(QObject* /*Sender*/, const QString& /*Drive*/)
 {
     // The watcher holds its reports while an import runs and makes them when
     // it ends; a removal does not empty the views under a running import.
-    if (import_running)
+    if (import_session.running())
         return;
     Reset_Viewport_Defaults();
     ImageEnMView1->clear();
@@ -386,7 +325,7 @@ void TForm1::CDEvents1AfterRemove(QObject* /*Sender*/, const QString& /*Drive*/)
 
 void TForm1::Cancel_Loading_ActExecute(QObject* /*Sender*/)
 {
-    cancel_loading = true;
+    import_session.cancel();
 }
 
 // ---- folder -------------------------------------------------------------------
@@ -402,7 +341,7 @@ void TForm1::EasyFileSearch1FileFound(QObject* /*Sender*/, const QString& FileNa
 {
     const QFileInfo fi(FileName);
     if (fi.exists() && !fi.isDir())
-        found_files.append(FileName);
+        import_session.found_files.append(FileName);
 }
 
 void TForm1::Load_Folder(const QString& folder)
@@ -415,91 +354,79 @@ void TForm1::Load_Folder(const QString& folder)
     }
     if (!Begin_Import())
         return;
-    // DICOM-kind files that did not load: named once, at the end, not one
-    // message per file.
-    QVector<Stray_File> not_loaded;
-    // What the folder held when nothing of it could be shown.
-    qsizetype dicom_read = 0, other_files = 0, files_found = 0;
-    const QString unreadable = zv::folder_unreadable_reason(folder);
+    // What the folder held and what did not load, told once at the end.
+    zv::FolderImportFacts facts;
+    facts.folder = folder;
+    facts.unreadable = zv::folder_unreadable_reason(folder);
     try {
         Reset_WW_WL_ActExecute(this);
-        found_files.clear();
+        import_session.found_files.clear();
         patient_records.clear();
         zv::BusyCursor busy;  // from the preparation to the end of the import
         Prepare_Import_Views();
-        // Every file below the folder, hidden ones included, "*.tum" left out.
-        // Linked folders are not followed, so a link loop cannot trap the search.
-        QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                        QDirIterator::Subdirectories);
-        int pumped = 0;
-        while (it.hasNext()) {
-            const QString path = it.next();
-            if (!it.fileName().endsWith(QLatin1String(".tum"), Qt::CaseInsensitive))
-                EasyFileSearch1FileFound(this, path);
-            if (++pumped % 256 == 0) {
+        // The search serves events now and then, so "Cancel Loading" stops it.
+        zv::search_folder_files(
+            folder, [this](const QString& path) { EasyFileSearch1FileFound(this, path); },
+            [this] {
                 QCoreApplication::processEvents();
-                if (cancel_loading)
-                    break;
-            }
-        }
+                return !import_session.cancelled();
+            });
         Dicom1->EnableMethodErrors = false;
         // New series have their thumbnails made on a pool of threads while the
         // loop reads on; the import ends when every one is written.
         zv::ThumbnailWriter writer;
-        thumbnail_writer = &writer;
-        const auto no_writer = qScopeGuard([this] { thumbnail_writer = nullptr; });
+        import_session.thumbnail_writer = &writer;
+        const auto no_writer = qScopeGuard([this] { import_session.thumbnail_writer = nullptr; });
         // While the loop waits for the writer it serves events, so that
         // "Cancel Loading" and the window stay alive.
         const std::function<bool()> pump = [this] {
             QCoreApplication::processEvents();
-            return !cancel_loading;
+            return !import_session.cancelled();
         };
         StaleIconTidy tidy;
-        const int n = int(found_files.size());
-        progress_gauge->setMinimum(0);
-        progress_gauge->setMaximum(std::max(0, n - 1));
-        progress_gauge->setValue(0);
-        for (int i = 0; i < n && !cancel_loading; ++i) {
+        const int n = int(import_session.found_files.size());
+        import_session.set_progress(zv::folder_progress(n));
+        for (int i = 0; i < n && !import_session.cancelled(); ++i) {
             QCoreApplication::processEvents();
-            if (cancel_loading)
+            if (import_session.cancelled())
                 break;
-            const QString path = found_files[i];
+            const QString path = import_session.found_files[i];
             bool counted = true;
             try {
                 Dicom1->SetBitmap(nullptr);
-                const uint8_t kind = Get_File_Kind(path);
-                if (kind == 7) {
+                const zv::FolderFileStep step = zv::folder_file_step(Get_File_Kind(path));
+                if (step == zv::FolderFileStep::read_data_set) {
                     if (const zv::DicomStatus loaded = Dicom1->LoadDS(path); loaded == zv::DicomStatus::Success) {
                         tidy.before_read(writer, pump);
                         const int queued = writer.queued();
                         Read_Dataset_Attributes(image_tmp.get(), true, path);
                         tidy.after_read(writer, queued);
-                        ++dicom_read;
+                        ++facts.dicom_read;
                     } else {
-                        not_loaded << Stray_File{path, loaded};
+                        facts.not_loaded << zv::StrayFile{path, loaded};
                         counted = false;
                     }
                     Dicom1->ClearDataSet();
-                } else if (kind == 10 || kind == 11) {
-                    Add_To_Catalogue(picture_entry(QString::number(i)), path, QString());
+                } else if (step == zv::FolderFileStep::catalogue_clip) {
+                    Add_To_Catalogue(zv::picture_entry(QString::number(i)), path, QString());
                 } else if (Image1->Load(path, 0, 0, -1) == 1) {
-                    Add_To_Catalogue(picture_entry(QString::number(i)), path, QString());
+                    Add_To_Catalogue(zv::picture_entry(QString::number(i)), path, QString());
                 } else {
-                    ++other_files;
+                    ++facts.other_files;
                 }
             } catch (...) {
                 zv::log_caught(qPrintable("folder import, " + path));
             }
-            if (cancel_loading)
+            if (import_session.cancelled())
                 break;
             if (counted)
-                progress_gauge->setValue(i);
+                import_session.set_progress_value(i);
             if (writer.backlog() > kMostThumbnailsWaiting)
                 writer.wait_until_backlog(kMostThumbnailsWaiting, pump);
         }
         finish_thumbnails(*this, writer);
-        thumbnail_writer = nullptr;
-        files_found = n;
+        import_session.thumbnail_writer = nullptr;
+        facts.files_found = n;
         // The test loads leave the last picture looked at in the first
         // viewport. It is no entry's picture: the page load shows the first
         // entry there, and a first entry that does not load leaves it empty.
@@ -509,21 +436,12 @@ void TForm1::Load_Folder(const QString& folder)
     } catch (...) {
         zv::log_caught("folder import");
     }
-    found_files.clear();
-    // An import that shows nothing says why, in one message with the files
-    // that did not load; a cancelled one was stopped on purpose.
-    if (!unreadable.isEmpty()) {
-        zv::DialogSeam::message_box(this, QMessageBox::Critical, QCoreApplication::applicationName(),
-                                    "Error reading folder [" + QDir::toNativeSeparators(folder) + "] " + unreadable);
-    } else if (patient_records.isEmpty() && !cancel_loading) {
-        QString text = nothing_found_message(folder, files_found, dicom_read, not_loaded.size(), other_files);
-        if (!not_loaded.isEmpty())
-            text += "\n" + stray_files_message(not_loaded);
-        zv::DialogSeam::message_box(this, QMessageBox::Information, QCoreApplication::applicationName(), text);
-    } else if (!not_loaded.isEmpty()) {
-        zv::DialogSeam::message_box(this, QMessageBox::NoIcon, QCoreApplication::applicationName(),
-                                    stray_files_message(not_loaded));
-    }
+    import_session.found_files.clear();
+    facts.catalogued_any = !patient_records.isEmpty();
+    facts.cancelled = import_session.cancelled();
+    if (const std::optional<zv::ImportMessage> message = zv::folder_import_message(facts))
+        zv::DialogSeam::message_box(this, message_icon(message->icon), QCoreApplication::applicationName(),
+                                    message->text);
     End_Import();
     Lock_Image_Window_or_Color_Adjustments_Act->setImageIndex(65);
     AdvToolBarButton23->repaint();
@@ -558,9 +476,7 @@ void TForm1::Load_Single_File(const QString& path)
         zv::BusyCursor busy;  // from the preparation to the end of the import
         Prepare_Import_Views();
         Dicom1->EnableMethodErrors = false;
-        progress_gauge->setMinimum(0);
-        progress_gauge->setMaximum(1);
-        progress_gauge->setValue(1);
+        import_session.set_progress({0, 1, 1});
         QCoreApplication::processEvents();
         Dicom1->SetBitmap(nullptr);
         bool build = true;
@@ -578,7 +494,7 @@ void TForm1::Load_Single_File(const QString& path)
                 }
                 Dicom1->ClearDataSet();
             } else if (Image1->Load(path, 0, 0, -1) == 1) {
-                Add_To_Catalogue(picture_entry(QStringLiteral("1")), path, QString());
+                Add_To_Catalogue(zv::picture_entry(QStringLiteral("1")), path, QString());
             } else {
                 problem = "Error loading file [" + path + "] neither a DICOM file nor a picture that can be read";
             }
@@ -600,7 +516,7 @@ void TForm1::Load_Single_File(const QString& path)
 void TForm1::Open_Dicomdir_File(const QString& path)
 {
     // The images a directory lists lie below its own folder, wherever it is.
-    if (import_running)
+    if (import_session.running())
         return;
     dicomdir_folder = QFileInfo(path).absolutePath();
     Load_DICOMDIR(path);

@@ -1249,7 +1249,7 @@ private slots:
         QCOMPARE(half_pixel_range, 128);
         QCOMPARE(form.progress_gauge->maximum(), 7);
         QCOMPARE(form.progress_gauge->value(), 7);
-        QVERIFY(!form.dicomdir_reading);
+        QVERIFY(!form.import_session.dicomdir_reading());
         patient_records.clear();
     }
 
@@ -1371,11 +1371,11 @@ private slots:
 
         // "Cancel Loading" served by the pump.
         patient_records.clear();
-        form.cancel_loading = false;
-        QTimer::singleShot(0, &form, [&] { form.cancel_loading = true; });
+        form.import_session.clear_cancel();
+        QTimer::singleShot(0, &form, [&] { form.import_session.cancel(); });
         dicom_var again;
         form.Read_Dicomdir_Records(d.dicomdir(), again);
-        QVERIFY(form.cancel_loading);
+        QVERIFY(form.import_session.cancelled());
         QCOMPARE(image_count(patient_records), 0);
         patient_records.clear();
     }

@@ -181,8 +181,8 @@ private slots:
         QVERIFY(v.f().fcPanel2->isEnabled());
         QVERIFY(!v.f().Cancel_Loading_Act->isEnabled());
         QCOMPARE(v.f().fcTreeView1->topLevelItemCount(), 2);
-        QVERIFY(v.f().found_files.isEmpty());
-        QVERIFY(!v.f().import_running);
+        QVERIFY(v.f().import_session.found_files.isEmpty());
+        QVERIFY(!v.f().import_session.running());
     }
 
     // A clip that does not decode, met before a picture in a folder: the
@@ -358,7 +358,7 @@ private slots:
         QVERIFY2(v.messages.isEmpty(), qPrintable(v.messages.join('|')));
         QCOMPARE(v.images_catalogued(), 6);
         QCOMPARE(zv::ThumbnailWriter::jobs_running(), 0);
-        QVERIFY(!v.f().thumbnail_writer);
+        QVERIFY(!v.f().import_session.thumbnail_writer);
         int series = 0;
         for (const auto& p : patient_records)
             for (const auto& st : p.studies)
@@ -428,7 +428,7 @@ private slots:
         // What was catalogued before the cancel is shown.
         QCOMPARE(v.f().fcTreeView1->topLevelItemCount(), 1);
         QVERIFY(v.f().ImageEnMView1->count() > 0);
-        QVERIFY(!v.f().import_running);
+        QVERIFY(!v.f().import_session.running());
         QVERIFY(!v.f().Cancel_Loading_Act->isEnabled());
     }
 
@@ -666,17 +666,17 @@ private slots:
         QVERIFY(QFile::copy(pydicom("dicomdirtests/DICOMDIR"), disc + "/DICOMDIR"));
         bool taken_out = false;
         connect(v.f().progress_gauge, &QProgressBar::valueChanged, this, [&] {
-            if (v.f().import_running && !taken_out) {
+            if (v.f().import_session.running() && !taken_out) {
                 taken_out = true;
                 mounted.removeAll(disc);
                 v.f().CDEvents1->poll();  // the watcher's timer looks meanwhile
-                QVERIFY(v.f().import_running);
+                QVERIFY(v.f().import_session.running());
             }
         });
         mounted << disc;
         v.f().CDEvents1->poll();
         QVERIFY(taken_out);
-        QVERIFY(!v.f().import_running);
+        QVERIFY(!v.f().import_session.running());
         QCOMPARE(v.f().dicomdir_folder, disc);
         // Removed: viewports and strip empty, catalogue and tree kept.
         QCOMPARE(v.f().ImageEnMView1->count(), 0);
@@ -704,7 +704,7 @@ private slots:
                 arrived = true;
                 mounted << disc;
                 v.f().CDEvents1->poll();
-                folder_went_on = v.f().import_running && v.f().dicomdir_folder.isEmpty();
+                folder_went_on = v.f().import_session.running() && v.f().dicomdir_folder.isEmpty();
             }
         });
         v.f().Load_Folder(dir);
@@ -714,7 +714,7 @@ private slots:
         QVERIFY(!v.patient_names().contains("Busy"));
         QVERIFY(v.images_catalogued() > 4);
         QVERIFY(v.f().ImageEnMView1->count() > 0);
-        QVERIFY(!v.f().import_running);
+        QVERIFY(!v.f().import_session.running());
     }
 
     // A file opened at start-up hides the strip; the next import shows it.
@@ -769,7 +769,7 @@ private slots:
         message.replace("<path>", file);
         QCOMPARE(v.messages, message.isEmpty() ? QStringList{} : QStringList{message});
         QVERIFY(!v.f().Cancel_Loading_Act->isEnabled());
-        QVERIFY(!v.f().import_running);
+        QVERIFY(!v.f().import_session.running());
         QCOMPARE(bool(v.image(0)->Bitmap()), name.isEmpty());
     }
 

@@ -1454,9 +1454,9 @@ private slots:
         Viewer v;
         TForm1& f = *v.form;
         const zv::DicomDataSet* walked = f.Dicom1.get();
-        f.dicomdir_reading = true;
+        QVERIFY(f.import_session.begin_dicomdir_walk());
         v.load(0, write_cine30(v.env->root()));
-        f.dicomdir_reading = false;
+        f.import_session.end_dicomdir_walk();
         QCOMPARE(f.Dicom1.get(), walked);
         QCOMPARE(f.Cine1->FrameCount(), 30);
         QVERIFY(show_frame(f, 0, 29));

@@ -22,6 +22,7 @@
 #include "viewer/cine_speed.h"
 #include "viewer/modality_values.h"
 #include "viewer/operation_codes.h"
+#include "viewer/viewport_load_plan.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -35,12 +36,54 @@
 
 namespace {
 
-QString side_car_path(const QString& path)
+// What the viewport and the window hold that a load's plan needs.
+zv::ViewportLoadState load_state(const TForm1& f, size_t n)
 {
-    const QFileInfo fi(path);
-    const QString base = fi.completeBaseName().isEmpty() && fi.fileName().startsWith('.') ? fi.fileName()
-                                                                                          : fi.completeBaseName();
-    return fi.path() + "/" + base + ".ins";
+    zv::ViewportLoadState state;
+    state.window = {f.image_forms.ww[n], f.image_forms.wl[n], f.image_forms.brightness[n], f.image_forms.contrast[n]};
+    state.lock_window = f.lock_window;
+    state.lock_zoom_pan = f.lock_zoom_pan;
+    state.auto_fit_on_load = auto_fit_on_load;
+    state.measure_unit = measure_unit;
+    state.inset_on = f.inset_on;
+    return state;
+}
+
+// The values locked in the window, the ones a window lock applies.
+zv::ViewportWindow locked_window(const TForm1& f)
+{
+    return {f.locked_ww, f.locked_wl, f.locked_brightness, f.locked_contrast};
+}
+
+// The viewport takes what the plan set before its pixels are shown.
+void apply_load_plan(TForm1& f, size_t n, const zv::ViewportLoadPlan& plan)
+{
+    if (plan.keep_locked_window) {
+        f.locked_ww = plan.keep_locked_window->ww;
+        f.locked_wl = plan.keep_locked_window->wl;
+        f.locked_brightness = plan.keep_locked_window->brightness;
+        f.locked_contrast = plan.keep_locked_window->contrast;
+    }
+    f.image_forms.ww[n] = f.image_forms.dicom_ww[n] = plan.ww;
+    f.image_forms.wl[n] = f.image_forms.dicom_wl[n] = plan.wl;
+    f.image_forms.modality[n] = plan.modality;
+    f.image_forms.rescale_intercept[n] = plan.rescale_intercept;
+    f.image_forms.rescale_slope[n] = plan.rescale_slope;
+}
+
+// What the load knows once the viewport shows its pixels.
+zv::LoadShown load_shown(const TForm1& f, zv::ImageControl* image, size_t n, bool dicom)
+{
+    const dicom_var& dv = global_dicom_var;
+    zv::LoadShown shown;
+    shown.viewport = int(n);
+    shown.frames = dv.frames_count;
+    shown.first_frame_held = image->Bitmap() != nullptr;
+    shown.series_number = dv.series_number;
+    shown.instance_number = dv.instance_number;
+    shown.window = {f.image_forms.ww[n], f.image_forms.wl[n], f.image_forms.brightness[n], f.image_forms.contrast[n]};
+    shown.dicom = dicom;
+    return shown;
 }
 
 // Zoom/pan lock: the view the viewport had before the load.
@@ -54,46 +97,44 @@ void remember_locked_view(TForm1& f, zv::ImageControl* image, size_t n)
     f.locked_zoom = f.image_forms.zoom[n];
 }
 
-// Window lock: the values before the load are the ones kept.
-void remember_locked_window(TForm1& f, size_t n)
+// The view the plan chose: the locked one, a fit, or the actual size centred.
+void apply_load_zoom(TForm1& f, zv::ImageControl* image, zv::LoadZoom zoom)
 {
-    if (!f.lock_window)
-        return;
-    f.locked_ww = f.image_forms.ww[n];
-    f.locked_wl = f.image_forms.wl[n];
-    f.locked_brightness = f.image_forms.brightness[n];
-    f.locked_contrast = f.image_forms.contrast[n];
-}
-
-// The locked view, a fit, or the actual size centred. A cine in viewport 0 is
-// fitted whatever the rule: by its first frame, which the image control holds
-// from the load on.
-void apply_load_zoom(TForm1& f, zv::ImageControl* image, int frames)
-{
-    if (frames > 1 && (image->Tag() & 3) == 0 && image->Bitmap()) {
+    switch (zoom) {
+    case zv::LoadZoom::fit:
         f.Fit_Image_To_Viewport(image);
-    } else if (f.lock_zoom_pan) {
+        break;
+    case zv::LoadZoom::locked_view:
         f.Set_Zoom(image, f.locked_zoom, false);
         image->SetViewLeft(f.locked_offset_x);
         image->SetViewTop(f.locked_offset_y);
-    } else if (auto_fit_on_load) {
-        f.Fit_Image_To_Viewport(image);
-    } else {
+        break;
+    case zv::LoadZoom::actual_size:
         f.Show_Actual_Size(image, true, false);
+        break;
     }
+}
+
+// The viewport's caption: shown with the plan's text, or left hidden.
+void apply_load_label(QLabel* label, const zv::LoadFinish& finish)
+{
+    if (!finish.label)
+        return;
+    label->setText(*finish.label);
+    label->show();
 }
 
 // The end of every load: calibration reset, the overlay texts, no drawing
 // objects, repainting on again.
-void finish_load(TForm1& f, zv::ImageControl* image, size_t n, const QString& unit, const QString& window_text)
+void finish_load(TForm1& f, zv::ImageControl* image, size_t n, const zv::LoadFinish& finish)
 {
-    f.image_forms.calibration_value[n] = 1.0;
-    f.image_forms.calibration_measured[n] = 1.0;
+    f.image_forms.calibration_value[n] = finish.calibration;
+    f.image_forms.calibration_measured[n] = finish.calibration;
     f.image_forms.calibrated[n] = 0;
-    f.image_forms.unit_text[n] = unit;
-    f.image_forms.unit_text2[n] = QStringLiteral("mm");
-    f.image_forms.ww_wl_text[n] = window_text;
-    f.image_forms.zoom_text[n] = QStringLiteral("Zoom: %1 %").arg(f.image_forms.zoom[n]);
+    f.image_forms.unit_text[n] = finish.unit_text;
+    f.image_forms.unit_text2[n] = finish.unit_text2;
+    f.image_forms.ww_wl_text[n] = finish.window_text;
+    f.image_forms.zoom_text[n] = zv::load_zoom_text(f.image_forms.zoom[n]);
     f.Clear_Drawing_Objects(image);
     image->SetAutoRepaint(true);
     image->unsetCursor();
@@ -115,13 +156,20 @@ void show_single_frame(TForm1& f, zv::ImageControl* image, zv::PlayControl* cine
 // new picture: the locked values under the lock, the viewport's own otherwise.
 void apply_load_window(TForm1& f, zv::ImageControl* image, size_t n, bool locked)
 {
-    const int d = image->ImageBitDepth();
-    if (d >= 9 && d <= 16)
-        f.Apply_Window_Level(image, locked ? f.locked_ww : f.image_forms.ww[n], locked ? f.locked_wl : f.image_forms.wl[n],
-                             f.image_forms.rescale_intercept[n], f.image_forms.rescale_slope[n], true, false);
-    else if (d <= 8)
-        f.Apply_Brightness_Contrast(image, locked ? f.locked_brightness : f.image_forms.brightness[n],
-                                    locked ? f.locked_contrast : f.image_forms.contrast[n], false);
+    const zv::ViewportWindow own{f.image_forms.ww[n], f.image_forms.wl[n], f.image_forms.brightness[n],
+                                 f.image_forms.contrast[n]};
+    const zv::LoadWindow w = zv::load_window(image->ImageBitDepth(), locked, own, locked_window(f));
+    switch (w.kind) {
+    case zv::LoadWindow::Kind::window_level:
+        f.Apply_Window_Level(image, w.first, w.second, f.image_forms.rescale_intercept[n],
+                             f.image_forms.rescale_slope[n], true, false);
+        break;
+    case zv::LoadWindow::Kind::brightness_contrast:
+        f.Apply_Brightness_Contrast(image, w.first, w.second, false);
+        break;
+    case zv::LoadWindow::Kind::none:
+        break;
+    }
 }
 
 // Several frames: the play control behind the image control takes the
@@ -169,8 +217,7 @@ void open_in_play_control(TForm1& f, zv::ImageControl* image, zv::PlayControl* c
 // The viewport shows it too, unless the window lock keeps the locked one.
 void default_window_when_missing(TForm1& f, zv::ImageControl* image, size_t n)
 {
-    const int d = image->ImageBitDepth();
-    if (f.image_forms.dicom_ww[n] > 1 || d < 9 || d > 16)
+    if (!zv::wants_own_range_window(f.image_forms.dicom_ww[n], image->ImageBitDepth()))
         return;
     int lo = 0, hi = 0;
     if (image->GetMinMaxVal(lo, hi) != 1 || hi <= lo)
@@ -212,10 +259,53 @@ double dicom_pixel_aspect(zv::DicomDataSet& ds, const dicom_var& dv)
     return zv::pixel_aspect(dv.pixel_spacing_row, dv.pixel_spacing_col);
 }
 
-// The cine panel shows for several frames; a single frame resets the slider.
-void show_cine_panel_for(TForm1& f, int frames)
+// The side-car inset beside a DICOM file, where the plan puts it. Any inset
+// the viewport showed goes first.
+void show_side_car_inset(TForm1& f, zv::ImageControl* image, size_t n, const QString& path,
+                         const zv::LoadFinish& finish)
 {
-    if (frames > 1) {
+    image->SetFloater(nullptr);
+    image->SetFloaterShown(false);
+    if (!finish.look_for_side_car)
+        return;
+    const QString side_car = zv::side_car_path(path);
+    if (!QFileInfo::exists(side_car) || image->ImageWidth() <= 0 || image->ImageHeight() <= 0)
+        return;
+    const int image_width = image->ImageWidth(), image_height = image->ImageHeight();
+    f.image_tmp->SetBitmap(nullptr);
+    // Loading the side-car resets this viewport's calibration and drawing objects.
+    const auto reset_viewport = [&f, n] {
+        f.image_forms.calibration_value[n] = 1.0;
+        f.image_forms.calibration_measured[n] = 1.0;
+        f.image_forms.unit_text[n] = QStringLiteral("mm");
+        f.image_forms.unit_text2[n] = QStringLiteral("mm");
+        if (zv::ImageControl* target = f.viewport_image(int(n)))
+            f.Clear_Drawing_Objects(target);
+    };
+    if (Load_Image_File(*f.image_tmp, side_car, reset_viewport)) {
+        if (const std::optional<zv::InsetPlace> place = zv::side_car_inset_place(
+                image->ClientWidth(), image->ClientHeight(), image_width, image_height)) {
+            try {
+                f.image_tmp->Size(place->width, place->height, 0);
+                image->SetFloater(f.image_tmp->Bitmap());
+                image->SetFloaterWidth(place->width);
+                image->SetFloaterHeight(place->height);
+                image->SetFloaterLeft(place->left);
+                image->SetFloaterTop(place->top);
+                image->SetFloaterShown(true);
+            } catch (...) {
+                zv::log_caught("tform1_viewport_loading: Load_Dicom_Into_Viewport");
+                image->SetFloater(nullptr);
+            }
+        }
+    }
+    f.image_tmp->SetBitmap(nullptr);
+}
+
+// The cine panel shows for several frames; a single frame resets the slider.
+void show_cine_panel_for(TForm1& f, const zv::LoadFinish& finish)
+{
+    if (finish.cine_panel) {
         f.Cine_Panel->show();
     } else {
         f.Cine_Panel->hide();
@@ -335,7 +425,8 @@ void TForm1::Load_Dicom_Into_Viewport(zv::ImageControl* image, zv::PlayControl* 
     zv::DicomStatus loaded;
     // A file read ahead for this viewport comes with frame 0 decoded, as this
     // load would read and decode it. Not while a DICOMDIR walk holds Dicom1.
-    std::unique_ptr<zv::DicomDataSet> read_ahead = dicomdir_reading ? nullptr : Take_Read_Ahead(int(n), path);
+    std::unique_ptr<zv::DicomDataSet> read_ahead =
+        import_session.dicomdir_reading() ? nullptr : Take_Read_Ahead(int(n), path);
     const bool from_read_ahead = read_ahead && read_ahead->Bitmap();
     if (from_read_ahead) {
         Dicom1 = std::move(read_ahead);
@@ -348,15 +439,12 @@ void TForm1::Load_Dicom_Into_Viewport(zv::ImageControl* image, zv::PlayControl* 
 
     // A file that cannot be shown leaves the viewport as it was: its picture,
     // measurements, annotations and calibration.
-    QString problem;
-    if (loaded != zv::DicomStatus::Success) {
-        problem = zv::dicom_load_failure_message(loaded, path);
-    } else {
+    bool has_pixel_data = false;
+    if (loaded == zv::DicomStatus::Success) {
         Dicom1->MoveFirstElement();
-        if (Dicom1->FindFirstElement(zv::kTagPixelData) != zv::DicomStatus::Success)
-            problem = "Error loading file [" + path + "] File does not contain images!";
+        has_pixel_data = Dicom1->FindFirstElement(zv::kTagPixelData) == zv::DicomStatus::Success;
     }
-    if (!problem.isEmpty()) {
+    if (const QString problem = zv::dicom_load_problem(loaded, has_pixel_data, path); !problem.isEmpty()) {
         Dicom1->ClearDataSet();
         zv::DialogSeam::message_box(this, QMessageBox::NoIcon, QCoreApplication::applicationName(), problem);
         return;
@@ -367,14 +455,11 @@ void TForm1::Load_Dicom_Into_Viewport(zv::ImageControl* image, zv::PlayControl* 
     if (!from_read_ahead) {
         zv::BusyCursor busy;
         const zv::DicomStatus decoded = Dicom1->GetBitmapValue(0);
-        if (decoded != zv::DicomStatus::Success || !Dicom1->Bitmap()) {
+        const QString problem = zv::dicom_decode_problem(decoded, Dicom1->Bitmap() != nullptr, path);
+        if (!problem.isEmpty()) {
             Dicom1->ClearDataSet();
             Dicom1->SetBitmap(nullptr);
-            const QString reason = decoded != zv::DicomStatus::Success
-                                       ? zv::dicom_failure_reason(decoded, path)
-                                       : QStringLiteral("the picture cannot be decoded");
-            zv::DialogSeam::message_box(this, QMessageBox::Critical, QCoreApplication::applicationName(),
-                                        zv::dicom_show_failure_message(reason, path));
+            zv::DialogSeam::message_box(this, QMessageBox::Critical, QCoreApplication::applicationName(), problem);
             return;
         }
     }
@@ -385,80 +470,36 @@ void TForm1::Load_Dicom_Into_Viewport(zv::ImageControl* image, zv::PlayControl* 
 
     // Not cataloguing: the reader makes no thumbnail, so it needs no image.
     Read_Dataset_Attributes(nullptr, false, path);
-    remember_locked_window(*this, n);
-    image_forms.ww[n] = image_forms.dicom_ww[n] = dv.window_width1;
-    image_forms.wl[n] = image_forms.dicom_wl[n] = dv.window_center1;
-    image_forms.modality[n] = dv.modality;
-    image_forms.rescale_intercept[n] = dv.rescale_intercept;
-    image_forms.rescale_slope[n] = zv::shown_sample_slope(dv.rescale_slope, value_shift);
+    const zv::ViewportLoadPlan plan =
+        zv::plan_dicom_load(dv, zv::shown_sample_slope(dv.rescale_slope, value_shift), load_state(*this, n));
+    apply_load_plan(*this, n, plan);
     image_forms.dicom[n] = dv;
     image_forms.dicom[n].rescale_slope = image_forms.rescale_slope[n];
     viewport_label(int(n))->hide();
     Clear_Orientation(int(n));
-    Orientation_From_Dicom(dv, image_forms.orientation_cosines[n]);
-    Orientation_Letters(image_forms.orientation_cosines[n], int(n));
+    if (plan.orientation_from_file) {
+        Orientation_From_Dicom(dv, image_forms.orientation_cosines[n]);
+        Orientation_Letters(image_forms.orientation_cosines[n], int(n));
+    }
     image->SetFloater(nullptr);
     image->SetFloaterShown(false);
     image->SetPixelAspect(dicom_pixel_aspect(*Dicom1, dv));
     Show_Dicom_Frames(image, cine, path);
-    show_cine_panel_for(*this, dv.frames_count);
+    const zv::LoadFinish finish = zv::plan_load_finish(load_shown(*this, image, n, true), load_state(*this, n));
+    show_cine_panel_for(*this, finish);
     Dicom1->ClearDataSet();
     Dicom1->SetBitmap(nullptr);
 
     Dicom1->EnableMethodErrors = false;
     Update_Depth_Actions();
     tool_mode = zv::tool::kNone;
-    apply_load_zoom(*this, image, dv.frames_count);
-    QLabel* label = viewport_label(int(n));
-    if (dv.frames_count == 1) {
-        label->setText("Se# " + dv.series_number + ", Img# " + QString::number(dv.instance_number));
-        label->show();
-    }
+    apply_load_zoom(*this, image, finish.zoom);
+    apply_load_label(viewport_label(int(n)), finish);
     image->RepaintAll();
 
-    // Side-car inset beside the file: a quarter of the viewport wide, 2 pixels
-    // from the bottom-right corner, with the main image's aspect ratio.
-    image->SetFloater(nullptr);
-    image->SetFloaterShown(false);
-    if (inset_on) {
-        const QString side_car = side_car_path(path);
-        if (QFileInfo::exists(side_car) && image->ImageWidth() > 0 && image->ImageHeight() > 0) {
-            const double ratio = double(image->ImageWidth()) / double(image->ImageHeight());
-            image_tmp->SetBitmap(nullptr);
-            // Loading the side-car resets this viewport's calibration and drawing objects.
-            const auto reset_viewport = [this, n] {
-                image_forms.calibration_value[n] = 1.0;
-                image_forms.calibration_measured[n] = 1.0;
-                image_forms.unit_text[n] = QStringLiteral("mm");
-                image_forms.unit_text2[n] = QStringLiteral("mm");
-                if (zv::ImageControl* target = viewport_image(int(n)))
-                    Clear_Drawing_Objects(target);
-            };
-            if (Load_Image_File(*image_tmp, side_car, reset_viewport)) {
-                const int w = image->ClientWidth() / 4;
-                const int h = int(std::nearbyint(w / ratio));
-                if (w > 0 && h > 0) {
-                    try {
-                        image_tmp->Size(w, h, 0);
-                        image->SetFloater(image_tmp->Bitmap());
-                        image->SetFloaterWidth(w);
-                        image->SetFloaterHeight(h);
-                        image->SetFloaterLeft(image->ClientWidth() - w - 2);
-                        image->SetFloaterTop(image->ClientHeight() - h - 2);
-                        image->SetFloaterShown(true);
-                    } catch (...) {
-                        zv::log_caught("tform1_viewport_loading: Load_Dicom_Into_Viewport");
-                        image->SetFloater(nullptr);
-                    }
-                }
-            }
-            image_tmp->SetBitmap(nullptr);
-        }
-    }
+    show_side_car_inset(*this, image, n, path, finish);
 
-    // The overlay tells the window that is displayed, the locked one under the lock.
-    finish_load(*this, image, n, QStringLiteral("mm"),
-                QStringLiteral("WW/WL: %1/%2").arg(image_forms.ww[n]).arg(image_forms.wl[n]));
+    finish_load(*this, image, n, finish);
 }
 
 void TForm1::Show_Dicom_Frames(zv::ImageControl* image, zv::PlayControl* cine, const QString& path)
@@ -517,7 +558,7 @@ void TForm1::Show_Dicom_Frames(zv::ImageControl* image, zv::PlayControl* cine, c
             // pumps events) the data set stays and the file is read again.
             QString error;
             std::unique_ptr<zv::FrameSource> source;
-            if (dicomdir_reading) {
+            if (import_session.dicomdir_reading()) {
                 source = zv::open_dicom_frame_source(path, &error);
             } else {
                 std::unique_ptr<zv::DicomDataSet> loaded = std::exchange(Dicom1, std::make_unique<zv::DicomDataSet>());
@@ -556,10 +597,8 @@ void TForm1::Load_Image_Into_Viewport(zv::ImageControl* image, zv::PlayControl* 
         QString too_large;
         clip = open_clip(path, &too_large);
         if (!clip) {
-            // Frames too large to play are named, so the user knows the clip is not damaged.
-            const QString text = too_large.isEmpty() ? QStringLiteral("Error Loading file")
-                                                     : QStringLiteral("Error Loading file\n%1.").arg(too_large);
-            zv::DialogSeam::message_box(this, QMessageBox::Critical, QCoreApplication::applicationName(), text);
+            zv::DialogSeam::message_box(this, QMessageBox::Critical, QCoreApplication::applicationName(),
+                                        zv::clip_failure_message(too_large));
             return;
         }
     }
@@ -570,42 +609,10 @@ void TForm1::Load_Image_Into_Viewport(zv::ImageControl* image, zv::PlayControl* 
     Dicom1->EnableMethodErrors = false;
     image->SetAutoRepaint(false);
 
-    // An anonymous picture.
-    dv.frames_count = 1;
-    dv.patient_name = QStringLiteral("Unknown Patient");
-    dv.patient_id = QStringLiteral("1");
-    dv.patient_sex.clear();
-    dv.birth_date = dv.study_date = dv.study_time = 0.0;
-    dv.study_instance_uid = QStringLiteral("1");
-    dv.study_id = QStringLiteral("0");
-    dv.series_instance_uid = QStringLiteral("0");
-    dv.series_number = QStringLiteral("0");
-    dv.modality = QStringLiteral("Unknown");
-    dv.accession_number.clear();
-    dv.study_description.clear();
-    dv.instance_number = 0;
-    dv.window_width1 = dv.window_center1 = 1;
-    dv.rescale_slope = 1.0;
-    dv.rescale_intercept = 0.0;
-    dv.signed_pixels = 0;
-    dv.calibrated = 0;
-    dv.pixel_spacing_row = dv.pixel_spacing_col = 1.0;
-    // Nothing of the DICOM file read before may describe the picture: its pixel
-    // description and its place in the patient are gone.
-    dv.bits_stored = 0;
-    dv.pixel_representation = 0;
-    dv.image_orientation = {};
-    dv.patient_orientation_row.clear();
-    dv.patient_orientation_col.clear();
-    dv.image_position = {};
-
-    remember_locked_window(*this, n);
+    zv::describe_anonymous_picture(dv);
+    const zv::ViewportLoadPlan plan = zv::plan_picture_load(load_state(*this, n));
+    apply_load_plan(*this, n, plan);
     Clear_Orientation(int(n));
-    image_forms.ww[n] = image_forms.dicom_ww[n] = 1;
-    image_forms.wl[n] = image_forms.dicom_wl[n] = 1;
-    image_forms.modality[n] = QStringLiteral("Unknown");
-    image_forms.rescale_intercept[n] = 0.0;
-    image_forms.rescale_slope[n] = 1.0;
     image_forms.dicom[n] = dv;
     QLabel* label = viewport_label(int(n));
     label->hide();
@@ -618,17 +625,14 @@ void TForm1::Load_Image_Into_Viewport(zv::ImageControl* image, zv::PlayControl* 
     // viewport's window is that one, so a window drag starts from what the
     // screen shows and not from the anonymous 1 / 1.
     default_window_when_missing(*this, image, n);
-    show_cine_panel_for(*this, dv.frames_count);
+    const zv::LoadFinish finish = zv::plan_load_finish(load_shown(*this, image, n, false), load_state(*this, n));
+    show_cine_panel_for(*this, finish);
     Update_Depth_Actions();
     tool_mode = zv::tool::kNone;
-    apply_load_zoom(*this, image, dv.frames_count);
-    if (dv.frames_count == 1) {
-        label->setText(QStringLiteral("Se# 0, Img# 0"));
-        label->show();
-    }
+    apply_load_zoom(*this, image, finish.zoom);
+    apply_load_label(label, finish);
     image->RepaintAll();
-    finish_load(*this, image, n, measure_unit != 0 ? QStringLiteral("\"") : QStringLiteral("mm"),
-                QStringLiteral("B/C: %1/%2").arg(image_forms.brightness[n]).arg(image_forms.contrast[n]));
+    finish_load(*this, image, n, finish);
 }
 
 void TForm1::Show_Image_File_Frames(zv::ImageControl* image, zv::PlayControl* cine, const QString& path)

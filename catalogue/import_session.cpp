@@ -1,0 +1,84 @@
+#include "catalogue/import_session.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace zv {
+
+namespace {
+constexpr uint8_t kDicomKind = 7;
+constexpr uint8_t kAviKind = 10;
+constexpr uint8_t kMpegKind = 11;
+}  // namespace
+
+bool ImportSession::begin()
+{
+    if (running_)
+        return false;
+    running_ = true;
+    return true;
+}
+
+bool ImportSession::end()
+{
+    running_ = false;
+    return std::exchange(close_after_, false);
+}
+
+bool ImportSession::hold_close()
+{
+    if (!running_)
+        return false;
+    cancel_loading_ = true;
+    close_after_ = true;
+    return true;
+}
+
+bool ImportSession::begin_dicomdir_walk()
+{
+    if (dicomdir_reading_)
+        return false;
+    dicomdir_reading_ = true;
+    return true;
+}
+
+void ImportSession::set_progress(const ImportProgress& progress)
+{
+    progress_ = progress;
+    if (on_progress)
+        on_progress(progress_);
+}
+
+void ImportSession::set_progress_value(int value)
+{
+    ImportProgress p = progress_;
+    p.value = value;
+    set_progress(p);
+}
+
+ImportProgress folder_progress(int files) { return {0, std::max(0, files - 1), 0}; }
+
+FolderFileStep folder_file_step(uint8_t kind)
+{
+    if (kind == kDicomKind)
+        return FolderFileStep::read_data_set;
+    if (kind == kAviKind || kind == kMpegKind)
+        return FolderFileStep::catalogue_clip;
+    return FolderFileStep::try_picture;
+}
+
+dicom_var picture_entry(const QString& index)
+{
+    dicom_var dv;
+    dv.patient_name = "Anonymous " + index;
+    dv.patient_id = index;
+    dv.study_instance_uid = index;
+    dv.study_id = QStringLiteral("0");
+    dv.series_instance_uid = QStringLiteral("0");
+    dv.series_number = QStringLiteral("0");
+    dv.modality = QStringLiteral("OT");
+    dv.instance_number = 0;
+    return dv;
+}
+
+}  // namespace zv
