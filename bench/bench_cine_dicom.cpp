@@ -120,8 +120,12 @@ void play(TForm1& form, const QString& path, double seconds)
 // applies it, and its picture built; against DCMTK.
 void frame_cost(TForm1& form, const QString& path)
 {
+    // A source of its own: one opened by the path would share the frames
+    // the viewport has decoded already, and no decoding would be timed.
     QString error;
-    std::unique_ptr<zv::FrameSource> source = zv::open_dicom_frame_source(path, &error);
+    auto data_set = std::make_unique<zv::DicomDataSet>();
+    data_set->LoadDS(path);
+    std::unique_ptr<zv::FrameSource> source = zv::open_dicom_frame_source(std::move(data_set), nullptr, &error);
     if (!source) {
         std::printf("cannot open: %s\n", qPrintable(error));
         return;

@@ -563,7 +563,7 @@ void TForm1::Show_Dicom_Frames(zv::ImageControl* image, zv::PlayControl* cine, c
             } else {
                 std::unique_ptr<zv::DicomDataSet> loaded = std::exchange(Dicom1, std::make_unique<zv::DicomDataSet>());
                 Dicom1->EnableMethodErrors = false;
-                source = zv::open_dicom_frame_source(std::move(loaded), first, &error);
+                source = zv::open_dicom_frame_source(path, std::move(loaded), first, &error);
             }
             open_in_play_control(*this, image, cine, path, std::move(source), error);
         }
