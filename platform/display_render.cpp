@@ -113,9 +113,14 @@ void for_row_bands(int rows, size_t pixels, const std::function<void(int, int)>&
 {
     if (rows <= 0)
         return;
-    const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
+    if (pixels < kThreadedPixels) {
+        body(0, rows);
+        return;
+    }
+    // Asked once: the library reads it from the system's files every time.
+    static const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
     const int threads = int(std::min(hw, 8u));
-    if (pixels < kThreadedPixels || threads < 2 || rows < 2 * threads) {
+    if (threads < 2 || rows < 2 * threads) {
         body(0, rows);
         return;
     }
