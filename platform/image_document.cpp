@@ -65,7 +65,7 @@ LevelLookup ImageDocument::level_lookup() const
     const zv::Bitmap* b = current();
     // The table was built for one kind of sample; other bitmaps of a list (or a
     // bitmap converted since) show their own default ramp.
-    if (!b || !level_applied_ || b->format != level_applied_format_ || level_bits(*b) != level_applied_bits_ ||
+    if (!b || !level_in_force_ || !level_applied_ || b->format != level_applied_format_ || level_bits(*b) != level_applied_bits_ ||
         (b->format == zv::Bitmap::Format::Gray16 && b->is_signed != level_applied_signed_))
         return {};
     return {level_applied_.get(), level_applied_low_bit_};
@@ -87,10 +87,11 @@ void ImageDocument::display_changed()
 void ImageDocument::reset_for_new_pictures()
 {
     index_ = 0;
-    level_applied_.reset();
+    level_in_force_ = false;
     if (list_.empty()) {  // nothing to show: give the memory back
         display_ = QImage();
         table_ = GreyDisplayTable();
+        level_applied_.reset();
     }
     pixels_changed();
 }
@@ -98,6 +99,7 @@ void ImageDocument::reset_for_new_pictures()
 void ImageDocument::copy_level_from(const ImageDocument& source)
 {
     level_applied_ = source.level_applied_;
+    level_in_force_ = source.level_in_force_;
     level_applied_low_bit_ = source.level_applied_low_bit_;
     level_applied_format_ = source.level_applied_format_;
     level_applied_bits_ = source.level_applied_bits_;
@@ -375,7 +377,12 @@ int ImageDocument::ApplyLevelLUT()
         return result(kErrorNotGrey);
     if (level_edit_.empty())
         return result(kErrorInvalidParameter);
-    level_applied_ = std::make_shared<const LevelTable>(level_edit_);
+    // A table no other document shares is filled in place.
+    if (level_applied_ && level_applied_.use_count() == 1)
+        *level_applied_ = level_edit_;
+    else
+        level_applied_ = std::make_shared<LevelTable>(level_edit_);
+    level_in_force_ = true;
     level_applied_low_bit_ = level_low_bit_;
     level_applied_format_ = b->format;
     level_applied_bits_ = level_bits(*b);

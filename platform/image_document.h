@@ -188,8 +188,12 @@ private:
     int level_low_bit_ = 0;
     int level_high_bit_ = 15;
     LevelTable level_edit_;
-    // The table in force and the kind of sample it was built for.
-    std::shared_ptr<const LevelTable> level_applied_;
+    // The table in force and the kind of sample it was built for. A new
+    // picture puts it out of force but keeps it while a picture is shown, so
+    // the next table applied is copied into its memory (a table of 16-bit
+    // samples is a quarter of a megabyte).
+    std::shared_ptr<LevelTable> level_applied_;
+    bool level_in_force_ = false;
     int level_applied_low_bit_ = 0;
     zv::Bitmap::Format level_applied_format_ = zv::Bitmap::Format::Gray16;
     int level_applied_bits_ = 0;

@@ -57,6 +57,7 @@ private slots:
     void error_modes();
     void bitmap_list_frames();
     void level_table_travels_with_copy();
+    void level_table_of_a_new_picture();
     void colour_conversion_shows_what_the_screen_shows_data();
     void colour_conversion_shows_what_the_screen_shows();
     void memory_held();
@@ -753,6 +754,31 @@ void TestImageDocument::level_table_travels_with_copy()
     e.SetBitmap(gray8(1, 1, {0}));
     e.Intensity(500);
     QCOMPARE(e.Bitmap()->sample(0, 0), 128);
+}
+
+void TestImageDocument::level_table_of_a_new_picture()
+{
+    // A new picture shows its own range until a table is applied to it; the
+    // table then applied is the one shown, also where the document's earlier
+    // table is still held by a copy, which keeps showing the earlier one.
+    ImageDocument view, scratch;
+    view.SetBitmap(gray16(2, 1, 12, false, {1500, 2500}));
+    apply_window(view, 1000, 2000);
+    QCOMPARE(zv_test::greys_of(view.display_image()), QVector<int>({128, 255}));
+    QCOMPARE(scratch.CopyBitmapFrom(view), 1);
+
+    view.SetBitmap(gray16(2, 1, 12, false, {1500, 2500}));
+    QCOMPARE(zv_test::greys_of(view.display_image()), QVector<int>({0, 255}));
+    apply_window(view, 1500, 3500);
+    QCOMPARE(zv_test::greys_of(view.display_image()), QVector<int>({0, 128}));
+    QCOMPARE(zv_test::greys_of(scratch.display_image()), QVector<int>({128, 255}));
+
+    // Again, with no copy holding the table.
+    view.SetBitmap(gray16(2, 1, 12, false, {1000, 3000}));
+    QCOMPARE(zv_test::greys_of(view.display_image()), QVector<int>({0, 255}));
+    apply_window(view, 0, 4000);
+    QCOMPARE(zv_test::greys_of(view.display_image()), QVector<int>({64, 191}));
+    QCOMPARE(zv_test::greys_of(scratch.display_image()), QVector<int>({128, 255}));
 }
 
 void TestImageDocument::memory_held()
