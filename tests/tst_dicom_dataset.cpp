@@ -27,6 +27,7 @@
 #include <memory>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -646,6 +647,7 @@ void TstDicomDataSet::loadErrors_data()
     QTest::addColumn<DicomStatus>("expected");
     QTest::newRow("missing") << "missing" << DicomStatus::FileNotFound;
     QTest::newRow("folder") << "folder" << DicomStatus::FileUnreadable;
+    QTest::newRow("named pipe, nobody writing") << "fifo" << DicomStatus::FileUnreadable;
     QTest::newRow("zero length") << "empty" << DicomStatus::NotDicom;
     QTest::newRow("text") << "text" << DicomStatus::NotDicom;
     QTest::newRow("wrong magic") << "wrongmagic" << DicomStatus::NotDicom;
@@ -664,6 +666,9 @@ void TstDicomDataSet::loadErrors()
         path = tmp("no-such-file.dcm");
     } else if (kind == "folder") {
         QVERIFY(QDir().mkpath(path));
+    } else if (kind == "fifo") {
+        QFile::remove(path);
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     } else if (kind == "empty") {
         QVERIFY(zv_test::write_bytes(path, QByteArray()));
     } else if (kind == "text") {
