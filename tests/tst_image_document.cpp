@@ -58,6 +58,8 @@ private slots:
     void bitmap_list_frames();
     void level_table_travels_with_copy();
     void level_table_of_a_new_picture();
+    void level_range_every_position_data();
+    void level_range_every_position();
     void colour_conversion_shows_what_the_screen_shows_data();
     void colour_conversion_shows_what_the_screen_shows();
     void memory_held();
@@ -779,6 +781,43 @@ void TestImageDocument::level_table_of_a_new_picture()
     apply_window(view, 0, 4000);
     QCOMPARE(zv_test::greys_of(view.display_image()), QVector<int>({64, 191}));
     QCOMPARE(zv_test::greys_of(scratch.display_image()), QVector<int>({128, 255}));
+}
+
+void TestImageDocument::level_range_every_position_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<bool>("is_signed");
+    // Lengths around the 8, 16 and 32 samples the scans take at a time.
+    QTest::newRow("31") << 31 << 16 << false;
+    QTest::newRow("32, signed") << 32 << 16 << true;
+    QTest::newRow("47, 12 bits") << 47 << 12 << false;
+    QTest::newRow("64, signed 12 bits") << 64 << 12 << true;
+    QTest::newRow("97, signed") << 97 << 16 << true;
+}
+
+void TestImageDocument::level_range_every_position()
+{
+    // The lowest and the highest sample put at every position in turn, the
+    // others in between: the range is theirs wherever they lie.
+    QFETCH(int, length);
+    QFETCH(int, bits);
+    QFETCH(bool, is_signed);
+    const int lo = is_signed ? -(1 << (bits - 1)) : 0;
+    const int hi = is_signed ? (1 << (bits - 1)) - 1 : (1 << bits) - 1;
+    for (int at = 0; at < length; ++at) {
+        const int other = length - 1 - at == at ? -1 : length - 1 - at;
+        const auto b = zv_test::grey16(length, 1, bits, is_signed, [&](int x, int) {
+            return x == at ? lo : x == other ? hi : lo + 1 + (x * 37) % (hi - lo - 1);
+        });
+        const int offset = zv::level_offset(*b);
+        const zv::LevelRange r = zv::level_min_max(*b);
+        QCOMPARE(r.min, lo + offset);
+        if (other >= 0)
+            QCOMPARE(r.max, hi + offset);
+        else
+            QVERIFY(r.max < hi + offset);
+    }
 }
 
 void TestImageDocument::memory_held()
