@@ -91,6 +91,7 @@ void ImageDocument::reset_for_new_pictures()
     if (list_.empty()) {  // nothing to show: give the memory back
         display_ = QImage();
         table_ = GreyDisplayTable();
+        take_back_edit_table();
         level_applied_.reset();
     }
     pixels_changed();
@@ -98,6 +99,7 @@ void ImageDocument::reset_for_new_pictures()
 
 void ImageDocument::copy_level_from(const ImageDocument& source)
 {
+    take_back_edit_table();
     level_applied_ = source.level_applied_;
     level_in_force_ = source.level_in_force_;
     level_applied_low_bit_ = source.level_applied_low_bit_;
@@ -340,15 +342,30 @@ size_t level_table_size(int low_bit, int high_bit)
 
 }  // namespace
 
+const LevelTable& ImageDocument::edit_table() const
+{
+    return edit_is_applied_ ? *level_applied_ : level_edit_;
+}
+
+void ImageDocument::take_back_edit_table()
+{
+    if (!edit_is_applied_)
+        return;
+    level_edit_ = *level_applied_;
+    edit_is_applied_ = false;
+}
+
 int32_t ImageDocument::LevelLUT(int i) const
 {
-    if (i < 0 || size_t(i) >= level_edit_.size())
+    const LevelTable& table = edit_table();
+    if (i < 0 || size_t(i) >= table.size())
         return 0;
-    return qrgb_to_tcolor(level_edit_[size_t(i)]);
+    return qrgb_to_tcolor(table[size_t(i)]);
 }
 
 void ImageDocument::SetLevelLUT(int i, int32_t color)
 {
+    take_back_edit_table();
     const size_t n = level_table_size(level_low_bit_, level_high_bit_);
     if (level_edit_.size() != n)
         level_edit_.assign(n, qRgb(0, 0, 0));
@@ -360,6 +377,9 @@ int ImageDocument::FillLevelRamp(int32_t low_color, int32_t high_color, int lo, 
 {
     if (!current())
         return result(kErrorNoBitmap);
+    // The ramp writes every entry: what the edit table's memory held is of
+    // no account.
+    edit_is_applied_ = false;
     const size_t n = level_table_size(level_low_bit_, level_high_bit_);
     if (level_edit_.size() != n)
         level_edit_.assign(n, qRgb(0, 0, 0));
@@ -375,13 +395,19 @@ int ImageDocument::ApplyLevelLUT()
         return result(kErrorNoBitmap);
     if (!b->is_grey())
         return result(kErrorNotGrey);
-    if (level_edit_.empty())
+    if (edit_table().empty())
         return result(kErrorInvalidParameter);
-    // A table no other document shares is filled in place.
-    if (level_applied_ && level_applied_.use_count() == 1)
-        *level_applied_ = level_edit_;
-    else
-        level_applied_ = std::make_shared<LevelTable>(level_edit_);
+    if (!edit_is_applied_) {
+        if (level_applied_ && level_applied_.use_count() == 1) {
+            // No copy shares the table in force: the edited table takes its
+            // place, and the edit table keeps the old one's memory for the
+            // next ramp, which writes over all of it.
+            std::swap(*level_applied_, level_edit_);
+            edit_is_applied_ = true;
+        } else {
+            level_applied_ = std::make_shared<LevelTable>(level_edit_);
+        }
+    }
     level_in_force_ = true;
     level_applied_low_bit_ = level_low_bit_;
     level_applied_format_ = b->format;
@@ -644,7 +670,7 @@ size_t ImageDocument::held_bytes() const
         if (b && seen.insert(b.get()).second)
             n += b->data.capacity();
     n += size_t(display_.sizeInBytes());
-    n += level_edit_.capacity() * sizeof(QRgb);
+    n += level_edit_.capacity() * sizeof(QRgb);  // also when it only keeps memory for the next table
     if (level_applied_)
         n += level_applied_->capacity() * sizeof(QRgb);
     n += table_.values.capacity() + table_.colours.capacity() * sizeof(QRgb);

@@ -781,6 +781,14 @@ void TestImageDocument::level_table_of_a_new_picture()
     apply_window(view, 0, 4000);
     QCOMPARE(zv_test::greys_of(view.display_image()), QVector<int>({64, 191}));
     QCOMPARE(zv_test::greys_of(scratch.display_image()), QVector<int>({128, 255}));
+
+    // The table applied is the one edited further, entry by entry.
+    QCOMPARE(view.LevelLUT(1000), int32_t(0x404040));
+    view.SetLevelLUT(3000, 0);
+    QCOMPARE(view.ApplyLevelLUT(), 1);
+    QCOMPARE(zv_test::greys_of(view.display_image()), QVector<int>({64, 0}));
+    QCOMPARE(view.LevelLUT(1000), int32_t(0x404040));
+    QCOMPARE(view.LevelLUT(3000), int32_t(0));
 }
 
 void TestImageDocument::level_range_every_position_data()
