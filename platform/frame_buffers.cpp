@@ -9,12 +9,15 @@ namespace {
 
 // A handful: frames replace each other, and read-ahead holds one or two more.
 constexpr size_t kMaxKept = 4;
-// Larger buffers are rare and cost little per byte to make anew.
-constexpr size_t kMaxKeptBytes = size_t(64) << 20;
+// All of them together hold at most this much memory nobody uses; a larger
+// frame is freed (large frames are rare, and cost little per byte to make anew).
+constexpr size_t kMaxKeptBytes = size_t(16) << 20;
 
 struct Pool {
+    Pool() { kept.reserve(kMaxKept); }  // giving back then never allocates (it runs in deleters)
     std::mutex mutex;
     std::vector<std::vector<uint8_t>> kept;  // oldest first
+    size_t bytes = 0;                        // their sizes added up
 };
 
 Pool& pool()
@@ -35,6 +38,7 @@ std::vector<uint8_t> take_frame_buffer(size_t bytes)
             if (it->size() == bytes) {
                 std::vector<uint8_t> out = std::move(*it);
                 p.kept.erase(std::next(it).base());
+                p.bytes -= bytes;
                 return out;
             }
         }
@@ -46,13 +50,13 @@ void give_back_frame_buffer(std::vector<uint8_t>&& buffer)
 {
     if (buffer.empty() || buffer.size() > kMaxKeptBytes)
         return;
-    std::vector<uint8_t> dropped;  // freed outside the lock
     Pool& p = pool();
     std::lock_guard<std::mutex> lock(p.mutex);
-    if (p.kept.size() >= kMaxKept) {
-        dropped = std::move(p.kept.front());
+    while (!p.kept.empty() && (p.kept.size() >= kMaxKept || p.bytes + buffer.size() > kMaxKeptBytes)) {
+        p.bytes -= p.kept.front().size();
         p.kept.erase(p.kept.begin());
     }
+    p.bytes += buffer.size();
     p.kept.push_back(std::move(buffer));
 }
 

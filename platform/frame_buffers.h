@@ -18,8 +18,8 @@ namespace zv {
 // before keeps its old pixels, so the caller overwrites every byte.
 std::vector<uint8_t> take_frame_buffer(size_t bytes);
 
-// Keeps the buffer for a later take_frame_buffer of its size (a few, of
-// moderate size; others are freed).
+// Keeps the buffer for a later take_frame_buffer of its size (a few, up to
+// 16 MiB together; the oldest are freed to make room, larger ones at once).
 void give_back_frame_buffer(std::vector<uint8_t>&& buffer);
 
 // An empty bitmap whose pixels go back to the pool when the last holder
