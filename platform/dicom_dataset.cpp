@@ -1,6 +1,7 @@
 #include "platform/dicom_dataset.h"
 
 #include "platform/dicom_dataset_internal.h"
+#include "platform/frame_buffers.h"
 
 #include <dcmtk/dcmdata/dcdatset.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
@@ -621,7 +622,8 @@ DicomStatus DicomDataSet::GetBitmapValue(int frame)
     if (frame < 0 || uint32_t(frame) >= d_->desc.info.frames)
         return result(DicomStatus::FrameOutOfRange);
     try {
-        auto bitmap = std::make_shared<zv::Bitmap>();
+        // Its pixels serve the next frame read once the viewer lets it go.
+        BitmapPtr bitmap = make_recycled_bitmap();
         int shift = 0;
         const DicomStatus ds = decode_pixel_frame(d_->desc, frame, d_->cache.get(), *bitmap, shift);
         if (ds != DicomStatus::Success)

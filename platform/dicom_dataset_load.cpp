@@ -42,10 +42,15 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
 #include <pthread.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <string>
 
@@ -520,6 +525,54 @@ bool list_nodes(DcmDataset* ds, std::vector<DicomNode>& nodes)
     return true;
 }
 
+// The file's bytes, mapped for the checks before DCMTK reads it. Opened and
+// mapped with the system's calls: Qt's file information, file and mapping
+// cost as much again as the checks.
+class MappedFile {
+public:
+    MappedFile() = default;
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    ~MappedFile() { close(); }
+
+    DicomStatus open(const QString& path, const std::string& filename)
+    {
+        // Non-blocking: opening a named pipe must not wait for a writer.
+        fd_ = ::open(filename.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd_ < 0)
+            return QFileInfo::exists(path) ? DicomStatus::FileUnreadable : DicomStatus::FileNotFound;
+        struct stat st;
+        if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))
+            return DicomStatus::FileUnreadable;
+        if (st.st_size <= 0)
+            return DicomStatus::NotDicom;
+        if (uint64_t(st.st_size) > uint64_t(std::numeric_limits<size_t>::max()))
+            return DicomStatus::TooLarge;
+        size_ = size_t(st.st_size);
+        void* p = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd_, 0);
+        if (p == MAP_FAILED)
+            return DicomStatus::FileUnreadable;
+        data_ = static_cast<const uint8_t*>(p);
+        return DicomStatus::Success;
+    }
+    const uint8_t* data() const { return data_; }
+    size_t size() const { return size_; }
+    void close()
+    {
+        if (data_)
+            ::munmap(const_cast<uint8_t*>(data_), size_);
+        data_ = nullptr;
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+    const uint8_t* data_ = nullptr;
+    size_t size_ = 0;
+};
+
 struct LoadJob {
     std::string filename;
     std::unique_ptr<DcmFileFormat> file;
@@ -567,24 +620,16 @@ DicomStatus load_dicom_file(const QString& path, std::unique_ptr<DcmFileFormat>&
     file.reset();
     nodes.clear();
 
-    const QFileInfo fi(path);
-    if (!fi.exists())
-        return DicomStatus::FileNotFound;
-    if (!fi.isFile() || !fi.isReadable())
-        return DicomStatus::FileUnreadable;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return DicomStatus::FileUnreadable;
-    const qint64 size = f.size();
-    if (size <= 0)
-        return DicomStatus::NotDicom;
-    const uint8_t* d = f.map(0, size);
-    if (!d)
-        return DicomStatus::FileUnreadable;
-
-    if (!looks_like_dicom(d, size_t(size)))
-        return DicomStatus::NotDicom;
     const std::string filename = QFile::encodeName(path).toStdString();
+    MappedFile f;
+    const DicomStatus opened = f.open(path, filename);
+    if (opened != DicomStatus::Success)
+        return opened;
+    const uint8_t* d = f.data();
+    const size_t size = f.size();
+
+    if (!looks_like_dicom(d, size))
+        return DicomStatus::NotDicom;
     uint64_t items = 0;
     try {
         size_t offset = 0;
@@ -601,7 +646,7 @@ DicomStatus load_dicom_file(const QString& path, std::unique_ptr<DcmFileFormat>&
         if (located != DicomStatus::Success)
             return located;
         if (encoding.deflated) {
-            f.unmap(const_cast<uint8_t*>(d));
+            f.close();
             d = nullptr;
             const DicomStatus checked = check_deflated(path, offset, items);
             if (checked != DicomStatus::Success)
@@ -609,14 +654,14 @@ DicomStatus load_dicom_file(const QString& path, std::unique_ptr<DcmFileFormat>&
         } else {
             items = count_items(d, size_t(size), offset, encoding);
             const DicomStatus checked = check_plain(d, size_t(size), offset, encoding);
-            f.unmap(const_cast<uint8_t*>(d));
+            f.close();
             if (checked != DicomStatus::Success)
                 return checked;
         }
     } catch (const std::bad_alloc&) {
         return DicomStatus::OutOfMemory;
     }
-    f.close();
+    f.close();  // before DCMTK reads the file: one mapping of it at a time
 
     if (items > (kStackMax - kStackBase) / kStackPerItem)
         return DicomStatus::TooLarge;

@@ -5,6 +5,7 @@
 // OpenJPEG from the frame's fragments. A decoded frame is converted by the
 // layout the decoder gives, never by what the header merely claims.
 #include "platform/dicom_dataset_internal.h"
+#include "platform/frame_buffers.h"
 #include "platform/j2k_decoder.h"
 
 #include <dcmtk/dcmdata/dccodec.h>
@@ -559,7 +560,9 @@ DicomStatus decode_native(const PixelDescription& desc, int k, DcmFileCache* cac
         out.bits_stored = int(info.bits_stored);
         out.is_signed = ba == 16 && is_signed;
         out.monochrome1 = info.photometric == kPhotometricMonochrome1;
-        out.data.resize(size_t(frame_bytes));
+        // Every byte is read from the file below: a buffer of a frame freed
+        // before serves as it is.
+        out.data = take_frame_buffer(size_t(frame_bytes));
         // Eight-bit samples in OW words of a big-endian file: asking for
         // little-endian words puts the first sample first.
         const E_ByteOrder order = ba == 8 && desc.big_endian ? EBO_LittleEndian : gLocalByteOrder;

@@ -11,6 +11,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define ZV_HAVE_AVX2_PATH 1
+#endif
 
 namespace zv {
 
@@ -107,15 +111,73 @@ void min_max_levels16(const uint16_t* p, size_t n, uint16_t add, uint16_t mask, 
     }
 }
 
+#if defined(ZV_HAVE_AVX2_PATH)
+// The same with AVX2, where the processor has it: sixteen samples at a time,
+// unsigned compares, and two pairs of running ends so that consecutive
+// compares do not wait for each other. The scan of a new picture sits between
+// its load and its first paint.
+__attribute__((target("avx2"))) void min_max_levels16_avx2(const uint16_t* p, size_t n, uint16_t add,
+                                                           uint16_t mask, uint16_t& lo, uint16_t& hi)
+{
+    size_t i = 0;
+    if (n >= 32) {
+        const __m256i vadd = _mm256_set1_epi16(short(add));
+        const __m256i vmask = _mm256_set1_epi16(short(mask));
+        __m256i lo0 = _mm256_set1_epi16(short(-1)), lo1 = lo0;
+        __m256i hi0 = _mm256_setzero_si256(), hi1 = hi0;
+        for (; i + 32 <= n; i += 32) {
+            const __m256i a = _mm256_and_si256(
+                _mm256_add_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)), vadd), vmask);
+            const __m256i b = _mm256_and_si256(
+                _mm256_add_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 16)), vadd), vmask);
+            lo0 = _mm256_min_epu16(lo0, a);
+            hi0 = _mm256_max_epu16(hi0, a);
+            lo1 = _mm256_min_epu16(lo1, b);
+            hi1 = _mm256_max_epu16(hi1, b);
+        }
+        alignas(32) uint16_t l16[16], h16[16];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(l16), _mm256_min_epu16(lo0, lo1));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(h16), _mm256_max_epu16(hi0, hi1));
+        for (int k = 0; k < 16; ++k) {
+            lo = std::min(lo, l16[k]);
+            hi = std::max(hi, h16[k]);
+        }
+    }
+    for (; i < n; ++i) {
+        const uint16_t v = uint16_t((p[i] + add) & mask);
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    }
+}
+#endif
+
+// The widest of the scans above that this processor runs.
+void scan_levels16(const uint16_t* p, size_t n, uint16_t add, uint16_t mask, uint16_t& lo, uint16_t& hi)
+{
+#if defined(ZV_HAVE_AVX2_PATH)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) {
+        min_max_levels16_avx2(p, n, add, mask, lo, hi);
+        return;
+    }
+#endif
+    min_max_levels16(p, n, add, mask, lo, hi);
+}
+
 }  // namespace
 
 void for_row_bands(int rows, size_t pixels, const std::function<void(int, int)>& body)
 {
     if (rows <= 0)
         return;
-    const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
+    if (pixels < kThreadedPixels) {
+        body(0, rows);
+        return;
+    }
+    // Asked once: the library reads it from the system's files every time.
+    static const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
     const int threads = int(std::min(hw, 8u));
-    if (pixels < kThreadedPixels || threads < 2 || rows < 2 * threads) {
+    if (threads < 2 || rows < 2 * threads) {
         body(0, rows);
         return;
     }
@@ -179,7 +241,7 @@ LevelRange level_min_max(const Bitmap& b)
         const uint16_t* src = reinterpret_cast<const uint16_t*>(b.data.data());
         for_row_bands(b.height, w * size_t(b.height), [&](int y0, int y1) {
             uint16_t l = 0xFFFF, h = 0;
-            min_max_levels16(src + size_t(y0) * w, w * size_t(y1 - y0), add, uint16_t(mask), l, h);
+            scan_levels16(src + size_t(y0) * w, w * size_t(y1 - y0), add, uint16_t(mask), l, h);
             merge(l, h);
         });
     } else {

@@ -65,7 +65,7 @@ LevelLookup ImageDocument::level_lookup() const
     const zv::Bitmap* b = current();
     // The table was built for one kind of sample; other bitmaps of a list (or a
     // bitmap converted since) show their own default ramp.
-    if (!b || !level_applied_ || b->format != level_applied_format_ || level_bits(*b) != level_applied_bits_ ||
+    if (!b || !level_in_force_ || !level_applied_ || b->format != level_applied_format_ || level_bits(*b) != level_applied_bits_ ||
         (b->format == zv::Bitmap::Format::Gray16 && b->is_signed != level_applied_signed_))
         return {};
     return {level_applied_.get(), level_applied_low_bit_};
@@ -87,17 +87,21 @@ void ImageDocument::display_changed()
 void ImageDocument::reset_for_new_pictures()
 {
     index_ = 0;
-    level_applied_.reset();
+    level_in_force_ = false;
     if (list_.empty()) {  // nothing to show: give the memory back
         display_ = QImage();
         table_ = GreyDisplayTable();
+        take_back_edit_table();
+        level_applied_.reset();
     }
     pixels_changed();
 }
 
 void ImageDocument::copy_level_from(const ImageDocument& source)
 {
+    take_back_edit_table();
     level_applied_ = source.level_applied_;
+    level_in_force_ = source.level_in_force_;
     level_applied_low_bit_ = source.level_applied_low_bit_;
     level_applied_format_ = source.level_applied_format_;
     level_applied_bits_ = source.level_applied_bits_;
@@ -338,15 +342,30 @@ size_t level_table_size(int low_bit, int high_bit)
 
 }  // namespace
 
+const LevelTable& ImageDocument::edit_table() const
+{
+    return edit_is_applied_ ? *level_applied_ : level_edit_;
+}
+
+void ImageDocument::take_back_edit_table()
+{
+    if (!edit_is_applied_)
+        return;
+    level_edit_ = *level_applied_;
+    edit_is_applied_ = false;
+}
+
 int32_t ImageDocument::LevelLUT(int i) const
 {
-    if (i < 0 || size_t(i) >= level_edit_.size())
+    const LevelTable& table = edit_table();
+    if (i < 0 || size_t(i) >= table.size())
         return 0;
-    return qrgb_to_tcolor(level_edit_[size_t(i)]);
+    return qrgb_to_tcolor(table[size_t(i)]);
 }
 
 void ImageDocument::SetLevelLUT(int i, int32_t color)
 {
+    take_back_edit_table();
     const size_t n = level_table_size(level_low_bit_, level_high_bit_);
     if (level_edit_.size() != n)
         level_edit_.assign(n, qRgb(0, 0, 0));
@@ -358,6 +377,9 @@ int ImageDocument::FillLevelRamp(int32_t low_color, int32_t high_color, int lo, 
 {
     if (!current())
         return result(kErrorNoBitmap);
+    // The ramp writes every entry: what the edit table's memory held is of
+    // no account.
+    edit_is_applied_ = false;
     const size_t n = level_table_size(level_low_bit_, level_high_bit_);
     if (level_edit_.size() != n)
         level_edit_.assign(n, qRgb(0, 0, 0));
@@ -373,9 +395,20 @@ int ImageDocument::ApplyLevelLUT()
         return result(kErrorNoBitmap);
     if (!b->is_grey())
         return result(kErrorNotGrey);
-    if (level_edit_.empty())
+    if (edit_table().empty())
         return result(kErrorInvalidParameter);
-    level_applied_ = std::make_shared<const LevelTable>(level_edit_);
+    if (!edit_is_applied_) {
+        if (level_applied_ && level_applied_.use_count() == 1) {
+            // No copy shares the table in force: the edited table takes its
+            // place, and the edit table keeps the old one's memory for the
+            // next ramp, which writes over all of it.
+            std::swap(*level_applied_, level_edit_);
+            edit_is_applied_ = true;
+        } else {
+            level_applied_ = std::make_shared<LevelTable>(level_edit_);
+        }
+    }
+    level_in_force_ = true;
     level_applied_low_bit_ = level_low_bit_;
     level_applied_format_ = b->format;
     level_applied_bits_ = level_bits(*b);
@@ -637,7 +670,7 @@ size_t ImageDocument::held_bytes() const
         if (b && seen.insert(b.get()).second)
             n += b->data.capacity();
     n += size_t(display_.sizeInBytes());
-    n += level_edit_.capacity() * sizeof(QRgb);
+    n += level_edit_.capacity() * sizeof(QRgb);  // also when it only keeps memory for the next table
     if (level_applied_)
         n += level_applied_->capacity() * sizeof(QRgb);
     n += table_.values.capacity() + table_.colours.capacity() * sizeof(QRgb);

@@ -188,8 +188,19 @@ private:
     int level_low_bit_ = 0;
     int level_high_bit_ = 15;
     LevelTable level_edit_;
-    // The table in force and the kind of sample it was built for.
-    std::shared_ptr<const LevelTable> level_applied_;
+    // The table in force and the kind of sample it was built for. A new
+    // picture puts it out of force but keeps it while a picture is shown, so
+    // that applying the next table needs no new memory (a table of 16-bit
+    // samples is a quarter of a megabyte).
+    std::shared_ptr<LevelTable> level_applied_;
+    bool level_in_force_ = false;
+    // The edit table is the one applied last, unchanged since: it is read
+    // there, and level_edit_ only keeps memory for the next ramp.
+    bool edit_is_applied_ = false;
+    const LevelTable& edit_table() const;
+    // Makes level_edit_ the edit table again (before the table in force
+    // changes, or before single entries are edited).
+    void take_back_edit_table();
     int level_applied_low_bit_ = 0;
     zv::Bitmap::Format level_applied_format_ = zv::Bitmap::Format::Gray16;
     int level_applied_bits_ = 0;

@@ -3,6 +3,7 @@
 // frames in every transfer syntax, on pydicom's real files and on small files
 // the tests write with DCMTK.
 #include "platform/dicom_dataset.h"
+#include "platform/frame_buffers.h"
 #include "tests/address_space_limit.h"
 #include "tests/dicom_fixtures.h"
 #include "tests/test_support.h"
@@ -26,6 +27,7 @@
 #include <memory>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -243,6 +245,8 @@ private slots:
     void damagedCopies();
 
     void largeImageLoadsFast();
+    void framePixelsUsedAgain_data();
+    void framePixelsUsedAgain();
 };
 
 void TstDicomDataSet::initTestCase()
@@ -643,6 +647,7 @@ void TstDicomDataSet::loadErrors_data()
     QTest::addColumn<DicomStatus>("expected");
     QTest::newRow("missing") << "missing" << DicomStatus::FileNotFound;
     QTest::newRow("folder") << "folder" << DicomStatus::FileUnreadable;
+    QTest::newRow("named pipe, nobody writing") << "fifo" << DicomStatus::FileUnreadable;
     QTest::newRow("zero length") << "empty" << DicomStatus::NotDicom;
     QTest::newRow("text") << "text" << DicomStatus::NotDicom;
     QTest::newRow("wrong magic") << "wrongmagic" << DicomStatus::NotDicom;
@@ -661,6 +666,9 @@ void TstDicomDataSet::loadErrors()
         path = tmp("no-such-file.dcm");
     } else if (kind == "folder") {
         QVERIFY(QDir().mkpath(path));
+    } else if (kind == "fifo") {
+        QFile::remove(path);
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     } else if (kind == "empty") {
         QVERIFY(zv_test::write_bytes(path, QByteArray()));
     } else if (kind == "text") {
@@ -2419,4 +2427,80 @@ void TstDicomDataSet::largeImageLoadsFast()
 }
 
 QTEST_MAIN(TstDicomDataSet)
+// A freed frame's pixels are read into again by the next frame of its size,
+// and that frame then holds its own values and none of the old ones.
+void TstDicomDataSet::framePixelsUsedAgain_data()
+{
+    QTest::addColumn<int>("bits_allocated");
+    QTest::addColumn<int>("bits_stored");
+    QTest::addColumn<int>("pixel_representation");
+    QTest::newRow("16 bits") << 16 << 16 << 0;
+    QTest::newRow("12 of 16 bits, signed") << 16 << 12 << 1;
+    QTest::newRow("8 bits") << 8 << 8 << 0;
+    QTest::newRow("6 of 8 bits") << 8 << 6 << 0;
+}
+
+void TstDicomDataSet::framePixelsUsedAgain()
+{
+    QFETCH(int, bits_allocated);
+    QFETCH(int, bits_stored);
+    QFETCH(int, pixel_representation);
+    const int rows = 300, cols = 400;  // a buffer larger than the allocator's small blocks
+    const int pixels = rows * cols;
+    ImageAttributes a;
+    a.rows = rows;
+    a.columns = cols;
+    a.bits_allocated = bits_allocated;
+    a.bits_stored = bits_stored;
+    a.pixel_representation = pixel_representation;
+    a.frames = 0;
+    // The first picture fills every container bit (those above the bits
+    // stored too), the second has other values everywhere.
+    const uint32_t all = bits_allocated == 16 ? 0xFFFFu : 0xFFu;
+    const uint32_t mask = (uint32_t(1) << bits_stored) - 1;
+    auto value = [&](int picture, int i) { return picture == 0 ? all : uint32_t(i * 7 + 3) & mask; };
+    QString paths[2];
+    for (int picture = 0; picture < 2; ++picture) {
+        DcmFileFormat file;
+        if (bits_allocated == 16) {
+            std::vector<uint16_t> v(static_cast<size_t>(pixels));
+            for (int i = 0; i < pixels; ++i)
+                v[size_t(i)] = uint16_t(value(picture, i));
+            build_native(file, a, v);
+        } else {
+            std::vector<uint8_t> v(static_cast<size_t>(pixels));
+            for (int i = 0; i < pixels; ++i)
+                v[size_t(i)] = uint8_t(value(picture, i));
+            build_native(file, a, v);
+        }
+        paths[picture] = tmp(QStringLiteral("reused%1_%2_%3.dcm").arg(bits_allocated).arg(bits_stored).arg(picture));
+        QVERIFY(zv_test::save(file, paths[picture]));
+    }
+
+    DicomDataSet ds;
+    QCOMPARE(open_image(ds, paths[0]), DicomStatus::Success);
+    QCOMPARE(ds.GetBitmapValue(0), DicomStatus::Success);
+    const uint8_t* first_pixels = ds.Bitmap()->data.data();
+    const std::vector<uint8_t> first_bytes = ds.Bitmap()->data;
+    ds.SetBitmap(nullptr);  // the last holder lets the frame go
+    // Kept as it was (a new buffer would be cleared), and handed out again.
+    std::vector<uint8_t> again = take_frame_buffer(first_bytes.size());
+    QCOMPARE(again.data(), first_pixels);
+    QVERIFY(again == first_bytes);
+    give_back_frame_buffer(std::move(again));
+
+    QCOMPARE(open_image(ds, paths[1]), DicomStatus::Success);
+    QCOMPARE(ds.GetBitmapValue(0), DicomStatus::Success);
+    const Bitmap& b = *ds.Bitmap();
+    QCOMPARE(b.data.data(), first_pixels);
+    QCOMPARE(b.data.size(), size_t(pixels) * size_t(bits_allocated / 8));
+    for (int i = 0; i < pixels; ++i) {
+        int want = int(value(1, i));
+        if (pixel_representation && (want & (1 << (bits_stored - 1))))
+            want -= 1 << bits_stored;
+        if (b.sample(i % cols, i / cols) != want)
+            QFAIL(qPrintable(QStringLiteral("pixel %1 is %2, not %3").arg(i).arg(b.sample(i % cols, i / cols)).arg(want)));
+    }
+}
+
 #include "tst_dicom_dataset.moc"

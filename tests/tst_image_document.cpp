@@ -57,6 +57,9 @@ private slots:
     void error_modes();
     void bitmap_list_frames();
     void level_table_travels_with_copy();
+    void level_table_of_a_new_picture();
+    void level_range_every_position_data();
+    void level_range_every_position();
     void colour_conversion_shows_what_the_screen_shows_data();
     void colour_conversion_shows_what_the_screen_shows();
     void memory_held();
@@ -753,6 +756,76 @@ void TestImageDocument::level_table_travels_with_copy()
     e.SetBitmap(gray8(1, 1, {0}));
     e.Intensity(500);
     QCOMPARE(e.Bitmap()->sample(0, 0), 128);
+}
+
+void TestImageDocument::level_table_of_a_new_picture()
+{
+    // A new picture shows its own range until a table is applied to it; the
+    // table then applied is the one shown, also where the document's earlier
+    // table is still held by a copy, which keeps showing the earlier one.
+    ImageDocument view, scratch;
+    view.SetBitmap(gray16(2, 1, 12, false, {1500, 2500}));
+    apply_window(view, 1000, 2000);
+    QCOMPARE(zv_test::greys_of(view.display_image()), QVector<int>({128, 255}));
+    QCOMPARE(scratch.CopyBitmapFrom(view), 1);
+
+    view.SetBitmap(gray16(2, 1, 12, false, {1500, 2500}));
+    QCOMPARE(zv_test::greys_of(view.display_image()), QVector<int>({0, 255}));
+    apply_window(view, 1500, 3500);
+    QCOMPARE(zv_test::greys_of(view.display_image()), QVector<int>({0, 128}));
+    QCOMPARE(zv_test::greys_of(scratch.display_image()), QVector<int>({128, 255}));
+
+    // Again, with no copy holding the table.
+    view.SetBitmap(gray16(2, 1, 12, false, {1000, 3000}));
+    QCOMPARE(zv_test::greys_of(view.display_image()), QVector<int>({0, 255}));
+    apply_window(view, 0, 4000);
+    QCOMPARE(zv_test::greys_of(view.display_image()), QVector<int>({64, 191}));
+    QCOMPARE(zv_test::greys_of(scratch.display_image()), QVector<int>({128, 255}));
+
+    // The table applied is the one edited further, entry by entry.
+    QCOMPARE(view.LevelLUT(1000), int32_t(0x404040));
+    view.SetLevelLUT(3000, 0);
+    QCOMPARE(view.ApplyLevelLUT(), 1);
+    QCOMPARE(zv_test::greys_of(view.display_image()), QVector<int>({64, 0}));
+    QCOMPARE(view.LevelLUT(1000), int32_t(0x404040));
+    QCOMPARE(view.LevelLUT(3000), int32_t(0));
+}
+
+void TestImageDocument::level_range_every_position_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<bool>("is_signed");
+    // Lengths around the 8, 16 and 32 samples the scans take at a time.
+    QTest::newRow("31") << 31 << 16 << false;
+    QTest::newRow("32, signed") << 32 << 16 << true;
+    QTest::newRow("47, 12 bits") << 47 << 12 << false;
+    QTest::newRow("64, signed 12 bits") << 64 << 12 << true;
+    QTest::newRow("97, signed") << 97 << 16 << true;
+}
+
+void TestImageDocument::level_range_every_position()
+{
+    // The lowest and the highest sample put at every position in turn, the
+    // others in between: the range is theirs wherever they lie.
+    QFETCH(int, length);
+    QFETCH(int, bits);
+    QFETCH(bool, is_signed);
+    const int lo = is_signed ? -(1 << (bits - 1)) : 0;
+    const int hi = is_signed ? (1 << (bits - 1)) - 1 : (1 << bits) - 1;
+    for (int at = 0; at < length; ++at) {
+        const int other = length - 1 - at == at ? -1 : length - 1 - at;
+        const auto b = zv_test::grey16(length, 1, bits, is_signed, [&](int x, int) {
+            return x == at ? lo : x == other ? hi : lo + 1 + (x * 37) % (hi - lo - 1);
+        });
+        const int offset = zv::level_offset(*b);
+        const zv::LevelRange r = zv::level_min_max(*b);
+        QCOMPARE(r.min, lo + offset);
+        if (other >= 0)
+            QCOMPARE(r.max, hi + offset);
+        else
+            QVERIFY(r.max < hi + offset);
+    }
 }
 
 void TestImageDocument::memory_held()
