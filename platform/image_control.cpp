@@ -294,6 +294,15 @@ QRect ImageControl::paint_picture(const QImage& picture, const QRect& view)
         return clip;
     }
     const ScaleFilter filter = scaling_ == psResample ? ScaleFilter::bilinear : ScaleFilter::nearest;
+    if (filter == ScaleFilter::nearest) {
+        // Sampling costs no more than copying a kept part would: the samples
+        // go straight onto the screen and nothing is kept.
+        scaled_ = ScaledPicture();
+        if (!scale_nearest_onto_screen(picture, view, clip, screen_))
+            return {};
+        ++picture_scalings_;
+        return clip;
+    }
     if (scaled_.part.isNull() || scaled_.picture_key != picture.cacheKey() || scaled_.view != view ||
         scaled_.clip != clip || scaled_.filter != filter) {
         scaled_ = ScaledPicture();

@@ -364,6 +364,44 @@ void expand_grey_row(const uchar* __restrict s, uint32_t* __restrict d, int w)
         d[x] = 0xFF000000u | (uint32_t(s[x]) * 0x010101u);
 }
 
+// Unsmoothed straight into the 32-bit screen: each new grey row is sampled
+// into a small row that stays in the cache and widened from there, so the
+// picture is read once and the screen written once; a screen row taking the
+// same picture row as the one above is copied from it.
+template <typename Pixel>
+void scale_nearest_to_screen(const QImage& pic, const Axis& ax, const Axis& ay, uchar* dst, qsizetype dbpl)
+{
+    const int w = int(ax.first.size()), h = int(ay.first.size());
+    bool shuffle = false;
+    GreyShuffles sh;
+#ifdef ZV_X86_SIMD
+    if (sizeof(Pixel) == 1 && has_ssse3()) {
+        shuffle = true;
+        sh = nearest_shuffles(ax, pic.width());
+    }
+#endif
+    std::vector<uchar> grey(sizeof(Pixel) == 1 ? size_t(w) : 0);
+    for (int y = 0; y < h; ++y) {
+        uint32_t* d = reinterpret_cast<uint32_t*>(dst + y * dbpl);
+        if (y > 0 && ay.first[size_t(y)] == ay.first[size_t(y - 1)]) {
+            std::memcpy(d, dst + (y - 1) * dbpl, size_t(w) * 4);
+            continue;
+        }
+        const Pixel* s = reinterpret_cast<const Pixel*>(pic.constScanLine(ay.first[size_t(y)]));
+        if constexpr (sizeof(Pixel) == 1) {
+#ifdef ZV_X86_SIMD
+            if (shuffle)
+                nearest_grey_row_ssse3(s, sh, ax.first.data(), size_t(w), grey.data());
+            else
+#endif
+                nearest_row(s, ax.first.data(), size_t(w), grey.data());
+            expand_grey_row(grey.data(), d, w);
+        } else {
+            nearest_row(s, ax.first.data(), size_t(w), reinterpret_cast<Pixel*>(d));
+        }
+    }
+}
+
 }  // namespace
 
 bool scalable_format(const QImage& picture)
@@ -418,6 +456,22 @@ void copy_to_screen(const QImage& part, const QRect& from, QImage& screen, QPoin
         else
             std::memcpy(d, reinterpret_cast<const uint32_t*>(s) + src.left(), size_t(w) * 4);
     }
+}
+
+bool scale_nearest_onto_screen(const QImage& picture, const QRect& view, const QRect& clip, QImage& screen)
+{
+    if (picture.isNull() || !scalable_format(picture) || screen.format() != QImage::Format_RGB32 || view.isEmpty() ||
+        clip.isEmpty() || !view.contains(clip) || !screen.rect().contains(clip))
+        return false;
+    const Axis ax = make_axis(view.left(), view.width(), clip.left(), clip.width(), picture.width(), ScaleFilter::nearest);
+    const Axis ay = make_axis(view.top(), view.height(), clip.top(), clip.height(), picture.height(), ScaleFilter::nearest);
+    const qsizetype bpl = screen.bytesPerLine();
+    uchar* dst = screen.bits() + clip.top() * bpl + size_t(clip.left()) * 4;
+    if (picture.format() == QImage::Format_Grayscale8)
+        scale_nearest_to_screen<uint8_t>(picture, ax, ay, dst, bpl);
+    else
+        scale_nearest_to_screen<uint32_t>(picture, ax, ay, dst, bpl);
+    return true;
 }
 
 }  // namespace zv

@@ -59,6 +59,8 @@ private slots:
     void scaled_like_the_painter_data();
     void scaled_like_the_painter();
     void copied_to_the_screen();
+    void sampled_onto_the_screen_data() { scaled_like_the_painter_data(); }
+    void sampled_onto_the_screen();
     void repaint_reuses_the_scaled_picture();
     void changes_show_afresh_data();
     void changes_show_afresh();
@@ -827,6 +829,37 @@ void TestImageControl::copied_to_the_screen()
     const QImage colour = grey.convertToFormat(QImage::Format_RGB32).transformed(QTransform().rotate(90));
     zv::copy_to_screen(colour, colour.rect(), screen, QPoint(0, 0));
     QCOMPARE(screen.copy(0, 0, 21, 20), colour.copy(0, 0, 21, 20));
+}
+
+void TestImageControl::sampled_onto_the_screen()
+{
+    // Unsmoothed samples written straight onto the screen are those scaled
+    // into a part and then copied there, grey and 32-bit alike; the screen
+    // beside the clip keeps what it held.
+    QFETCH(QSize, picture);
+    QFETCH(QRect, view);
+    QFETCH(QRect, clip);
+    const QImage grey = grey_noise(picture.width(), picture.height(), 11u + unsigned(picture.height()));
+    const QImage colour = grey_noise(picture.width(), picture.height(), 5u).convertToFormat(QImage::Format_RGB32);
+    for (const QImage& pic : {grey, colour}) {
+        QImage want(clip.right() + 4, clip.bottom() + 3, QImage::Format_RGB32);
+        want.fill(qRgb(1, 2, 3));
+        QImage got = want.copy();
+        QImage part;
+        QVERIFY(zv::scale_picture(pic, view, clip, zv::ScaleFilter::nearest, part));
+        zv::copy_to_screen(part, part.rect(), want, clip.topLeft());
+        QVERIFY(zv::scale_nearest_onto_screen(pic, view, clip, got));
+        QCOMPARE(got, want);
+    }
+    // Nothing to show, or a clip off the screen: the screen is left alone.
+    QImage screen(clip.right() + 1, clip.bottom() + 1, QImage::Format_RGB32);
+    screen.fill(qRgb(1, 2, 3));
+    const QImage untouched = screen.copy();
+    QVERIFY(!zv::scale_nearest_onto_screen(grey, view, clip.translated(view.width(), 0), screen));
+    QVERIFY(!zv::scale_nearest_onto_screen(grey, view, clip.translated(1, 0), screen));
+    QVERIFY(!zv::scale_nearest_onto_screen(QImage(), view, clip, screen));
+    QVERIFY(!zv::scale_nearest_onto_screen(grey.convertToFormat(QImage::Format_ARGB32), view, clip, screen));
+    QCOMPARE(screen, untouched);
 }
 
 void TestImageControl::repaint_reuses_the_scaled_picture()
