@@ -217,6 +217,64 @@ __attribute__((target("ssse3"))) void nearest_grey_row_ssse3(const uchar* s, con
 }
 #endif
 
+// Unsmoothed grey pixel by pixel into opaque 32-bit pixels, R = G = B.
+void nearest_grey_screen_row(const uchar* __restrict s, const int* __restrict first, size_t n, uint32_t* __restrict d)
+{
+    for (size_t k = 0; k < n; ++k)
+        d[k] = 0xFF000000u | (uint32_t(s[first[k]]) * 0x010101u);
+}
+
+#ifdef ZV_X86_SIMD
+// Unsmoothed grey straight to 32-bit pixels: blocks of 4 screen pixels whose
+// samples lie within one 16-byte load from the block's first sample (true
+// down to about a fifth of the size), each sample shuffled into the three
+// colour bytes of its pixel.
+struct ScreenShuffles {
+    std::vector<int> base;  // a block's first byte, or -1: done pixel by pixel
+    std::vector<std::array<uint8_t, 16>> mask;
+};
+
+ScreenShuffles screen_shuffles(const Axis& ax, int samples)
+{
+    ScreenShuffles sh;
+    const size_t blocks = ax.first.size() / 4;
+    sh.base.resize(blocks);
+    sh.mask.resize(blocks);
+    for (size_t b = 0; b < blocks; ++b) {
+        const int base = ax.first[b * 4];
+        if (ax.first[b * 4 + 3] - base > 15 || base + 16 > samples) {
+            sh.base[b] = -1;
+            continue;
+        }
+        sh.base[b] = base;
+        for (int j = 0; j < 4; ++j) {
+            const uint8_t at = uint8_t(ax.first[b * 4 + size_t(j)] - base);
+            auto& m = sh.mask[b];
+            m[size_t(4 * j)] = m[size_t(4 * j + 1)] = m[size_t(4 * j + 2)] = at;
+            m[size_t(4 * j + 3)] = 0x80;  // zero, then the opaque alpha is or-ed in
+        }
+    }
+    return sh;
+}
+
+__attribute__((target("ssse3"))) void nearest_grey_screen_row_ssse3(const uchar* s, const ScreenShuffles& sh,
+                                                                    const int* first, size_t n, uint32_t* d)
+{
+    const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+    size_t k = 0;
+    for (size_t b = 0; b < sh.base.size(); ++b, k += 4) {
+        if (sh.base[b] < 0) {
+            nearest_grey_screen_row(s, first + k, 4, d + k);
+            continue;
+        }
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + sh.base[b]));
+        const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sh.mask[b].data()));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k), _mm_or_si128(_mm_shuffle_epi8(v, m), alpha));
+    }
+    nearest_grey_screen_row(s, first + k, n - k, d + k);
+}
+#endif
+
 // Two rows blended along x, blended along y into 8-bit values, rounded:
 // (top x (256 - wb) + bottom x wb + 2^15) / 2^16.
 void blend_rows(const uint16_t* __restrict top, const uint16_t* __restrict bottom, unsigned wb, size_t n,
@@ -364,23 +422,19 @@ void expand_grey_row(const uchar* __restrict s, uint32_t* __restrict d, int w)
         d[x] = 0xFF000000u | (uint32_t(s[x]) * 0x010101u);
 }
 
-// Unsmoothed straight into the 32-bit screen: each new grey row is sampled
-// into a small row that stays in the cache and widened from there, so the
-// picture is read once and the screen written once; a screen row taking the
-// same picture row as the one above is copied from it.
+// Unsmoothed straight into the 32-bit screen: the picture is read once and
+// the screen written once; a screen row taking the same picture row as the
+// one above is copied from it.
 template <typename Pixel>
 void scale_nearest_to_screen(const QImage& pic, const Axis& ax, const Axis& ay, uchar* dst, qsizetype dbpl)
 {
     const int w = int(ax.first.size()), h = int(ay.first.size());
-    bool shuffle = false;
-    GreyShuffles sh;
 #ifdef ZV_X86_SIMD
-    if (sizeof(Pixel) == 1 && has_ssse3()) {
-        shuffle = true;
-        sh = nearest_shuffles(ax, pic.width());
-    }
+    const bool shuffle = sizeof(Pixel) == 1 && has_ssse3();
+    ScreenShuffles sh;
+    if (shuffle)
+        sh = screen_shuffles(ax, pic.width());
 #endif
-    std::vector<uchar> grey(sizeof(Pixel) == 1 ? size_t(w) : 0);
     for (int y = 0; y < h; ++y) {
         uint32_t* d = reinterpret_cast<uint32_t*>(dst + y * dbpl);
         if (y > 0 && ay.first[size_t(y)] == ay.first[size_t(y - 1)]) {
@@ -390,12 +444,12 @@ void scale_nearest_to_screen(const QImage& pic, const Axis& ax, const Axis& ay, 
         const Pixel* s = reinterpret_cast<const Pixel*>(pic.constScanLine(ay.first[size_t(y)]));
         if constexpr (sizeof(Pixel) == 1) {
 #ifdef ZV_X86_SIMD
-            if (shuffle)
-                nearest_grey_row_ssse3(s, sh, ax.first.data(), size_t(w), grey.data());
-            else
+            if (shuffle) {
+                nearest_grey_screen_row_ssse3(s, sh, ax.first.data(), size_t(w), d);
+                continue;
+            }
 #endif
-                nearest_row(s, ax.first.data(), size_t(w), grey.data());
-            expand_grey_row(grey.data(), d, w);
+            nearest_grey_screen_row(s, ax.first.data(), size_t(w), d);
         } else {
             nearest_row(s, ax.first.data(), size_t(w), reinterpret_cast<Pixel*>(d));
         }
