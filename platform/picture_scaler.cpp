@@ -261,14 +261,19 @@ __attribute__((target("ssse3"))) void nearest_grey_screen_row_ssse3(const uchar*
                                                                     const int* first, size_t n, uint32_t* d)
 {
     const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+    // The blocks through plain pointers: read through the vectors, each
+    // store would make the compiler fetch their data pointers again.
+    const int* __restrict base = sh.base.data();
+    const std::array<uint8_t, 16>* __restrict mask = sh.mask.data();
+    const size_t blocks = sh.base.size();
     size_t k = 0;
-    for (size_t b = 0; b < sh.base.size(); ++b, k += 4) {
-        if (sh.base[b] < 0) {
+    for (size_t b = 0; b < blocks; ++b, k += 4) {
+        if (base[b] < 0) {
             nearest_grey_screen_row(s, first + k, 4, d + k);
             continue;
         }
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + sh.base[b]));
-        const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sh.mask[b].data()));
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + base[b]));
+        const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask[b].data()));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k), _mm_or_si128(_mm_shuffle_epi8(v, m), alpha));
     }
     nearest_grey_screen_row(s, first + k, n - k, d + k);
