@@ -533,4 +533,24 @@ bool scale_nearest_onto_screen(const QImage& picture, const QRect& view, const Q
     return true;
 }
 
+void fill_screen_outside(QImage& screen, const QRect& covered, QRgb colour)
+{
+    if (screen.format() != QImage::Format_RGB32 || screen.isNull())
+        return;
+    const uint32_t c = 0xFF000000u | colour;
+    const QRect keep = covered & screen.rect();
+    const int w = screen.width();
+    uchar* base = screen.bits();
+    const qsizetype bpl = screen.bytesPerLine();
+    for (int y = 0; y < screen.height(); ++y) {
+        uint32_t* row = reinterpret_cast<uint32_t*>(base + y * bpl);
+        if (keep.isEmpty() || y < keep.top() || y > keep.bottom()) {
+            std::fill_n(row, w, c);
+            continue;
+        }
+        std::fill_n(row, keep.left(), c);
+        std::fill_n(row + keep.right() + 1, w - keep.right() - 1, c);
+    }
+}
+
 }  // namespace zv

@@ -39,4 +39,8 @@ void copy_to_screen(const QImage& part, const QRect& from, QImage& screen, QPoin
 // or when the clip does not lie on the screen.
 bool scale_nearest_onto_screen(const QImage& picture, const QRect& view, const QRect& clip, QImage& screen);
 
+// Every pixel of the RGB32 image `screen` outside `covered` (cut to the
+// screen) set to the opaque colour: the background around the picture.
+void fill_screen_outside(QImage& screen, const QRect& covered, QRgb colour);
+
 }  // namespace zv

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QPainter>
+#include <QRegion>
 #include <QTest>
 #include <QWheelEvent>
 #include <cmath>
@@ -61,6 +62,8 @@ private slots:
     void copied_to_the_screen();
     void sampled_onto_the_screen_data() { scaled_like_the_painter_data(); }
     void sampled_onto_the_screen();
+    void background_around_the_picture_data();
+    void background_around_the_picture();
     void repaint_reuses_the_scaled_picture();
     void changes_show_afresh_data();
     void changes_show_afresh();
@@ -860,6 +863,34 @@ void TestImageControl::sampled_onto_the_screen()
     QVERIFY(!zv::scale_nearest_onto_screen(QImage(), view, clip, screen));
     QVERIFY(!zv::scale_nearest_onto_screen(grey.convertToFormat(QImage::Format_ARGB32), view, clip, screen));
     QCOMPARE(screen, untouched);
+}
+
+void TestImageControl::background_around_the_picture_data()
+{
+    QTest::addColumn<QRect>("covered");
+    QTest::newRow("nothing covered") << QRect();
+    QTest::newRow("inside") << QRect(5, 3, 17, 9);
+    QTest::newRow("touching the left and top") << QRect(0, 0, 10, 4);
+    QTest::newRow("touching the right and bottom") << QRect(20, 10, 10, 10);
+    QTest::newRow("partly off the screen") << QRect(-4, 12, 50, 30);
+    QTest::newRow("all of it") << QRect(-1, -1, 40, 40);
+    QTest::newRow("beside it") << QRect(40, 0, 5, 5);
+}
+
+void TestImageControl::background_around_the_picture()
+{
+    // Every pixel outside the covered part takes the background, opaque;
+    // the covered part keeps what the picture wrote there.
+    QFETCH(QRect, covered);
+    QImage got = grey_noise(30, 20, 9).convertToFormat(QImage::Format_RGB32);
+    QImage want = got.copy();
+    {
+        QPainter p(&want);
+        for (const QRect& band : QRegion(want.rect()).subtracted(covered))
+            p.fillRect(band, QColor(10, 200, 30));
+    }
+    zv::fill_screen_outside(got, covered, qRgb(10, 200, 30));
+    QCOMPARE(got, want);
 }
 
 void TestImageControl::repaint_reuses_the_scaled_picture()
