@@ -722,6 +722,7 @@ void TestImageControl::scaled_like_the_painter_data()
     QTest::newRow("512 fitted to 611") << QSize(512, 512) << QRect(0, 42, 611, 611) << QRect(0, 42, 611, 611);
     QTest::newRow("panned, part shown") << QSize(97, 61) << QRect(-40, -25, 250, 170) << QRect(0, 0, 200, 120);
     QTest::newRow("shrunk to 30 %") << QSize(200, 150) << QRect(3, 4, 60, 45) << QRect(3, 4, 60, 45);
+    QTest::newRow("shrunk to 15 %") << QSize(400, 300) << QRect(0, 2, 60, 45) << QRect(0, 2, 60, 45);
     QTest::newRow("just under 100 %") << QSize(120, 90) << QRect(0, 0, 113, 85) << QRect(0, 0, 113, 85);
     QTest::newRow("just over 100 %") << QSize(100, 80) << QRect(2, 1, 104, 83) << QRect(2, 1, 104, 83);
     QTest::newRow("odd sizes, clipped") << QSize(33, 17) << QRect(-3, 2, 71, 39) << QRect(5, 3, 61, 30);
