@@ -294,6 +294,15 @@ QRect ImageControl::paint_picture(const QImage& picture, const QRect& view)
         return clip;
     }
     const ScaleFilter filter = scaling_ == psResample ? ScaleFilter::bilinear : ScaleFilter::nearest;
+    if (filter == ScaleFilter::nearest) {
+        // Sampling costs no more than copying a kept part would: the samples
+        // go straight onto the screen and nothing is kept.
+        scaled_ = ScaledPicture();
+        if (!scale_nearest_onto_screen(picture, view, clip, screen_))
+            return {};
+        ++picture_scalings_;
+        return clip;
+    }
     if (scaled_.part.isNull() || scaled_.picture_key != picture.cacheKey() || scaled_.view != view ||
         scaled_.clip != clip || scaled_.filter != filter) {
         scaled_ = ScaledPicture();
@@ -340,13 +349,19 @@ void ImageControl::render_screen()
     else
         scaled_ = ScaledPicture();
 
-    QPainter p(&screen_);
+    // The background around the picture: at a ratio of 1 written row by row
+    // before the painter opens, as the picture was.
     const QColor back = tcolor_to_qcolor(back_color_);
-    if (covered.isEmpty()) {
-        p.fillRect(rect(), back);
-    } else {
-        for (const QRect& band : QRegion(rect()).subtracted(covered))
-            p.fillRect(band, back);
+    if (dpr == 1.0)
+        fill_screen_outside(screen_, covered, back.rgb());
+    QPainter p(&screen_);
+    if (dpr != 1.0) {
+        if (covered.isEmpty()) {
+            p.fillRect(rect(), back);
+        } else {
+            for (const QRect& band : QRegion(rect()).subtracted(covered))
+                p.fillRect(band, back);
+        }
     }
     if (picture && !own_scaling) {
         p.setRenderHint(QPainter::SmoothPixmapTransform, scaling_ == psResample && view.size() != picture->size());

@@ -14,8 +14,8 @@
 // Painting scales the document's display image into the view rectangle. The
 // document tells the control whenever what it shows changes, and the control
 // repaints (or, while AutoRepaint is off, remembers to). Only the part of the
-// view on the client is scaled, and that scaled part is kept: a repaint for
-// the overlays alone copies it instead of scaling again.
+// view on the client is scaled; a smoothed part is kept, so a repaint for the
+// overlays alone copies it instead of smoothing again.
 #include "platform/bitmap.h"
 #include "platform/display_render.h"
 #include "platform/image_document.h"
@@ -237,9 +237,10 @@ public:
     // display image and tables, the inset picture, the scaled picture kept
     // and the screen copy.
     size_t held_bytes() const;
-    // How many times the picture was scaled afresh for a paint; a paint whose
-    // picture, view, visible part and smoothing are those of the last one
-    // copies the kept result instead.
+    // How many times the picture was scaled afresh for a paint; a smoothed
+    // paint whose picture, view, visible part and smoothing are those of the
+    // last one copies the kept result instead (unsmoothed samples go straight
+    // onto the screen copy, as cheap as copying a kept part).
     size_t picture_scalings() const { return picture_scalings_; }
 
 signals:
@@ -301,8 +302,9 @@ private:
     QImage floater_display_;
     bool floater_stale_ = true;
 
-    // The visible part of the view with the picture scaled into it, and what
-    // it was made from; empty at 100 % (the display image is copied as it is).
+    // The visible part of the view with the picture smoothed into it, and
+    // what it was made from; empty at 100 % and without smoothing (the
+    // samples are then written straight onto the screen copy).
     struct ScaledPicture {
         qint64 picture_key = 0;  // QImage::cacheKey: changes whenever the display image is rendered anew
         QRect view;

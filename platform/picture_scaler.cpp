@@ -217,6 +217,69 @@ __attribute__((target("ssse3"))) void nearest_grey_row_ssse3(const uchar* s, con
 }
 #endif
 
+// Unsmoothed grey pixel by pixel into opaque 32-bit pixels, R = G = B.
+void nearest_grey_screen_row(const uchar* __restrict s, const int* __restrict first, size_t n, uint32_t* __restrict d)
+{
+    for (size_t k = 0; k < n; ++k)
+        d[k] = 0xFF000000u | (uint32_t(s[first[k]]) * 0x010101u);
+}
+
+#ifdef ZV_X86_SIMD
+// Unsmoothed grey straight to 32-bit pixels: blocks of 4 screen pixels whose
+// samples lie within one 16-byte load from the block's first sample (true
+// down to about a fifth of the size), each sample shuffled into the three
+// colour bytes of its pixel.
+struct ScreenShuffles {
+    std::vector<int> base;  // a block's first byte, or -1: done pixel by pixel
+    std::vector<std::array<uint8_t, 16>> mask;
+};
+
+ScreenShuffles screen_shuffles(const Axis& ax, int samples)
+{
+    ScreenShuffles sh;
+    const size_t blocks = ax.first.size() / 4;
+    sh.base.resize(blocks);
+    sh.mask.resize(blocks);
+    for (size_t b = 0; b < blocks; ++b) {
+        const int base = ax.first[b * 4];
+        if (ax.first[b * 4 + 3] - base > 15 || base + 16 > samples) {
+            sh.base[b] = -1;
+            continue;
+        }
+        sh.base[b] = base;
+        for (int j = 0; j < 4; ++j) {
+            const uint8_t at = uint8_t(ax.first[b * 4 + size_t(j)] - base);
+            auto& m = sh.mask[b];
+            m[size_t(4 * j)] = m[size_t(4 * j + 1)] = m[size_t(4 * j + 2)] = at;
+            m[size_t(4 * j + 3)] = 0x80;  // zero, then the opaque alpha is or-ed in
+        }
+    }
+    return sh;
+}
+
+__attribute__((target("ssse3"))) void nearest_grey_screen_row_ssse3(const uchar* s, const ScreenShuffles& sh,
+                                                                    const int* first, size_t n, uint32_t* d)
+{
+    const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+    // The blocks through plain pointers: read through the vectors, each
+    // store would make the compiler fetch their data pointers again.
+    const int* __restrict base = sh.base.data();
+    const std::array<uint8_t, 16>* __restrict mask = sh.mask.data();
+    const size_t blocks = sh.base.size();
+    size_t k = 0;
+    for (size_t b = 0; b < blocks; ++b, k += 4) {
+        if (base[b] < 0) {
+            nearest_grey_screen_row(s, first + k, 4, d + k);
+            continue;
+        }
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + base[b]));
+        const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask[b].data()));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k), _mm_or_si128(_mm_shuffle_epi8(v, m), alpha));
+    }
+    nearest_grey_screen_row(s, first + k, n - k, d + k);
+}
+#endif
+
 // Two rows blended along x, blended along y into 8-bit values, rounded:
 // (top x (256 - wb) + bottom x wb + 2^15) / 2^16.
 void blend_rows(const uint16_t* __restrict top, const uint16_t* __restrict bottom, unsigned wb, size_t n,
@@ -364,6 +427,40 @@ void expand_grey_row(const uchar* __restrict s, uint32_t* __restrict d, int w)
         d[x] = 0xFF000000u | (uint32_t(s[x]) * 0x010101u);
 }
 
+// Unsmoothed straight into the 32-bit screen: the picture is read once and
+// the screen written once; a screen row taking the same picture row as the
+// one above is copied from it.
+template <typename Pixel>
+void scale_nearest_to_screen(const QImage& pic, const Axis& ax, const Axis& ay, uchar* dst, qsizetype dbpl)
+{
+    const int w = int(ax.first.size()), h = int(ay.first.size());
+#ifdef ZV_X86_SIMD
+    const bool shuffle = sizeof(Pixel) == 1 && has_ssse3();
+    ScreenShuffles sh;
+    if (shuffle)
+        sh = screen_shuffles(ax, pic.width());
+#endif
+    for (int y = 0; y < h; ++y) {
+        uint32_t* d = reinterpret_cast<uint32_t*>(dst + y * dbpl);
+        if (y > 0 && ay.first[size_t(y)] == ay.first[size_t(y - 1)]) {
+            std::memcpy(d, dst + (y - 1) * dbpl, size_t(w) * 4);
+            continue;
+        }
+        const Pixel* s = reinterpret_cast<const Pixel*>(pic.constScanLine(ay.first[size_t(y)]));
+        if constexpr (sizeof(Pixel) == 1) {
+#ifdef ZV_X86_SIMD
+            if (shuffle) {
+                nearest_grey_screen_row_ssse3(s, sh, ax.first.data(), size_t(w), d);
+                continue;
+            }
+#endif
+            nearest_grey_screen_row(s, ax.first.data(), size_t(w), d);
+        } else {
+            nearest_row(s, ax.first.data(), size_t(w), reinterpret_cast<Pixel*>(d));
+        }
+    }
+}
+
 }  // namespace
 
 bool scalable_format(const QImage& picture)
@@ -417,6 +514,42 @@ void copy_to_screen(const QImage& part, const QRect& from, QImage& screen, QPoin
             expand_grey_row(s + src.left(), d, w);
         else
             std::memcpy(d, reinterpret_cast<const uint32_t*>(s) + src.left(), size_t(w) * 4);
+    }
+}
+
+bool scale_nearest_onto_screen(const QImage& picture, const QRect& view, const QRect& clip, QImage& screen)
+{
+    if (picture.isNull() || !scalable_format(picture) || screen.format() != QImage::Format_RGB32 || view.isEmpty() ||
+        clip.isEmpty() || !view.contains(clip) || !screen.rect().contains(clip))
+        return false;
+    const Axis ax = make_axis(view.left(), view.width(), clip.left(), clip.width(), picture.width(), ScaleFilter::nearest);
+    const Axis ay = make_axis(view.top(), view.height(), clip.top(), clip.height(), picture.height(), ScaleFilter::nearest);
+    const qsizetype bpl = screen.bytesPerLine();
+    uchar* dst = screen.bits() + clip.top() * bpl + size_t(clip.left()) * 4;
+    if (picture.format() == QImage::Format_Grayscale8)
+        scale_nearest_to_screen<uint8_t>(picture, ax, ay, dst, bpl);
+    else
+        scale_nearest_to_screen<uint32_t>(picture, ax, ay, dst, bpl);
+    return true;
+}
+
+void fill_screen_outside(QImage& screen, const QRect& covered, QRgb colour)
+{
+    if (screen.format() != QImage::Format_RGB32 || screen.isNull())
+        return;
+    const uint32_t c = 0xFF000000u | colour;
+    const QRect keep = covered & screen.rect();
+    const int w = screen.width();
+    uchar* base = screen.bits();
+    const qsizetype bpl = screen.bytesPerLine();
+    for (int y = 0; y < screen.height(); ++y) {
+        uint32_t* row = reinterpret_cast<uint32_t*>(base + y * bpl);
+        if (keep.isEmpty() || y < keep.top() || y > keep.bottom()) {
+            std::fill_n(row, w, c);
+            continue;
+        }
+        std::fill_n(row, keep.left(), c);
+        std::fill_n(row + keep.right() + 1, w - keep.right() - 1, c);
     }
 }
 

@@ -32,4 +32,15 @@ bool scale_picture(const QImage& picture, const QRect& view, const QRect& clip, 
 // rectangle is cut to both images.
 void copy_to_screen(const QImage& part, const QRect& from, QImage& screen, QPoint at);
 
+// The part `clip` of `picture` shown unsmoothed over `view` (both client
+// coordinates), written straight into the RGB32 image `screen` at `clip`:
+// the same pixels as scale_picture then copy_to_screen, without the scaled
+// part in between. False (screen untouched) where scale_picture would refuse,
+// or when the clip does not lie on the screen.
+bool scale_nearest_onto_screen(const QImage& picture, const QRect& view, const QRect& clip, QImage& screen);
+
+// Every pixel of the RGB32 image `screen` outside `covered` (cut to the
+// screen) set to the opaque colour: the background around the picture.
+void fill_screen_outside(QImage& screen, const QRect& covered, QRgb colour);
+
 }  // namespace zv

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QPainter>
+#include <QRegion>
 #include <QTest>
 #include <QWheelEvent>
 #include <cmath>
@@ -59,6 +60,10 @@ private slots:
     void scaled_like_the_painter_data();
     void scaled_like_the_painter();
     void copied_to_the_screen();
+    void sampled_onto_the_screen_data() { scaled_like_the_painter_data(); }
+    void sampled_onto_the_screen();
+    void background_around_the_picture_data();
+    void background_around_the_picture();
     void repaint_reuses_the_scaled_picture();
     void changes_show_afresh_data();
     void changes_show_afresh();
@@ -717,6 +722,7 @@ void TestImageControl::scaled_like_the_painter_data()
     QTest::newRow("512 fitted to 611") << QSize(512, 512) << QRect(0, 42, 611, 611) << QRect(0, 42, 611, 611);
     QTest::newRow("panned, part shown") << QSize(97, 61) << QRect(-40, -25, 250, 170) << QRect(0, 0, 200, 120);
     QTest::newRow("shrunk to 30 %") << QSize(200, 150) << QRect(3, 4, 60, 45) << QRect(3, 4, 60, 45);
+    QTest::newRow("shrunk to 15 %") << QSize(400, 300) << QRect(0, 2, 60, 45) << QRect(0, 2, 60, 45);
     QTest::newRow("just under 100 %") << QSize(120, 90) << QRect(0, 0, 113, 85) << QRect(0, 0, 113, 85);
     QTest::newRow("just over 100 %") << QSize(100, 80) << QRect(2, 1, 104, 83) << QRect(2, 1, 104, 83);
     QTest::newRow("odd sizes, clipped") << QSize(33, 17) << QRect(-3, 2, 71, 39) << QRect(5, 3, 61, 30);
@@ -827,6 +833,65 @@ void TestImageControl::copied_to_the_screen()
     const QImage colour = grey.convertToFormat(QImage::Format_RGB32).transformed(QTransform().rotate(90));
     zv::copy_to_screen(colour, colour.rect(), screen, QPoint(0, 0));
     QCOMPARE(screen.copy(0, 0, 21, 20), colour.copy(0, 0, 21, 20));
+}
+
+void TestImageControl::sampled_onto_the_screen()
+{
+    // Unsmoothed samples written straight onto the screen are those scaled
+    // into a part and then copied there, grey and 32-bit alike; the screen
+    // beside the clip keeps what it held.
+    QFETCH(QSize, picture);
+    QFETCH(QRect, view);
+    QFETCH(QRect, clip);
+    const QImage grey = grey_noise(picture.width(), picture.height(), 11u + unsigned(picture.height()));
+    const QImage colour = grey_noise(picture.width(), picture.height(), 5u).convertToFormat(QImage::Format_RGB32);
+    for (const QImage& pic : {grey, colour}) {
+        QImage want(clip.right() + 4, clip.bottom() + 3, QImage::Format_RGB32);
+        want.fill(qRgb(1, 2, 3));
+        QImage got = want.copy();
+        QImage part;
+        QVERIFY(zv::scale_picture(pic, view, clip, zv::ScaleFilter::nearest, part));
+        zv::copy_to_screen(part, part.rect(), want, clip.topLeft());
+        QVERIFY(zv::scale_nearest_onto_screen(pic, view, clip, got));
+        QCOMPARE(got, want);
+    }
+    // Nothing to show, or a clip off the screen: the screen is left alone.
+    QImage screen(clip.right() + 1, clip.bottom() + 1, QImage::Format_RGB32);
+    screen.fill(qRgb(1, 2, 3));
+    const QImage untouched = screen.copy();
+    QVERIFY(!zv::scale_nearest_onto_screen(grey, view, clip.translated(view.width(), 0), screen));
+    QVERIFY(!zv::scale_nearest_onto_screen(grey, view, clip.translated(1, 0), screen));
+    QVERIFY(!zv::scale_nearest_onto_screen(QImage(), view, clip, screen));
+    QVERIFY(!zv::scale_nearest_onto_screen(grey.convertToFormat(QImage::Format_ARGB32), view, clip, screen));
+    QCOMPARE(screen, untouched);
+}
+
+void TestImageControl::background_around_the_picture_data()
+{
+    QTest::addColumn<QRect>("covered");
+    QTest::newRow("nothing covered") << QRect();
+    QTest::newRow("inside") << QRect(5, 3, 17, 9);
+    QTest::newRow("touching the left and top") << QRect(0, 0, 10, 4);
+    QTest::newRow("touching the right and bottom") << QRect(20, 10, 10, 10);
+    QTest::newRow("partly off the screen") << QRect(-4, 12, 50, 30);
+    QTest::newRow("all of it") << QRect(-1, -1, 40, 40);
+    QTest::newRow("beside it") << QRect(40, 0, 5, 5);
+}
+
+void TestImageControl::background_around_the_picture()
+{
+    // Every pixel outside the covered part takes the background, opaque;
+    // the covered part keeps what the picture wrote there.
+    QFETCH(QRect, covered);
+    QImage got = grey_noise(30, 20, 9).convertToFormat(QImage::Format_RGB32);
+    QImage want = got.copy();
+    {
+        QPainter p(&want);
+        for (const QRect& band : QRegion(want.rect()).subtracted(covered))
+            p.fillRect(band, QColor(10, 200, 30));
+    }
+    zv::fill_screen_outside(got, covered, qRgb(10, 200, 30));
+    QCOMPARE(got, want);
 }
 
 void TestImageControl::repaint_reuses_the_scaled_picture()
