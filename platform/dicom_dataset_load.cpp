@@ -73,6 +73,8 @@ constexpr uint64_t kMaxInflatedBytes = uint64_t(512) << 20;
 // DCMTK's reading of the meta header is tried on at most the file's first
 // bytes up to here (a meta header takes a few hundred).
 constexpr size_t kMetaWindow = 64 * 1024;
+// The part of it searched first: a page.
+constexpr size_t kFirstMetaPart = 4 * 1024;
 // Preamble and "DICM": read whole by DCMTK before anything is parsed.
 constexpr size_t kPreambleAndPrefix = 132;
 // Bytes DCMTK looks at beyond the end of the meta header (the first tag and
@@ -420,6 +422,22 @@ public:
     E_TransferSyntax detect(DcmInputStream& in) { return checkTransferSyntax(in); }
 };
 
+// DCMTK's reading of the meta header from the file's first limit bytes;
+// end is where it stopped.
+struct MetaRead {
+    MetaRead(const std::string& filename, const uint8_t* d, size_t limit) : stream(filename, d, limit)
+    {
+        meta.transferInit();
+        condition = meta.read(stream, EXS_Unknown, EGL_noChange, DCM_MaxReadLength);
+        meta.transferEnd();
+        end = size_t(stream.tell());
+    }
+    PrefixStream stream;
+    DcmMetaInfo meta;
+    OFCondition condition;
+    size_t end = 0;
+};
+
 // Where DCMTK's data set starts and how DCMTK will read it, found by DCMTK's
 // own reading of the meta header. That reading is given the file's first
 // bytes only up to the first item tag after the preamble, so that it can
@@ -427,34 +445,50 @@ public:
 // when it needed bytes beyond those, the meta header is one this check
 // cannot follow and the file is refused. A failure DCMTK's reading would
 // meet too is returned as DCMTK's load would return it.
+//
+// Nearly every meta header ends within the first few kilobytes, so the item
+// tag is first looked for there only: a search of the whole window touches
+// pages of pixel data that nothing else reads. When the reading ended well
+// inside those first bytes it saw none beyond them and stands as it is;
+// otherwise it is done again with the whole window.
 DicomStatus locate_data_set(const std::string& filename, const uint8_t* d, size_t size, size_t& offset,
                             Encoding& encoding)
 {
     const size_t window = std::min(size, kMetaWindow);
     const size_t preamble = std::min(window, kPreambleAndPrefix);
-    const size_t limit = first_item_pattern(d, window, preamble);
+    const size_t first_part = std::min(window, kFirstMetaPart);
+    size_t limit = first_item_pattern(d, first_part, preamble);
+    // An item tag found there is the first one; a first part that is the
+    // whole window leaves nothing beyond it.
+    bool whole = limit < first_part || first_part == window;
     // Without a preamble, items among the first bytes are read as they come:
     // records among them must not have a type that makes DCMTK throw.
-    if (!has_preamble(d, size) && first_item_pattern(d, preamble, 0) < preamble
-        && scan_record_type_patterns(d, limit) != DicomStatus::Success)
-        return DicomStatus::Corrupt;
-    PrefixStream stream(filename, d, limit);
-    DcmMetaInfo meta;
-    meta.transferInit();
-    const OFCondition read = meta.read(stream, EXS_Unknown, EGL_noChange, DCM_MaxReadLength);
-    meta.transferEnd();
-    const size_t end = size_t(stream.tell());
+    if (!has_preamble(d, size) && first_item_pattern(d, preamble, 0) < preamble) {
+        if (!whole) {
+            limit = first_item_pattern(d, window, preamble);
+            whole = true;
+        }
+        if (scan_record_type_patterns(d, limit) != DicomStatus::Success)
+            return DicomStatus::Corrupt;
+    }
+    auto read = std::make_unique<MetaRead>(filename, d, limit);
+    // An item tag cut by the part's end starts up to 3 bytes before it.
+    if (!whole && (read->condition.bad() || read->end + kLookAhead + 3 > limit)) {
+        limit = first_item_pattern(d, window, preamble);
+        read = std::make_unique<MetaRead>(filename, d, limit);
+    }
+    const size_t end = read->end;
     if (limit < size && end + kLookAhead > limit)
         return DicomStatus::Corrupt;
-    if (read.bad())
-        return status_from_condition(read);
+    if (read->condition.bad())
+        return status_from_condition(read->condition);
 
     E_TransferSyntax xfer = EXS_Unknown;
     const char* uid = nullptr;
-    if (meta.findAndGetString(DCM_TransferSyntaxUID, uid, OFTrue).good() && uid)
+    if (read->meta.findAndGetString(DCM_TransferSyntaxUID, uid, OFTrue).good() && uid)
         xfer = DcmXfer(uid).getXfer();
     if (xfer == EXS_Unknown)
-        xfer = EncodingProbe().detect(stream);
+        xfer = EncodingProbe().detect(read->stream);
     const DcmXfer x(xfer);
     if (x.getStreamCompression() == ESC_unsupported)
         return DicomStatus::Corrupt;  // DCMTK refuses to read it

@@ -238,6 +238,8 @@ private slots:
     void dicomdirRecordTypes();
     void dicomdirEncodingAsDcmtkReadsIt_data();
     void dicomdirEncodingAsDcmtkReadsIt();
+    void longMetaHeaders_data();
+    void longMetaHeaders();
 
     void damagedCopies_data();
     void damagedCopies();
@@ -2321,6 +2323,73 @@ void TstDicomDataSet::dicomdirEncodingAsDcmtkReadsIt()
     QCOMPARE(ds.FindFirstElementInItem(dicom_tag(0x0010, 0x0020)), DicomStatus::Success);
     QCOMPARE(ds.GetConvertValue(), DicomStatus::Success);
     QCOMPARE(ds.GetStringValues(0), QStringLiteral("59"));
+}
+
+
+// Meta headers that end on the first page and beyond it, with and without an
+// item tag among their bytes: where the meta header ends has to be found the
+// same way wherever it ends, and one that runs into an item tag is refused.
+void TstDicomDataSet::longMetaHeaders_data()
+{
+    QTest::addColumn<int>("privateBytes");  // Private Information in the meta header
+    QTest::addColumn<int>("itemTagAt");     // file offset of an item tag in its value; -1: none
+    QTest::addColumn<DicomStatus>("load");
+    const auto ok = DicomStatus::Success;
+    const auto corrupt = DicomStatus::Corrupt;
+    QTest::newRow("short") << 100 << -1 << ok;
+    QTest::newRow("ends near the first page's end") << 3700 << -1 << ok;
+    QTest::newRow("across the first page's end") << 4000 << -1 << ok;
+    QTest::newRow("several pages") << 20000 << -1 << ok;
+    QTest::newRow("item tag on the first page") << 20000 << 2000 << corrupt;
+    QTest::newRow("item tag ending the first page") << 20000 << 4092 << corrupt;
+    QTest::newRow("item tag across the first page's end") << 20000 << 4094 << corrupt;
+    QTest::newRow("item tag beyond the first page") << 20000 << 10000 << corrupt;
+}
+
+void TstDicomDataSet::longMetaHeaders()
+{
+    QFETCH(int, privateBytes);
+    QFETCH(int, itemTagAt);
+    QFETCH(DicomStatus, load);
+    DcmFileFormat file;
+    zv_test::put_identity(file.getDataset());
+    ImageAttributes a;
+    zv_test::put_image_attributes(file.getDataset(), a);
+    std::vector<uint8_t> pixels(size_t(a.rows) * a.columns, 7);
+    zv_test::put_native_pixels(file.getDataset(), pixels.data(), pixels.size(), 8);
+    const QString path = tmp("long-meta.dcm");
+    QVERIFY(zv_test::save(file, path));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    // DCMTK keeps no Private Information of its own: it goes in at the meta
+    // header's end (explicit VR little endian), its group length made to match.
+    constexpr int kGroupLengthAt = 140;
+    QVERIFY(bytes.size() > kGroupLengthAt + 4 && bytes.mid(128, 4) == "DICM");
+    uint32_t group_length = 0;
+    std::memcpy(&group_length, bytes.constData() + kGroupLengthAt, 4);
+    const qsizetype meta_end = kGroupLengthAt + 4 + qsizetype(group_length);
+    QByteArray element("\x02\x00\x02\x01OB\x00\x00", 8);
+    const uint32_t length = uint32_t(privateBytes);
+    element.append(reinterpret_cast<const char*>(&length), 4);
+    element.append(QByteArray(privateBytes, 'A'));
+    if (itemTagAt >= 0) {
+        const qsizetype in_value = itemTagAt - meta_end - 12;
+        QVERIFY(in_value >= 0 && in_value + 4 <= privateBytes);
+        element.replace(12 + in_value, 4, QByteArray("\xFE\xFF\x00\xE0", 4));
+    }
+    bytes.insert(meta_end, element);
+    group_length += uint32_t(element.size());
+    std::memcpy(bytes.data() + kGroupLengthAt, &group_length, 4);
+    QVERIFY(f.seek(0) && f.write(bytes) == bytes.size());
+    f.close();
+    DicomDataSet ds;
+    QCOMPARE(ds.LoadDS(path), load);
+    if (load != DicomStatus::Success)
+        return;
+    QCOMPARE(ds.FindFirstElement(kTagPixelData), DicomStatus::Success);
+    QCOMPARE(ds.GetImageInformation(0), DicomStatus::Success);
+    QCOMPARE(ds.GetBitmapValue(0), DicomStatus::Success);
 }
 
 void TstDicomDataSet::damagedCopies_data()
