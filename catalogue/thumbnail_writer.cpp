@@ -26,6 +26,15 @@ constexpr int kPumpIntervalMs = 10;
 std::atomic<int> running_jobs{0};
 std::atomic<uint64_t> temporary_names{0};
 
+// Creating and renaming files in one folder take the folder's lock in the
+// kernel, where the jobs of a pool that wait for it spin: one job at a time
+// creates or renames a thumbnail file, the others wait here asleep.
+QMutex& folder_mutex()
+{
+    static QMutex m;
+    return m;
+}
+
 QMutex& hook_mutex()
 {
     static QMutex m;
@@ -50,6 +59,7 @@ QString temporary_name(const QString& path)
 // Moves the complete file over the thumbnail, replacing an older one in one step.
 bool replace_file(const QString& from, const QString& to)
 {
+    const QMutexLocker lock(&folder_mutex());
     std::error_code ec;
     std::filesystem::rename(std::filesystem::path(from.toStdU16String()), std::filesystem::path(to.toStdU16String()),
                             ec);
@@ -96,10 +106,13 @@ bool make_thumbnail(ImageDocument& doc, BitmapPtr frame, const QString& path, co
         return false;
     const QString part = temporary_name(path);
     bool in_place = false;
+    const auto save = [&] {
+        const QMutexLocker lock(&folder_mutex());
+        return doc.Save(part, kBmpFormat, kBmpBits, 0, ImageDocument::kSaveScratchFile) == 1;
+    };
     try {
         doc.SetBitmap(std::move(frame));
-        if (doc.Size(kThumbnailSide, kThumbnailSide, 0) == 1 && !stopped() &&
-            doc.Save(part, kBmpFormat, kBmpBits, 0, 0) == 1) {
+        if (doc.Size(kThumbnailSide, kThumbnailSide, 0) == 1 && !stopped() && save()) {
             ThumbnailWriter::BeforeRenameHook hook;
             {
                 const QMutexLocker lock(&hook_mutex());
