@@ -41,6 +41,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <pthread.h>
 
@@ -75,6 +76,12 @@ constexpr uint64_t kMaxInflatedBytes = uint64_t(512) << 20;
 constexpr size_t kMetaWindow = 64 * 1024;
 // The part of it searched first: a page.
 constexpr size_t kFirstMetaPart = 4 * 1024;
+// The file's first bytes, read to check it: nearly every file's elements up
+// to its pixel data lie in them. Mapping each file costs more than reading
+// them (the unmap stops every thread of the process), so the whole file is
+// mapped only when the checks need bytes beyond these.
+constexpr size_t kHeadBytes = 16 * 1024;
+static_assert(kHeadBytes >= kFirstMetaPart);
 // Preamble and "DICM": read whole by DCMTK before anything is parsed.
 constexpr size_t kPreambleAndPrefix = 132;
 // Bytes DCMTK looks at beyond the end of the meta header (the first tag and
@@ -87,6 +94,17 @@ struct Encoding {
     bool big = false;
     bool deflated = false;
 };
+
+// Thrown by a check that needs more of the file than the first bytes read.
+struct NeedWholeFile {};
+
+// bytes available of size: a check that would look at bytes beyond those
+// starts again on the whole file.
+void need_bytes(size_t end, size_t available, size_t size)
+{
+    if (end > available && available < size)
+        throw NeedWholeFile{};
+}
 
 uint16_t rd16(const uint8_t* p, bool big)
 {
@@ -174,13 +192,22 @@ uint64_t count_item_patterns(const uint8_t* d, size_t size)
 // element headers and skips the values that DCMTK never reads as sequences
 // (so large pixel data is not read); where the structure is not plain, every
 // item tag pattern in the rest of the bytes is counted instead.
-uint64_t count_items(const uint8_t* d, size_t size, size_t pos, Encoding enc)
+// Only the first available bytes of d are there.
+uint64_t count_items(const uint8_t* d, size_t size, size_t available, size_t pos, Encoding enc)
 {
     const bool big = enc.big;
     const bool implicit = enc.implicit;
     uint64_t items = 0;
     bool in_fragments = false;  // inside encapsulated Pixel Data
+    // Every item tag pattern from pos on: the rest of the file is needed.
+    const auto rest_patterns = [&](size_t from) {
+        need_bytes(size, available, size);
+        return count_item_patterns(d + from, size - from);
+    };
+    // One element looks at 16 bytes at most: its header and the first bytes of its value.
+    constexpr size_t kElementLook = 16;
     while (pos + 8 <= size) {
+        need_bytes(pos + kElementLook, available, size);
         const uint16_t group = rd16(d + pos, big);
         const uint16_t element = rd16(d + pos + 2, big);
         if (group == 0xFFFE) {
@@ -190,7 +217,7 @@ uint64_t count_items(const uint8_t* d, size_t size, size_t pos, Encoding enc)
                 ++items;
                 if (in_fragments) {
                     if (len == 0xFFFFFFFFu)
-                        return items + count_item_patterns(d + pos, size - pos);
+                        return items + rest_patterns(pos);
                     if (len > size - pos)
                         return items;
                     pos += len;
@@ -201,7 +228,7 @@ uint64_t count_items(const uint8_t* d, size_t size, size_t pos, Encoding enc)
             continue;
         }
         if (in_fragments)
-            return items + count_item_patterns(d + pos, size - pos);
+            return items + rest_patterns(pos);
         uint32_t len;
         bool sequence = false;
         if (implicit) {
@@ -210,7 +237,7 @@ uint64_t count_items(const uint8_t* d, size_t size, size_t pos, Encoding enc)
         } else {
             const uint8_t* vr = d + pos + 4;
             if (!is_vr(vr))
-                return items + count_item_patterns(d + pos, size - pos);
+                return items + rest_patterns(pos);
             if (is_long_vr(vr)) {
                 if (pos + 12 > size)
                     return items;
@@ -226,7 +253,7 @@ uint64_t count_items(const uint8_t* d, size_t size, size_t pos, Encoding enc)
                 && (len == 0xFFFFFFFFu
                     || (len >= 8 && pos + 4 <= size && rd16(d + pos, false) == 0xFFFE
                         && rd16(d + pos + 2, false) == 0xE000)))
-                return items + count_item_patterns(d + pos, size - pos);
+                return items + rest_patterns(pos);
         }
         if (len == 0xFFFFFFFFu) {
             if (group == 0x7FE0 && element == 0x0010)
@@ -247,15 +274,17 @@ uint64_t count_items(const uint8_t* d, size_t size, size_t pos, Encoding enc)
 }
 
 // A plain data set's bytes, in memory.
+// Only the first available bytes of data are there.
 class MemoryBytes : public DataSetBytes {
 public:
-    MemoryBytes(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    MemoryBytes(const uint8_t* data, size_t size, size_t available) : data_(data), size_(size), available_(available) {}
     bool read(uint8_t* out, size_t n) override
     {
         if (n > size_ - at_)
             return false;
         if (n == 0)
             return true;  // out may be null then (an empty value's buffer)
+        need_bytes(at_ + n, available_, size_);
         std::memcpy(out, data_ + at_, n);
         at_ += n;
         return true;
@@ -271,6 +300,7 @@ public:
 private:
     const uint8_t* data_;
     size_t size_;
+    size_t available_;
     size_t at_ = 0;
 };
 
@@ -376,17 +406,18 @@ DicomStatus check_deflated(const QString& path, size_t offset, uint64_t& items)
 // A plain data set: DCMTK leaves large values in the file and checks their
 // length against it, so only DICOMDIR record types need checking. Where the
 // walk stops early, the rest of the bytes are searched for record types.
-DicomStatus check_plain(const uint8_t* d, size_t size, size_t offset, Encoding encoding)
+DicomStatus check_plain(const uint8_t* d, size_t size, size_t available, size_t offset, Encoding encoding)
 {
     if (offset >= size)
         return DicomStatus::Success;
-    MemoryBytes bytes(d + offset, size - offset);
+    MemoryBytes bytes(d + offset, size - offset, available > offset ? available - offset : 0);
     const DataSetScan scan = scan_data_set(bytes, encoding.implicit, encoding.big);
     if (scan.status == DicomStatus::Corrupt)
         return DicomStatus::Corrupt;
     if (scan.complete)
         return DicomStatus::Success;
     const size_t from = offset + size_t(std::min<uint64_t>(scan.stopped_at, size - offset));
+    need_bytes(size, available, size);
     return scan_record_type_patterns(d + from, size - from);
 }
 
@@ -451,8 +482,8 @@ struct MetaRead {
 // pages of pixel data that nothing else reads. When the reading ended well
 // inside those first bytes it saw none beyond them and stands as it is;
 // otherwise it is done again with the whole window.
-DicomStatus locate_data_set(const std::string& filename, const uint8_t* d, size_t size, size_t& offset,
-                            Encoding& encoding)
+DicomStatus locate_data_set(const std::string& filename, const uint8_t* d, size_t size, size_t available,
+                            size_t& offset, Encoding& encoding)
 {
     const size_t window = std::min(size, kMetaWindow);
     const size_t preamble = std::min(window, kPreambleAndPrefix);
@@ -465,6 +496,7 @@ DicomStatus locate_data_set(const std::string& filename, const uint8_t* d, size_
     // records among them must not have a type that makes DCMTK throw.
     if (!has_preamble(d, size) && first_item_pattern(d, preamble, 0) < preamble) {
         if (!whole) {
+            need_bytes(window, available, size);
             limit = first_item_pattern(d, window, preamble);
             whole = true;
         }
@@ -474,6 +506,7 @@ DicomStatus locate_data_set(const std::string& filename, const uint8_t* d, size_
     auto read = std::make_unique<MetaRead>(filename, d, limit);
     // An item tag cut by the part's end starts up to 3 bytes before it.
     if (!whole && (read->condition.bad() || read->end + kLookAhead + 3 > limit)) {
+        need_bytes(window, available, size);
         limit = first_item_pattern(d, window, preamble);
         read = std::make_unique<MetaRead>(filename, d, limit);
     }
@@ -593,6 +626,35 @@ void* load_thread(void* arg)
     return nullptr;
 }
 
+// The checks before DCMTK reads the file, on its first available bytes d of
+// size; throws NeedWholeFile when they need more of them. items: an upper
+// bound of the items the file may nest.
+DicomStatus check_file(const QString& path, const std::string& filename, const uint8_t* d, size_t size,
+                       size_t available, uint64_t& items)
+{
+    if (!looks_like_dicom(d, size))
+        return DicomStatus::NotDicom;
+    size_t offset = 0;
+    Encoding encoding;
+    DicomStatus located;
+    try {
+        located = locate_data_set(filename, d, size, available, offset, encoding);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const NeedWholeFile&) {
+        throw;
+    } catch (...) {
+        zv::log_caught("dicom_dataset_load: reading the meta header");
+        located = DicomStatus::Corrupt;
+    }
+    if (located != DicomStatus::Success)
+        return located;
+    if (encoding.deflated)
+        return check_deflated(path, offset, items);
+    items = count_items(d, size, available, offset, encoding);
+    return check_plain(d, size, available, offset, encoding);
+}
+
 }  // namespace
 
 DicomStatus load_dicom_file(const QString& path, std::unique_ptr<DcmFileFormat>& file,
@@ -607,46 +669,34 @@ DicomStatus load_dicom_file(const QString& path, std::unique_ptr<DcmFileFormat>&
     if (!fi.isFile() || !fi.isReadable())
         return DicomStatus::FileUnreadable;
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return DicomStatus::FileUnreadable;
     const qint64 size = f.size();
     if (size <= 0)
         return DicomStatus::NotDicom;
-    const uint8_t* d = f.map(0, size);
-    if (!d)
-        return DicomStatus::FileUnreadable;
-
-    if (!looks_like_dicom(d, size_t(size)))
-        return DicomStatus::NotDicom;
     const std::string filename = QFile::encodeName(path).toStdString();
     uint64_t items = 0;
     try {
-        size_t offset = 0;
-        Encoding encoding;
-        DicomStatus located;
+        // The first bytes are read; the whole file is mapped only when the
+        // checks need more of it.
+        const size_t head_size = size_t(std::min<qint64>(size, qint64(kHeadBytes)));
+        std::unique_ptr<uint8_t[]> head(new uint8_t[head_size]);
+        if (f.read(reinterpret_cast<char*>(head.get()), qint64(head_size)) != qint64(head_size))
+            return DicomStatus::FileUnreadable;
+        DicomStatus checked;
         try {
-            located = locate_data_set(filename, d, size_t(size), offset, encoding);
-        } catch (const std::bad_alloc&) {
-            throw;
-        } catch (...) {
-            zv::log_caught("dicom_dataset_load: reading the meta header");
-            located = DicomStatus::Corrupt;
+            checked = check_file(path, filename, head.get(), size_t(size), head_size, items);
+        } catch (const NeedWholeFile&) {
+            head.reset();
+            const uint8_t* d = f.map(0, size);
+            if (!d)
+                return DicomStatus::FileUnreadable;
+            const auto unmap = qScopeGuard([&] { f.unmap(const_cast<uint8_t*>(d)); });
+            items = 0;
+            checked = check_file(path, filename, d, size_t(size), size_t(size), items);
         }
-        if (located != DicomStatus::Success)
-            return located;
-        if (encoding.deflated) {
-            f.unmap(const_cast<uint8_t*>(d));
-            d = nullptr;
-            const DicomStatus checked = check_deflated(path, offset, items);
-            if (checked != DicomStatus::Success)
-                return checked;
-        } else {
-            items = count_items(d, size_t(size), offset, encoding);
-            const DicomStatus checked = check_plain(d, size_t(size), offset, encoding);
-            f.unmap(const_cast<uint8_t*>(d));
-            if (checked != DicomStatus::Success)
-                return checked;
-        }
+        if (checked != DicomStatus::Success)
+            return checked;
     } catch (const std::bad_alloc&) {
         return DicomStatus::OutOfMemory;
     }

@@ -240,6 +240,8 @@ private slots:
     void dicomdirEncodingAsDcmtkReadsIt();
     void longMetaHeaders_data();
     void longMetaHeaders();
+    void elementsBeyondFirstBytes_data();
+    void elementsBeyondFirstBytes();
 
     void damagedCopies_data();
     void damagedCopies();
@@ -2390,6 +2392,58 @@ void TstDicomDataSet::longMetaHeaders()
     QCOMPARE(ds.FindFirstElement(kTagPixelData), DicomStatus::Success);
     QCOMPARE(ds.GetImageInformation(0), DicomStatus::Success);
     QCOMPARE(ds.GetBitmapValue(0), DicomStatus::Success);
+}
+
+// Elements that run on far into the file before the pixel data: the checks
+// before DCMTK reads the file follow them there, to the same outcome.
+void TstDicomDataSet::elementsBeyondFirstBytes_data()
+{
+    QTest::addColumn<int>("padding");  // bytes of a private value before the rest
+    QTest::addColumn<int>("nesting");  // sequences nested after it
+    QTest::addColumn<DicomStatus>("load");
+    QTest::newRow("small") << 100 << 0 << DicomStatus::Success;
+    QTest::newRow("40 kB value") << 40000 << 0 << DicomStatus::Success;
+    QTest::newRow("2 MB value") << 2000000 << 0 << DicomStatus::Success;
+    QTest::newRow("small, then 20000 nested") << 100 << 20000 << DicomStatus::Corrupt;
+    QTest::newRow("40 kB value, then 20000 nested") << 40000 << 20000 << DicomStatus::Corrupt;
+    QTest::newRow("16 kB value, then 40 nested") << 15800 << 40 << DicomStatus::Success;
+}
+
+void TstDicomDataSet::elementsBeyondFirstBytes()
+{
+    QFETCH(int, padding);
+    QFETCH(int, nesting);
+    QFETCH(DicomStatus, load);
+    QByteArray bytes(128, '\0');
+    bytes += "DICM";
+    const QByteArray ts("1.2.840.10008.1.2.1\0", 20);
+    const QByteArray meta = QByteArray("\x02\x00\x10\x00UI", 6) + char(ts.size()) + '\0' + ts;
+    bytes += QByteArray("\x02\x00\x00\x00UL\x04\x00", 8);
+    const quint32 meta_length = quint32(meta.size());
+    bytes += QByteArray(reinterpret_cast<const char*>(&meta_length), 4) + meta;
+    bytes += QByteArray("\x08\x00\x60\x00" "CS\x02\x00" "OT", 10);
+    bytes += QByteArray("\x09\x00\x10\x00" "LO\x08\x00" "ZV TEST ", 16);
+    const quint32 padding_length = quint32(padding);
+    bytes += QByteArray("\x09\x00\x10\x10OB\x00\x00", 8) +
+             QByteArray(reinterpret_cast<const char*>(&padding_length), 4) + QByteArray(padding, '\x01');
+    bytes += QByteArray("\x28\x00\x02\x00" "US\x02\x00" "\x01\x00", 10);  // samples per pixel
+    if (nesting > 0) {
+        const QByteArray open = QByteArray("\x40\x00\x75\x02" "SQ\x00\x00\xFF\xFF\xFF\xFF", 12) +
+                                QByteArray("\xFE\xFF\x00\xE0\xFF\xFF\xFF\xFF", 8);
+        const QByteArray close = QByteArray("\xFE\xFF\x0D\xE0\x00\x00\x00\x00", 8) +
+                                 QByteArray("\xFE\xFF\xDD\xE0\x00\x00\x00\x00", 8);
+        bytes += open.repeated(nesting) + close.repeated(nesting);
+    }
+    const QString path = tmp("beyond-first-bytes.dcm");
+    QVERIFY(zv_test::write_bytes(path, bytes));
+    DicomDataSet ds;
+    QCOMPARE(ds.LoadDS(path), load);
+    if (load != DicomStatus::Success)
+        return;
+    // The element after the long value is read where it is.
+    QCOMPARE(ds.FindFirstElement(dicom_tag(0x0028, 0x0002)), DicomStatus::Success);
+    QCOMPARE(ds.GetConvertValue(), DicomStatus::Success);
+    QCOMPARE(ds.GetStringValues(0), QStringLiteral("1"));
 }
 
 void TstDicomDataSet::damagedCopies_data()
