@@ -56,10 +56,18 @@ QString temporary_name(const QString& path)
                       .arg(temporary_names.fetch_add(1) + 1);
 }
 
-// Moves the complete file over the thumbnail, replacing an older one in one step.
+// Moves the complete file to the thumbnail's name. An older thumbnail there
+// is removed first: a rename over an existing file makes the file system send
+// the new file's data to disc at once (so that a crash cannot leave an empty
+// file where the old one was), which stalls every other job's rename behind
+// it and buys nothing for a thumbnail that is made again when it is missing.
+// Between the two steps the thumbnail is missing; nothing shows thumbnails
+// while they are being written.
 bool replace_file(const QString& from, const QString& to)
 {
     const QMutexLocker lock(&folder_mutex());
+    // Only a file goes: a folder in the way stays, and the rename says why it fails.
+    QFile::remove(to);
     std::error_code ec;
     std::filesystem::rename(std::filesystem::path(from.toStdU16String()), std::filesystem::path(to.toStdU16String()),
                             ec);
