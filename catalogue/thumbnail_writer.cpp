@@ -26,6 +26,15 @@ constexpr int kPumpIntervalMs = 10;
 std::atomic<int> running_jobs{0};
 std::atomic<uint64_t> temporary_names{0};
 
+// Creating and renaming files in one folder take the folder's lock in the
+// kernel, where the jobs of a pool that wait for it spin: one job at a time
+// creates or renames a thumbnail file, the others wait here asleep.
+QMutex& folder_mutex()
+{
+    static QMutex m;
+    return m;
+}
+
 QMutex& hook_mutex()
 {
     static QMutex m;
@@ -47,9 +56,18 @@ QString temporary_name(const QString& path)
                       .arg(temporary_names.fetch_add(1) + 1);
 }
 
-// Moves the complete file over the thumbnail, replacing an older one in one step.
+// Moves the complete file to the thumbnail's name. An older thumbnail there
+// is removed first: a rename over an existing file makes the file system send
+// the new file's data to disc at once (so that a crash cannot leave an empty
+// file where the old one was), which stalls every other job's rename behind
+// it and buys nothing for a thumbnail that is made again when it is missing.
+// Between the two steps the thumbnail is missing; nothing shows thumbnails
+// while they are being written.
 bool replace_file(const QString& from, const QString& to)
 {
+    const QMutexLocker lock(&folder_mutex());
+    // Only a file goes: a folder in the way stays, and the rename says why it fails.
+    QFile::remove(to);
     std::error_code ec;
     std::filesystem::rename(std::filesystem::path(from.toStdU16String()), std::filesystem::path(to.toStdU16String()),
                             ec);
@@ -96,10 +114,13 @@ bool make_thumbnail(ImageDocument& doc, BitmapPtr frame, const QString& path, co
         return false;
     const QString part = temporary_name(path);
     bool in_place = false;
+    const auto save = [&] {
+        const QMutexLocker lock(&folder_mutex());
+        return doc.Save(part, kBmpFormat, kBmpBits, 0, ImageDocument::kSaveScratchFile) == 1;
+    };
     try {
         doc.SetBitmap(std::move(frame));
-        if (doc.Size(kThumbnailSide, kThumbnailSide, 0) == 1 && !stopped() &&
-            doc.Save(part, kBmpFormat, kBmpBits, 0, 0) == 1) {
+        if (doc.Size(kThumbnailSide, kThumbnailSide, 0) == 1 && !stopped() && save()) {
             ThumbnailWriter::BeforeRenameHook hook;
             {
                 const QMutexLocker lock(&hook_mutex());

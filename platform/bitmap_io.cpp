@@ -4,12 +4,14 @@
 #include "platform/packed_dib.h"
 #include "platform/picture_pages.h"
 
+#include <QFile>
 #include <QSaveFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 
 namespace zv {
@@ -111,7 +113,7 @@ int load_picture_file(const QString& path, int first_page, int pages, BitmapList
     return out.empty() ? kErrorFileFormat : kSuccess;
 }
 
-int save_picture_file(const QImage& img, const QString& path, int format, int quality, QString* why)
+int save_picture_file(const QImage& img, const QString& path, int format, int quality, QString* why, PictureWrite how)
 {
     if (img.isNull())
         return kErrorNoBitmap;
@@ -135,7 +137,14 @@ int save_picture_file(const QImage& img, const QString& path, int format, int qu
         if (bmp.isEmpty())
             return kErrorNoBitmap;
     }
-    QSaveFile out(path);
+    // QSaveFile syncs the file to disc before its rename, which costs more
+    // than writing a thumbnail-sized file.
+    std::unique_ptr<QFileDevice> device;
+    if (how == PictureWrite::Scratch)
+        device = std::make_unique<QFile>(path);
+    else
+        device = std::make_unique<QSaveFile>(path);
+    QFileDevice& out = *device;
     if (!out.open(QIODevice::WriteOnly))
         return failed(out.errorString());
     if (format == 6) {
@@ -152,8 +161,16 @@ int save_picture_file(const QImage& img, const QString& path, int format, int qu
         if (!writer.write(img))
             return failed(out.error() != QFileDevice::NoError ? out.errorString() : writer.errorString());
     }
-    if (!out.commit())
-        return failed(out.errorString());
+    if (auto* save = qobject_cast<QSaveFile*>(&out)) {
+        if (!save->commit())
+            return failed(save->errorString());
+    } else {
+        if (!out.flush())
+            return failed(out.errorString());
+        out.close();
+        if (out.error() != QFileDevice::NoError)
+            return failed(out.errorString());
+    }
     return kSuccess;
 }
 

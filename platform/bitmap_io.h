@@ -32,6 +32,13 @@ int load_picture_file(const QString& path, int first_page, int pages, BitmapList
 // a temporary name and renamed at the end: a failure leaves no partial file
 // and an existing file as it was. On a failure *why, when given, says what
 // the system refused (a full disc, a missing folder ...).
-int save_picture_file(const QImage& img, const QString& path, int format, int quality, QString* why = nullptr);
+//
+// A scratch file (how Scratch) is one the caller writes under a name of its
+// own and moves into place itself: it is written straight to the path,
+// without the second temporary name and without waiting for the disc, and a
+// failure may leave a partial file there for the caller to remove.
+enum class PictureWrite { Replace, Scratch };
+int save_picture_file(const QImage& img, const QString& path, int format, int quality, QString* why = nullptr,
+                      PictureWrite how = PictureWrite::Replace);
 
 }  // namespace zv

@@ -41,6 +41,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -78,6 +79,14 @@ constexpr uint64_t kMaxInflatedBytes = uint64_t(512) << 20;
 // DCMTK's reading of the meta header is tried on at most the file's first
 // bytes up to here (a meta header takes a few hundred).
 constexpr size_t kMetaWindow = 64 * 1024;
+// The part of it searched first: a page.
+constexpr size_t kFirstMetaPart = 4 * 1024;
+// The file's first bytes, read to check it: nearly every file's elements up
+// to its pixel data lie in them. Mapping each file costs more than reading
+// them (the unmap stops every thread of the process), so the whole file is
+// mapped only when the checks need bytes beyond these.
+constexpr size_t kHeadBytes = 16 * 1024;
+static_assert(kHeadBytes >= kFirstMetaPart);
 // Preamble and "DICM": read whole by DCMTK before anything is parsed.
 constexpr size_t kPreambleAndPrefix = 132;
 // Bytes DCMTK looks at beyond the end of the meta header (the first tag and
@@ -90,6 +99,17 @@ struct Encoding {
     bool big = false;
     bool deflated = false;
 };
+
+// Thrown by a check that needs more of the file than the first bytes read.
+struct NeedWholeFile {};
+
+// bytes available of size: a check that would look at bytes beyond those
+// starts again on the whole file.
+void need_bytes(size_t end, size_t available, size_t size)
+{
+    if (end > available && available < size)
+        throw NeedWholeFile{};
+}
 
 uint16_t rd16(const uint8_t* p, bool big)
 {
@@ -177,13 +197,22 @@ uint64_t count_item_patterns(const uint8_t* d, size_t size)
 // element headers and skips the values that DCMTK never reads as sequences
 // (so large pixel data is not read); where the structure is not plain, every
 // item tag pattern in the rest of the bytes is counted instead.
-uint64_t count_items(const uint8_t* d, size_t size, size_t pos, Encoding enc)
+// Only the first available bytes of d are there.
+uint64_t count_items(const uint8_t* d, size_t size, size_t available, size_t pos, Encoding enc)
 {
     const bool big = enc.big;
     const bool implicit = enc.implicit;
     uint64_t items = 0;
     bool in_fragments = false;  // inside encapsulated Pixel Data
+    // Every item tag pattern from pos on: the rest of the file is needed.
+    const auto rest_patterns = [&](size_t from) {
+        need_bytes(size, available, size);
+        return count_item_patterns(d + from, size - from);
+    };
+    // One element looks at 16 bytes at most: its header and the first bytes of its value.
+    constexpr size_t kElementLook = 16;
     while (pos + 8 <= size) {
+        need_bytes(pos + kElementLook, available, size);
         const uint16_t group = rd16(d + pos, big);
         const uint16_t element = rd16(d + pos + 2, big);
         if (group == 0xFFFE) {
@@ -193,7 +222,7 @@ uint64_t count_items(const uint8_t* d, size_t size, size_t pos, Encoding enc)
                 ++items;
                 if (in_fragments) {
                     if (len == 0xFFFFFFFFu)
-                        return items + count_item_patterns(d + pos, size - pos);
+                        return items + rest_patterns(pos);
                     if (len > size - pos)
                         return items;
                     pos += len;
@@ -204,7 +233,7 @@ uint64_t count_items(const uint8_t* d, size_t size, size_t pos, Encoding enc)
             continue;
         }
         if (in_fragments)
-            return items + count_item_patterns(d + pos, size - pos);
+            return items + rest_patterns(pos);
         uint32_t len;
         bool sequence = false;
         if (implicit) {
@@ -213,7 +242,7 @@ uint64_t count_items(const uint8_t* d, size_t size, size_t pos, Encoding enc)
         } else {
             const uint8_t* vr = d + pos + 4;
             if (!is_vr(vr))
-                return items + count_item_patterns(d + pos, size - pos);
+                return items + rest_patterns(pos);
             if (is_long_vr(vr)) {
                 if (pos + 12 > size)
                     return items;
@@ -229,7 +258,7 @@ uint64_t count_items(const uint8_t* d, size_t size, size_t pos, Encoding enc)
                 && (len == 0xFFFFFFFFu
                     || (len >= 8 && pos + 4 <= size && rd16(d + pos, false) == 0xFFFE
                         && rd16(d + pos + 2, false) == 0xE000)))
-                return items + count_item_patterns(d + pos, size - pos);
+                return items + rest_patterns(pos);
         }
         if (len == 0xFFFFFFFFu) {
             if (group == 0x7FE0 && element == 0x0010)
@@ -250,15 +279,17 @@ uint64_t count_items(const uint8_t* d, size_t size, size_t pos, Encoding enc)
 }
 
 // A plain data set's bytes, in memory.
+// Only the first available bytes of data are there.
 class MemoryBytes : public DataSetBytes {
 public:
-    MemoryBytes(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    MemoryBytes(const uint8_t* data, size_t size, size_t available) : data_(data), size_(size), available_(available) {}
     bool read(uint8_t* out, size_t n) override
     {
         if (n > size_ - at_)
             return false;
         if (n == 0)
             return true;  // out may be null then (an empty value's buffer)
+        need_bytes(at_ + n, available_, size_);
         std::memcpy(out, data_ + at_, n);
         at_ += n;
         return true;
@@ -274,6 +305,7 @@ public:
 private:
     const uint8_t* data_;
     size_t size_;
+    size_t available_;
     size_t at_ = 0;
 };
 
@@ -379,17 +411,18 @@ DicomStatus check_deflated(const QString& path, size_t offset, uint64_t& items)
 // A plain data set: DCMTK leaves large values in the file and checks their
 // length against it, so only DICOMDIR record types need checking. Where the
 // walk stops early, the rest of the bytes are searched for record types.
-DicomStatus check_plain(const uint8_t* d, size_t size, size_t offset, Encoding encoding)
+DicomStatus check_plain(const uint8_t* d, size_t size, size_t available, size_t offset, Encoding encoding)
 {
     if (offset >= size)
         return DicomStatus::Success;
-    MemoryBytes bytes(d + offset, size - offset);
+    MemoryBytes bytes(d + offset, size - offset, available > offset ? available - offset : 0);
     const DataSetScan scan = scan_data_set(bytes, encoding.implicit, encoding.big);
     if (scan.status == DicomStatus::Corrupt)
         return DicomStatus::Corrupt;
     if (scan.complete)
         return DicomStatus::Success;
     const size_t from = offset + size_t(std::min<uint64_t>(scan.stopped_at, size - offset));
+    need_bytes(size, available, size);
     return scan_record_type_patterns(d + from, size - from);
 }
 
@@ -425,6 +458,22 @@ public:
     E_TransferSyntax detect(DcmInputStream& in) { return checkTransferSyntax(in); }
 };
 
+// DCMTK's reading of the meta header from the file's first limit bytes;
+// end is where it stopped.
+struct MetaRead {
+    MetaRead(const std::string& filename, const uint8_t* d, size_t limit) : stream(filename, d, limit)
+    {
+        meta.transferInit();
+        condition = meta.read(stream, EXS_Unknown, EGL_noChange, DCM_MaxReadLength);
+        meta.transferEnd();
+        end = size_t(stream.tell());
+    }
+    PrefixStream stream;
+    DcmMetaInfo meta;
+    OFCondition condition;
+    size_t end = 0;
+};
+
 // Where DCMTK's data set starts and how DCMTK will read it, found by DCMTK's
 // own reading of the meta header. That reading is given the file's first
 // bytes only up to the first item tag after the preamble, so that it can
@@ -432,34 +481,52 @@ public:
 // when it needed bytes beyond those, the meta header is one this check
 // cannot follow and the file is refused. A failure DCMTK's reading would
 // meet too is returned as DCMTK's load would return it.
-DicomStatus locate_data_set(const std::string& filename, const uint8_t* d, size_t size, size_t& offset,
-                            Encoding& encoding)
+//
+// Nearly every meta header ends within the first few kilobytes, so the item
+// tag is first looked for there only: a search of the whole window touches
+// pages of pixel data that nothing else reads. When the reading ended well
+// inside those first bytes it saw none beyond them and stands as it is;
+// otherwise it is done again with the whole window.
+DicomStatus locate_data_set(const std::string& filename, const uint8_t* d, size_t size, size_t available,
+                            size_t& offset, Encoding& encoding)
 {
     const size_t window = std::min(size, kMetaWindow);
     const size_t preamble = std::min(window, kPreambleAndPrefix);
-    const size_t limit = first_item_pattern(d, window, preamble);
+    const size_t first_part = std::min(window, kFirstMetaPart);
+    size_t limit = first_item_pattern(d, first_part, preamble);
+    // An item tag found there is the first one; a first part that is the
+    // whole window leaves nothing beyond it.
+    bool whole = limit < first_part || first_part == window;
     // Without a preamble, items among the first bytes are read as they come:
     // records among them must not have a type that makes DCMTK throw.
-    if (!has_preamble(d, size) && first_item_pattern(d, preamble, 0) < preamble
-        && scan_record_type_patterns(d, limit) != DicomStatus::Success)
-        return DicomStatus::Corrupt;
-    PrefixStream stream(filename, d, limit);
-    DcmMetaInfo meta;
-    meta.transferInit();
-    const OFCondition read = meta.read(stream, EXS_Unknown, EGL_noChange, DCM_MaxReadLength);
-    meta.transferEnd();
-    const size_t end = size_t(stream.tell());
+    if (!has_preamble(d, size) && first_item_pattern(d, preamble, 0) < preamble) {
+        if (!whole) {
+            need_bytes(window, available, size);
+            limit = first_item_pattern(d, window, preamble);
+            whole = true;
+        }
+        if (scan_record_type_patterns(d, limit) != DicomStatus::Success)
+            return DicomStatus::Corrupt;
+    }
+    auto read = std::make_unique<MetaRead>(filename, d, limit);
+    // An item tag cut by the part's end starts up to 3 bytes before it.
+    if (!whole && (read->condition.bad() || read->end + kLookAhead + 3 > limit)) {
+        need_bytes(window, available, size);
+        limit = first_item_pattern(d, window, preamble);
+        read = std::make_unique<MetaRead>(filename, d, limit);
+    }
+    const size_t end = read->end;
     if (limit < size && end + kLookAhead > limit)
         return DicomStatus::Corrupt;
-    if (read.bad())
-        return status_from_condition(read);
+    if (read->condition.bad())
+        return status_from_condition(read->condition);
 
     E_TransferSyntax xfer = EXS_Unknown;
     const char* uid = nullptr;
-    if (meta.findAndGetString(DCM_TransferSyntaxUID, uid, OFTrue).good() && uid)
+    if (read->meta.findAndGetString(DCM_TransferSyntaxUID, uid, OFTrue).good() && uid)
         xfer = DcmXfer(uid).getXfer();
     if (xfer == EXS_Unknown)
-        xfer = EncodingProbe().detect(stream);
+        xfer = EncodingProbe().detect(read->stream);
     const DcmXfer x(xfer);
     if (x.getStreamCompression() == ESC_unsupported)
         return DicomStatus::Corrupt;  // DCMTK refuses to read it
@@ -525,15 +592,16 @@ bool list_nodes(DcmDataset* ds, std::vector<DicomNode>& nodes)
     return true;
 }
 
-// The file's bytes, mapped for the checks before DCMTK reads it. Opened and
-// mapped with the system's calls: Qt's file information, file and mapping
-// cost as much again as the checks.
-class MappedFile {
+// The file the checks before DCMTK's read look at: opened with the system's
+// calls (Qt's file information and file classes cost as much again as the
+// checks), its first bytes read, the whole of it mapped only when the checks
+// need more.
+class CheckedFile {
 public:
-    MappedFile() = default;
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
-    ~MappedFile() { close(); }
+    CheckedFile() = default;
+    CheckedFile(const CheckedFile&) = delete;
+    CheckedFile& operator=(const CheckedFile&) = delete;
+    ~CheckedFile() { close(); }
 
     DicomStatus open(const QString& path, const std::string& filename)
     {
@@ -549,14 +617,33 @@ public:
         if (uint64_t(st.st_size) > uint64_t(std::numeric_limits<size_t>::max()))
             return DicomStatus::TooLarge;
         size_ = size_t(st.st_size);
-        void* p = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd_, 0);
-        if (p == MAP_FAILED)
-            return DicomStatus::FileUnreadable;
-        data_ = static_cast<const uint8_t*>(p);
         return DicomStatus::Success;
     }
-    const uint8_t* data() const { return data_; }
     size_t size() const { return size_; }
+    // The first n bytes into out; false when they cannot all be read.
+    bool read_head(uint8_t* out, size_t n) const
+    {
+        size_t done = 0;
+        while (done < n) {
+            const ssize_t r = ::pread(fd_, out + done, n - done, off_t(done));
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r <= 0)
+                return false;
+            done += size_t(r);
+        }
+        return true;
+    }
+    // The whole file, mapped until close(); null when it cannot be mapped.
+    const uint8_t* map()
+    {
+        if (!data_) {
+            void* p = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd_, 0);
+            if (p != MAP_FAILED)
+                data_ = static_cast<const uint8_t*>(p);
+        }
+        return data_;
+    }
     void close()
     {
         if (data_)
@@ -612,6 +699,35 @@ void* load_thread(void* arg)
     return nullptr;
 }
 
+// The checks before DCMTK reads the file, on its first available bytes d of
+// size; throws NeedWholeFile when they need more of them. items: an upper
+// bound of the items the file may nest.
+DicomStatus check_file(const QString& path, const std::string& filename, const uint8_t* d, size_t size,
+                       size_t available, uint64_t& items)
+{
+    if (!looks_like_dicom(d, size))
+        return DicomStatus::NotDicom;
+    size_t offset = 0;
+    Encoding encoding;
+    DicomStatus located;
+    try {
+        located = locate_data_set(filename, d, size, available, offset, encoding);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const NeedWholeFile&) {
+        throw;
+    } catch (...) {
+        zv::log_caught("dicom_dataset_load: reading the meta header");
+        located = DicomStatus::Corrupt;
+    }
+    if (located != DicomStatus::Success)
+        return located;
+    if (encoding.deflated)
+        return check_deflated(path, offset, items);
+    items = count_items(d, size, available, offset, encoding);
+    return check_plain(d, size, available, offset, encoding);
+}
+
 }  // namespace
 
 DicomStatus load_dicom_file(const QString& path, std::unique_ptr<DcmFileFormat>& file,
@@ -621,43 +737,32 @@ DicomStatus load_dicom_file(const QString& path, std::unique_ptr<DcmFileFormat>&
     nodes.clear();
 
     const std::string filename = QFile::encodeName(path).toStdString();
-    MappedFile f;
+    CheckedFile f;
     const DicomStatus opened = f.open(path, filename);
     if (opened != DicomStatus::Success)
         return opened;
-    const uint8_t* d = f.data();
     const size_t size = f.size();
-
-    if (!looks_like_dicom(d, size))
-        return DicomStatus::NotDicom;
     uint64_t items = 0;
     try {
-        size_t offset = 0;
-        Encoding encoding;
-        DicomStatus located;
+        // The first bytes are read; the whole file is mapped only when the
+        // checks need more of it.
+        const size_t head_size = std::min(size, kHeadBytes);
+        std::unique_ptr<uint8_t[]> head(new uint8_t[head_size]);
+        if (!f.read_head(head.get(), head_size))
+            return DicomStatus::FileUnreadable;
+        DicomStatus checked;
         try {
-            located = locate_data_set(filename, d, size_t(size), offset, encoding);
-        } catch (const std::bad_alloc&) {
-            throw;
-        } catch (...) {
-            zv::log_caught("dicom_dataset_load: reading the meta header");
-            located = DicomStatus::Corrupt;
+            checked = check_file(path, filename, head.get(), size, head_size, items);
+        } catch (const NeedWholeFile&) {
+            head.reset();
+            const uint8_t* d = f.map();
+            if (!d)
+                return DicomStatus::FileUnreadable;
+            items = 0;
+            checked = check_file(path, filename, d, size, size, items);
         }
-        if (located != DicomStatus::Success)
-            return located;
-        if (encoding.deflated) {
-            f.close();
-            d = nullptr;
-            const DicomStatus checked = check_deflated(path, offset, items);
-            if (checked != DicomStatus::Success)
-                return checked;
-        } else {
-            items = count_items(d, size_t(size), offset, encoding);
-            const DicomStatus checked = check_plain(d, size_t(size), offset, encoding);
-            f.close();
-            if (checked != DicomStatus::Success)
-                return checked;
-        }
+        if (checked != DicomStatus::Success)
+            return checked;
     } catch (const std::bad_alloc&) {
         return DicomStatus::OutOfMemory;
     }

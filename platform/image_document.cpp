@@ -218,7 +218,7 @@ QImage picture_as_shown(const zv::Bitmap& b, const LevelLookup& level, LevelRang
 
 }  // namespace
 
-int ImageDocument::Save(const QString& path, int format, int bits, int quality, int /*flags*/)
+int ImageDocument::Save(const QString& path, int format, int bits, int quality, int flags)
 {
     const zv::Bitmap* b = current();
     if (!b)
@@ -231,7 +231,8 @@ int ImageDocument::Save(const QString& path, int format, int bits, int quality, 
     if (img.isNull())
         return result(kErrorNoMemory);
     QString why;
-    const int rc = save_picture_file(img, path, format, quality, &why);
+    const int rc = save_picture_file(img, path, format, quality, &why,
+                                     (flags & kSaveScratchFile) ? PictureWrite::Scratch : PictureWrite::Replace);
     if (rc < 0 && method_errors_)
         throw ImageError(rc, why);
     return rc;

@@ -77,6 +77,9 @@ public:
     int Load(const QString& path, int bits = 0, int page = 0, int pages = -1);
     // Writes the current bitmap as it looks without paint settings: format 6 BMP,
     // 21 JPEG; bits 24 (or 8 for a grey bitmap); quality 2 (best) .. 255.
+    // flags kSaveScratchFile: a scratch file the caller moves into place
+    // itself (see save_picture_file).
+    static constexpr int kSaveScratchFile = 1;
     int Save(const QString& path, int format, int bits, int quality, int flags = 0);
     // Puts the current bitmap on the clipboard, as Save would write it (needs a
     // QGuiApplication).

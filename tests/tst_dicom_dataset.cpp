@@ -240,6 +240,10 @@ private slots:
     void dicomdirRecordTypes();
     void dicomdirEncodingAsDcmtkReadsIt_data();
     void dicomdirEncodingAsDcmtkReadsIt();
+    void longMetaHeaders_data();
+    void longMetaHeaders();
+    void elementsBeyondFirstBytes_data();
+    void elementsBeyondFirstBytes();
 
     void damagedCopies_data();
     void damagedCopies();
@@ -2329,6 +2333,125 @@ void TstDicomDataSet::dicomdirEncodingAsDcmtkReadsIt()
     QCOMPARE(ds.FindFirstElementInItem(dicom_tag(0x0010, 0x0020)), DicomStatus::Success);
     QCOMPARE(ds.GetConvertValue(), DicomStatus::Success);
     QCOMPARE(ds.GetStringValues(0), QStringLiteral("59"));
+}
+
+
+// Meta headers that end on the first page and beyond it, with and without an
+// item tag among their bytes: where the meta header ends has to be found the
+// same way wherever it ends, and one that runs into an item tag is refused.
+void TstDicomDataSet::longMetaHeaders_data()
+{
+    QTest::addColumn<int>("privateBytes");  // Private Information in the meta header
+    QTest::addColumn<int>("itemTagAt");     // file offset of an item tag in its value; -1: none
+    QTest::addColumn<DicomStatus>("load");
+    const auto ok = DicomStatus::Success;
+    const auto corrupt = DicomStatus::Corrupt;
+    QTest::newRow("short") << 100 << -1 << ok;
+    QTest::newRow("ends near the first page's end") << 3700 << -1 << ok;
+    QTest::newRow("across the first page's end") << 4000 << -1 << ok;
+    QTest::newRow("several pages") << 20000 << -1 << ok;
+    QTest::newRow("item tag on the first page") << 20000 << 2000 << corrupt;
+    QTest::newRow("item tag ending the first page") << 20000 << 4092 << corrupt;
+    QTest::newRow("item tag across the first page's end") << 20000 << 4094 << corrupt;
+    QTest::newRow("item tag beyond the first page") << 20000 << 10000 << corrupt;
+}
+
+void TstDicomDataSet::longMetaHeaders()
+{
+    QFETCH(int, privateBytes);
+    QFETCH(int, itemTagAt);
+    QFETCH(DicomStatus, load);
+    DcmFileFormat file;
+    zv_test::put_identity(file.getDataset());
+    ImageAttributes a;
+    zv_test::put_image_attributes(file.getDataset(), a);
+    std::vector<uint8_t> pixels(size_t(a.rows) * a.columns, 7);
+    zv_test::put_native_pixels(file.getDataset(), pixels.data(), pixels.size(), 8);
+    const QString path = tmp("long-meta.dcm");
+    QVERIFY(zv_test::save(file, path));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    // DCMTK keeps no Private Information of its own: it goes in at the meta
+    // header's end (explicit VR little endian), its group length made to match.
+    constexpr int kGroupLengthAt = 140;
+    QVERIFY(bytes.size() > kGroupLengthAt + 4 && bytes.mid(128, 4) == "DICM");
+    uint32_t group_length = 0;
+    std::memcpy(&group_length, bytes.constData() + kGroupLengthAt, 4);
+    const qsizetype meta_end = kGroupLengthAt + 4 + qsizetype(group_length);
+    QByteArray element("\x02\x00\x02\x01OB\x00\x00", 8);
+    const uint32_t length = uint32_t(privateBytes);
+    element.append(reinterpret_cast<const char*>(&length), 4);
+    element.append(QByteArray(privateBytes, 'A'));
+    if (itemTagAt >= 0) {
+        const qsizetype in_value = itemTagAt - meta_end - 12;
+        QVERIFY(in_value >= 0 && in_value + 4 <= privateBytes);
+        element.replace(12 + in_value, 4, QByteArray("\xFE\xFF\x00\xE0", 4));
+    }
+    bytes.insert(meta_end, element);
+    group_length += uint32_t(element.size());
+    std::memcpy(bytes.data() + kGroupLengthAt, &group_length, 4);
+    QVERIFY(f.seek(0) && f.write(bytes) == bytes.size());
+    f.close();
+    DicomDataSet ds;
+    QCOMPARE(ds.LoadDS(path), load);
+    if (load != DicomStatus::Success)
+        return;
+    QCOMPARE(ds.FindFirstElement(kTagPixelData), DicomStatus::Success);
+    QCOMPARE(ds.GetImageInformation(0), DicomStatus::Success);
+    QCOMPARE(ds.GetBitmapValue(0), DicomStatus::Success);
+}
+
+// Elements that run on far into the file before the pixel data: the checks
+// before DCMTK reads the file follow them there, to the same outcome.
+void TstDicomDataSet::elementsBeyondFirstBytes_data()
+{
+    QTest::addColumn<int>("padding");  // bytes of a private value before the rest
+    QTest::addColumn<int>("nesting");  // sequences nested after it
+    QTest::addColumn<DicomStatus>("load");
+    QTest::newRow("small") << 100 << 0 << DicomStatus::Success;
+    QTest::newRow("40 kB value") << 40000 << 0 << DicomStatus::Success;
+    QTest::newRow("2 MB value") << 2000000 << 0 << DicomStatus::Success;
+    QTest::newRow("small, then 20000 nested") << 100 << 20000 << DicomStatus::Corrupt;
+    QTest::newRow("40 kB value, then 20000 nested") << 40000 << 20000 << DicomStatus::Corrupt;
+    QTest::newRow("16 kB value, then 40 nested") << 15800 << 40 << DicomStatus::Success;
+}
+
+void TstDicomDataSet::elementsBeyondFirstBytes()
+{
+    QFETCH(int, padding);
+    QFETCH(int, nesting);
+    QFETCH(DicomStatus, load);
+    QByteArray bytes(128, '\0');
+    bytes += "DICM";
+    const QByteArray ts("1.2.840.10008.1.2.1\0", 20);
+    const QByteArray meta = QByteArray("\x02\x00\x10\x00UI", 6) + char(ts.size()) + '\0' + ts;
+    bytes += QByteArray("\x02\x00\x00\x00UL\x04\x00", 8);
+    const quint32 meta_length = quint32(meta.size());
+    bytes += QByteArray(reinterpret_cast<const char*>(&meta_length), 4) + meta;
+    bytes += QByteArray("\x08\x00\x60\x00" "CS\x02\x00" "OT", 10);
+    bytes += QByteArray("\x09\x00\x10\x00" "LO\x08\x00" "ZV TEST ", 16);
+    const quint32 padding_length = quint32(padding);
+    bytes += QByteArray("\x09\x00\x10\x10OB\x00\x00", 8) +
+             QByteArray(reinterpret_cast<const char*>(&padding_length), 4) + QByteArray(padding, '\x01');
+    bytes += QByteArray("\x28\x00\x02\x00" "US\x02\x00" "\x01\x00", 10);  // samples per pixel
+    if (nesting > 0) {
+        const QByteArray open = QByteArray("\x40\x00\x75\x02" "SQ\x00\x00\xFF\xFF\xFF\xFF", 12) +
+                                QByteArray("\xFE\xFF\x00\xE0\xFF\xFF\xFF\xFF", 8);
+        const QByteArray close = QByteArray("\xFE\xFF\x0D\xE0\x00\x00\x00\x00", 8) +
+                                 QByteArray("\xFE\xFF\xDD\xE0\x00\x00\x00\x00", 8);
+        bytes += open.repeated(nesting) + close.repeated(nesting);
+    }
+    const QString path = tmp("beyond-first-bytes.dcm");
+    QVERIFY(zv_test::write_bytes(path, bytes));
+    DicomDataSet ds;
+    QCOMPARE(ds.LoadDS(path), load);
+    if (load != DicomStatus::Success)
+        return;
+    // The element after the long value is read where it is.
+    QCOMPARE(ds.FindFirstElement(dicom_tag(0x0028, 0x0002)), DicomStatus::Success);
+    QCOMPARE(ds.GetConvertValue(), DicomStatus::Success);
+    QCOMPARE(ds.GetStringValues(0), QStringLiteral("1"));
 }
 
 void TstDicomDataSet::damagedCopies_data()

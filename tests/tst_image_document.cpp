@@ -11,6 +11,7 @@
 #include "platform/window_lut.h"
 #include "tests/bitmap_fixtures.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -64,6 +65,7 @@ private slots:
     void colour_conversion_shows_what_the_screen_shows();
     void memory_held();
     void files_and_dib();
+    void scratch_file_saves();
     void copy_needs_a_gui_application();
     void tells_its_view_of_changes_data();
     void tells_its_view_of_changes();
@@ -845,6 +847,38 @@ void TestImageDocument::memory_held()
 }
 
 // ------------------------------------------------------------- files, packed DIB, clipboard
+
+// A scratch file holds the same picture as a file written in the ordinary
+// way, replaces what was at its path and fails the same way, naming why.
+void TestImageDocument::scratch_file_saves()
+{
+    const QString dir = tmp_.path();
+    ImageDocument c;
+    c.SetBitmap(rgb24(3, 2, {qRgb(10, 20, 30), qRgb(40, 50, 60), qRgb(70, 80, 90)}));
+    QCOMPARE(c.Save(dir + "/ordinary.bmp", 6, 24, 2, 0), 1);
+    {
+        QFile stale(dir + "/scratch.bmp");
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        QVERIFY(stale.write(QByteArray(100000, 'x')) == 100000);
+    }
+    QCOMPARE(c.Save(dir + "/scratch.bmp", 6, 24, 2, ImageDocument::kSaveScratchFile), 1);
+    QFile ordinary(dir + "/ordinary.bmp"), scratch(dir + "/scratch.bmp");
+    QVERIFY(ordinary.open(QIODevice::ReadOnly) && scratch.open(QIODevice::ReadOnly));
+    const QByteArray expected = ordinary.readAll();
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(scratch.readAll(), expected);
+    QCOMPARE(QDir(dir).entryList({"scratch*"}, QDir::Files | QDir::Hidden), QStringList{"scratch.bmp"});
+
+    QString why;
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    for (const zv::PictureWrite how : {zv::PictureWrite::Replace, zv::PictureWrite::Scratch}) {
+        why.clear();
+        QCOMPARE(zv::save_picture_file(picture, dir + "/no such folder/pic.bmp", 6, 2, &why, how),
+                 int(zv::kErrorFileWrite));
+        QVERIFY(!why.isEmpty());
+    }
+}
 
 void TestImageDocument::files_and_dib()
 {
