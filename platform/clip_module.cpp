@@ -41,19 +41,26 @@ QStringList plugin_candidates()
     return paths;
 }
 
-const ClipModule* load(QString* why)
+}  // namespace
+
+const ClipModule* load_clip_module(const QStringList& paths, QString* why)
 {
     QStringList failures;
-    for (const QString& path : plugin_candidates()) {
+    for (const QString& path : paths) {
         if (!QFileInfo::exists(path)) {
             failures << path + QStringLiteral(": no such file");
             continue;
         }
         // Never unloaded: frames and writers it made may live to the end.
         auto* library = new QLibrary(path);
+        if (!library->load()) {
+            failures << path + QStringLiteral(": ") + library->errorString();
+            delete library;
+            continue;
+        }
         const auto entry = reinterpret_cast<ClipModuleEntry>(library->resolve(kClipModuleEntry));
         if (!entry) {
-            failures << library->errorString();
+            failures << path + QStringLiteral(": no function %1 in it").arg(QString::fromLatin1(kClipModuleEntry));
             delete library;
             continue;
         }
@@ -64,12 +71,11 @@ const ClipModule* load(QString* why)
         }
         return module;
     }
-    *why = QStringLiteral("clips and AVI files need the FFmpeg plugin %1, which could not be loaded (%2)")
-               .arg(QString::fromLatin1(kClipModuleFileName), failures.join(QStringLiteral("; ")));
+    if (why)
+        *why = QStringLiteral("clips and AVI files need the FFmpeg plugin %1, which could not be loaded (%2)")
+                   .arg(QString::fromLatin1(kClipModuleFileName), failures.join(QStringLiteral("; ")));
     return nullptr;
 }
-
-}  // namespace
 
 const ClipModule* clip_module(QString* error)
 {
@@ -78,7 +84,7 @@ const ClipModule* clip_module(QString* error)
     const std::lock_guard<std::mutex> guard(lock);
     if (!loaded) {
         QString why;
-        loaded = load(&why);
+        loaded = load_clip_module(plugin_candidates(), &why);
         if (!loaded && error)
             *error = why;
     }

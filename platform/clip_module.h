@@ -12,6 +12,7 @@
 #include "platform/bitmap.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstddef>
 #include <memory>
 
@@ -80,5 +81,9 @@ inline constexpr const char* kClipModuleEntry = "zv_clip_module";
 // Null, with why in *error, when it is missing or does not fit; a later call
 // tries again.
 const ClipModule* clip_module(QString* error = nullptr);
+
+// The loading itself, from the first of `paths` that loads and fits; null,
+// with why each failed in *error, when none does.
+const ClipModule* load_clip_module(const QStringList& paths, QString* error);
 
 }  // namespace zv

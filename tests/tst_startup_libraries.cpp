@@ -5,6 +5,7 @@
 #include "app/tform1.h"
 #include "output/avi_writer.h"
 #include "platform/bitmap.h"
+#include "platform/clip_module.h"
 #include "platform/ffmpeg_frame_source.h"
 #include "platform/image_control.h"
 #include "tests/test_support.h"
@@ -105,6 +106,34 @@ private slots:
             QCOMPARE(frame->format, zv::Bitmap::Format::Rgb24);
             QCOMPARE(frame->data, numbered_picture(k).data);
         }
+    }
+
+    // Without the plugin a clip or an AVI file is refused with a reason that
+    // names the plugin and why each place it was looked for failed.
+    void missing_or_wrong_plugin_is_named_in_the_refusal()
+    {
+        zv_test::IsolatedEnv env;
+        const QString missing = env.root() + QStringLiteral("/libzv_clips.so");
+        QString why;
+        QVERIFY(!zv::load_clip_module({missing}, &why));
+        QVERIFY2(why.contains(QStringLiteral("FFmpeg plugin libzv_clips.so")), qPrintable(why));
+        QVERIFY2(why.contains(missing + QStringLiteral(": no such file")), qPrintable(why));
+
+        // A library that is no clip plugin: Qt's own, loaded already.
+        QString qt_core;
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        for (const QByteArray& line : maps.readAll().split('\n'))
+            if (line.contains("libQt6Core.so"))
+                qt_core = QString::fromLocal8Bit(line.mid(line.indexOf('/'))).trimmed();
+        QVERIFY(!qt_core.isEmpty());
+        why.clear();
+        QVERIFY(!zv::load_clip_module({missing, qt_core}, &why));
+        QVERIFY2(why.contains(QStringLiteral("zv_clip_module")), qPrintable(why));
+        QVERIFY2(why.contains(missing), qPrintable(why));
+
+        // The plugin the build made loads.
+        QVERIFY2(zv::clip_module(&why), qPrintable(why));
     }
 };
 
