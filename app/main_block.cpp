@@ -6,6 +6,7 @@
 #include "app/tform1.h"
 #include "app/vtools_message.h"
 #include "platform/dialog_seam.h"
+#include "platform/dicom_dictionary_warm_up.h"
 #include "platform/paths.h"
 
 #include <QApplication>
@@ -51,6 +52,9 @@ int run_main_block(const QStringList& arguments, const MainBlockHooks& hooks)
             return 0;
         instance_lock = std::move(lock);
     }
+
+    // DCMTK's dictionary is read meanwhile, for the file shown first.
+    zv::warm_up_dicom_dictionary();
 
     // 2. Application title.
     QCoreApplication::setApplicationName(QStringLiteral("ZENTAVUE"));

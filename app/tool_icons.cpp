@@ -3,9 +3,12 @@
 #include "app/drawn_icons.h"
 #include "platform/image_list.h"
 
+#include <QGuiApplication>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
 #include <QStandardPaths>
+#include <memory>
 
 namespace zv {
 
@@ -21,7 +24,8 @@ const QString kProgramTheme = QStringLiteral("breeze");
 const QColor kLightLines(0xfc, 0xfc, 0xfc);
 const QColor kDarkLines(0x23, 0x26, 0x29);
 
-// Sizes every picture is made at: the tool bars' and a double-density one.
+// Sizes every picture is made at: the tool bars' and a double-density one
+// (made when first asked for).
 constexpr int kDensities[] = {1, 2};
 
 struct Icon_Spec {
@@ -183,17 +187,90 @@ QPixmap faint_picture(const QPixmap& picture)
     return faint;
 }
 
+// The pictures of one button at every density. The single-density ones are
+// made at once; the larger ones the first time something asks for a picture
+// larger than those, which an ordinary screen never does (making them all is
+// a good part of the program's start-up). Every request goes to an icon of
+// plain pictures, as if all had been added at once.
+struct Density_Pictures {
+    const Icon_Spec* spec;
+    Icon_Source source;
+    QColor lines;
+    QString theme;  // the theme in force when the pictures were asked for
+    int single_pixels;
+    QIcon icon;
+    bool complete = false;
+
+    void add(int density)
+    {
+        const QPixmap picture = make_picture(*spec, single_pixels * density, source, lines);
+        icon.addPixmap(picture, QIcon::Normal);
+        icon.addPixmap(faint_picture(picture), QIcon::Disabled);
+    }
+
+    // A picture larger than the single-density one takes the larger ones,
+    // made in the theme they were asked for in.
+    void need(const QSize& size)
+    {
+        if (complete || qint64(size.width()) * size.height() <= qint64(single_pixels) * single_pixels)
+            return;
+        complete = true;
+        const QString in_force = QIcon::themeName();
+        if (theme != in_force)
+            QIcon::setThemeName(theme);
+        for (int density : kDensities)
+            if (density != 1)
+                add(density);
+        if (theme != in_force)
+            QIcon::setThemeName(in_force);
+    }
+};
+
+class Density_Icon_Engine final : public QIconEngine {
+public:
+    explicit Density_Icon_Engine(std::shared_ptr<Density_Pictures> pictures) : pictures_(std::move(pictures)) {}
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        pictures_->need(size);
+        // At ratio 1 the icon hands the request to its pictures unchanged.
+        return pictures_->icon.pixmap(size, 1.0, mode, state);
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const QPaintDevice* device = painter->device();
+        const qreal ratio = device ? device->devicePixelRatio() : qApp->devicePixelRatio();
+        painter->drawPixmap(rect, pixmap(rect.size() * ratio, mode, state));
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        // The pictures are handed out at the size they are shown at.
+        return pixmap(size, mode, state).size();
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        if (state != QIcon::Off || (mode != QIcon::Normal && mode != QIcon::Disabled))
+            return {};
+        QList<QSize> sizes;
+        for (int density : kDensities)
+            sizes << QSize(pictures_->single_pixels * density, pictures_->single_pixels * density);
+        return sizes;
+    }
+    QIconEngine* clone() const override { return new Density_Icon_Engine(pictures_); }
+    QString key() const override { return QStringLiteral("zv_density_pictures"); }
+
+private:
+    std::shared_ptr<Density_Pictures> pictures_;
+};
+
 template <size_t N>
 void fill(ImageList& list, const Icon_Spec (&specs)[N], Icon_Source source, QColor lines)
 {
     for (const Icon_Spec& spec : specs) {
-        QIcon icon;
-        for (int density : kDensities) {
-            const QPixmap picture = make_picture(spec, list.size().width() * density, source, lines);
-            icon.addPixmap(picture, QIcon::Normal);
-            icon.addPixmap(faint_picture(picture), QIcon::Disabled);
-        }
-        list.set(spec.index, icon);
+        auto pictures = std::make_shared<Density_Pictures>(
+            Density_Pictures{&spec, source, lines, QIcon::themeName(), list.size().width(), QIcon()});
+        pictures->add(1);
+        list.set(spec.index, QIcon(new Density_Icon_Engine(std::move(pictures))));
     }
 }
 
@@ -216,8 +293,8 @@ void select_icon_theme()
 void fill_tool_icons(zv::ImageList& list, zv::Icon_Source source)
 {
     // The tool bars are dark: their pictures come from the dark variant of
-    // the theme. They are painted at once, so the program's theme is back in
-    // place after.
+    // the theme. The pictures made now are made in it, and the larger ones,
+    // made later, in it again; the program's theme is back in place after.
     const QString program_theme = QIcon::themeName();
     QIcon::setThemeName(zv::kToolTheme);
     zv::fill(list, zv::kToolIcons, source, zv::kLightLines);

@@ -1,6 +1,8 @@
 #pragma once
 // Writes an AVI file of uncompressed 24-bit frames (BGR, rows bottom-up and
-// padded to 4 bytes, each a key frame) through FFmpeg's AVI muxer.
+// padded to 4 bytes, each a key frame) through FFmpeg's AVI muxer, which
+// the clip plugin holds (platform/clip_module.h): it is loaded by the first
+// open(), and a writer that cannot load it cannot write.
 //
 // Use: set the properties, open(), add_frame() for each frame, close_stream(),
 // write(). Frames go to a temporary file in the target's folder as they come;
@@ -14,6 +16,7 @@
 namespace zv {
 
 struct Bitmap;
+class AviStreamWriter;
 
 class AviWriterError : public std::runtime_error {
 public:
@@ -65,8 +68,10 @@ public:
     bool failed() const;
 
 private:
-    struct Stream;
-    std::unique_ptr<Stream> stream_;
+    std::unique_ptr<AviStreamWriter> stream_;
+    // The frame size of the open stream.
+    int frame_width_ = 0;
+    int frame_height_ = 0;
 };
 
 }  // namespace zv

@@ -1,4 +1,5 @@
 #include "platform/ffmpeg_frame_source.h"
+#include "platform/clip_plugin_parts.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -182,14 +183,9 @@ struct PacketNote {
 
 }  // namespace
 
-bool is_clip_file_name(const QString& path)
-{
-    const QString ext = QFileInfo(path).suffix().toLower();
-    return ext == QLatin1String("avi") || ext == QLatin1String("mpg") || ext == QLatin1String("mpeg") ||
-           ext == QLatin1String("mpv");
-}
-
-struct ClipFrameSource::Impl {
+// The decoder behind ClipFrameSource; ClipFrameSource's comments say what
+// each of its calls gives.
+struct FfmpegClip final : ClipDecoder {
     QString path;
     ClipSourceOptions options;
 
@@ -220,19 +216,19 @@ struct ClipFrameSource::Impl {
     int last_out = -1;        // last frame the run gave out
 
     std::map<int, BitmapPtr> cache;
-    size_t cached_bytes = 0;
+    size_t held_bytes = 0;
 
     std::unique_ptr<SwsContext, SwsFree> sws;
     int sws_format = -1, sws_width = 0, sws_height = 0, sws_space = -1, sws_range = -1;
 
     // Why the clip's frames are too large to play, once that is known.
-    QString too_large;
+    QString too_large_reason;
 
     long long decoded = 0;
     long long repositioned = 0;
     long long reread = 0;
 
-    ~Impl()
+    ~FfmpegClip() override
     {
         if (packet)
             av_packet_unref(packet.get());
@@ -257,9 +253,19 @@ struct ClipFrameSource::Impl {
     void take_picture(const AVFrame* f, int k, BitmapPtr* result, bool* found);
     BitmapPtr convert(const AVFrame* f);
     void remember(int frame, BitmapPtr b, int centre);
+
+    int frame_count() const override;
+    double frame_rate() const override;
+    BitmapPtr frame(int k) override;
+    long long pictures_decoded() const override;
+    long long repositionings() const override;
+    long long rereadings() const override;
+    int start_frame_for(int k) const override;
+    size_t cached_bytes() const override;
+    QString too_large() const override;
 };
 
-bool ClipFrameSource::Impl::open_input(QString* error)
+bool FfmpegClip::open_input(QString* error)
 {
     format.reset();
     AVFormatContext* ctx = nullptr;
@@ -289,7 +295,7 @@ bool ClipFrameSource::Impl::open_input(QString* error)
     return true;
 }
 
-bool ClipFrameSource::Impl::ours(const AVPacket* p) const
+bool FfmpegClip::ours(const AVPacket* p) const
 {
     if (p->stream_index < 0 || unsigned(p->stream_index) >= format->nb_streams)
         return false;
@@ -297,7 +303,7 @@ bool ClipFrameSource::Impl::ours(const AVPacket* p) const
     return st->id == stream_id && st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
 }
 
-int ClipFrameSource::Impl::video_index() const
+int FfmpegClip::video_index() const
 {
     for (unsigned i = 0; i < format->nb_streams; ++i)
         if (format->streams[i]->id == stream_id && format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
@@ -308,7 +314,7 @@ int ClipFrameSource::Impl::video_index() const
 // The next packet of the video that holds a picture: empty packets (a frame
 // repeated), packets cut short and packets to discard are passed over, the
 // same way at opening and after every move, so packets keep their numbers.
-bool ClipFrameSource::Impl::read_picture_packet(AVPacket* p)
+bool FfmpegClip::read_picture_packet(AVPacket* p)
 {
     int errors = 0;
     for (long long reads = 0; reads < kMaxReads; ++reads) {
@@ -326,7 +332,7 @@ bool ClipFrameSource::Impl::read_picture_packet(AVPacket* p)
     return false;
 }
 
-bool ClipFrameSource::Impl::open(QString* error)
+bool FfmpegClip::open(QString* error)
 {
     auto fail = [&](const QString& why) {
         if (error)
@@ -347,7 +353,7 @@ bool ClipFrameSource::Impl::open(QString* error)
     codec = st->codecpar->codec_id;
     // The size the file declares, before anything is decoded.
     if (QString why = frame_size_refusal(st->codecpar->width, st->codecpar->height, -1); !why.isEmpty()) {
-        too_large = why;
+        too_large_reason = why;
         return fail(why);
     }
     const AVCodec* found = avcodec_find_decoder(codec);
@@ -381,7 +387,7 @@ bool ClipFrameSource::Impl::open(QString* error)
     if (packets.empty())
         return fail(QStringLiteral("The clip holds no frames"));
     if (QString why = frame_size_refusal(st->codecpar->width, st->codecpar->height, largest_packet); !why.isEmpty()) {
-        too_large = why;
+        too_large_reason = why;
         return fail(why);
     }
 
@@ -400,7 +406,7 @@ bool ClipFrameSource::Impl::open(QString* error)
     } else if (kinds_known) {
         order_by_picture_kinds();
     } else if (!order_by_decoding()) {
-        return fail(too_large.isEmpty() ? QStringLiteral("The clip cannot be read again from its start") : too_large);
+        return fail(too_large_reason.isEmpty() ? QStringLiteral("The clip cannot be read again from its start") : too_large_reason);
     }
     if (packet_of_frame.empty())
         return fail(QStringLiteral("No frame of the clip decodes"));
@@ -413,7 +419,7 @@ bool ClipFrameSource::Impl::open(QString* error)
     return true;
 }
 
-bool ClipFrameSource::Impl::index_packets(QString* error)
+bool FfmpegClip::index_packets(QString* error)
 {
     AVPacket* p = packet.get();
     while (read_picture_packet(p)) {
@@ -438,7 +444,7 @@ bool ClipFrameSource::Impl::index_packets(QString* error)
     return true;
 }
 
-bool ClipFrameSource::Impl::is_packet(const AVPacket* p, int n) const
+bool FfmpegClip::is_packet(const AVPacket* p, int n) const
 {
     return n >= 0 && n < int(packets.size()) && p->size == packets[size_t(n)].size &&
            tail_hash(p->data, p->size) == packets[size_t(n)].tail;
@@ -446,7 +452,7 @@ bool ClipFrameSource::Impl::is_packet(const AVPacket* p, int n) const
 
 // MPEG pictures: a B picture shows at once, an I or P picture when the next
 // I or P picture arrives (or at the end), as the decoders give them out.
-void ClipFrameSource::Impl::order_by_picture_kinds()
+void FfmpegClip::order_by_picture_kinds()
 {
     packet_of_frame.clear();
     packet_of_frame.reserve(packets.size());
@@ -466,7 +472,7 @@ void ClipFrameSource::Impl::order_by_picture_kinds()
 
 // Decodes the whole clip once, each packet marked with its number, and takes
 // the order in which pictures come out; packets that give none show none.
-bool ClipFrameSource::Impl::order_by_decoding()
+bool FfmpegClip::order_by_decoding()
 {
     packet_of_frame.clear();
     if (!rewind_to(0))
@@ -478,8 +484,8 @@ bool ClipFrameSource::Impl::order_by_decoding()
         int r;
         while ((r = avcodec_receive_frame(decoder.get(), f)) == 0) {
             // Pictures larger than the file declared stop the reading here.
-            if (too_large.isEmpty())
-                too_large = frame_size_refusal(f->width, f->height, largest_packet);
+            if (too_large_reason.isEmpty())
+                too_large_reason = frame_size_refusal(f->width, f->height, largest_packet);
             const int64_t n = f->pts;
             if (n >= 0 && n < int64_t(packets.size()) && !shown[size_t(n)]) {
                 shown[size_t(n)] = 1;
@@ -491,7 +497,7 @@ bool ClipFrameSource::Impl::order_by_decoding()
         return r;
     };
     for (size_t guard = 0; guard < 2 * packets.size() + 16 && next_packet < int(packets.size()); ++guard) {
-        if (!too_large.isEmpty()) {
+        if (!too_large_reason.isEmpty()) {
             avcodec_flush_buffers(decoder.get());
             drop_held();
             running = false;
@@ -521,10 +527,10 @@ bool ClipFrameSource::Impl::order_by_decoding()
     avcodec_flush_buffers(decoder.get());
     drop_held();
     running = false;
-    return too_large.isEmpty();
+    return too_large_reason.isEmpty();
 }
 
-void ClipFrameSource::Impl::note_key_packets()
+void FfmpegClip::note_key_packets()
 {
     key_packets.clear();
     for (size_t i = 0; i < packets.size(); ++i)
@@ -535,7 +541,7 @@ void ClipFrameSource::Impl::note_key_packets()
 // The packet to start decoding from for frame k: the last key packet before
 // k's own whose frame does not show after k (pictures that show before
 // their key frame need the one before); packet 0 when there is none.
-int ClipFrameSource::Impl::start_packet_for(int k) const
+int FfmpegClip::start_packet_for(int k) const
 {
     const int target = packet_of_frame[size_t(k)];
     auto it = std::upper_bound(key_packets.begin(), key_packets.end(), target);
@@ -547,7 +553,7 @@ int ClipFrameSource::Impl::start_packet_for(int k) const
     return 0;
 }
 
-void ClipFrameSource::Impl::drop_held()
+void FfmpegClip::drop_held()
 {
     if (holding)
         av_packet_unref(packet.get());
@@ -557,7 +563,7 @@ void ClipFrameSource::Impl::drop_held()
 // Moves the reading to packet `key`, held ready to be fed, with the decoder
 // emptied: through the demuxer's own seek when the packet's time names it,
 // else by reading the file again from its start.
-bool ClipFrameSource::Impl::start_run(int key)
+bool FfmpegClip::start_run(int key)
 {
     ++repositioned;
     avcodec_flush_buffers(decoder.get());
@@ -590,7 +596,7 @@ bool ClipFrameSource::Impl::start_run(int key)
 // before `key` tells where the reading stands (bytes of the packet before,
 // in front of it, are cut off); the packets after it must then follow in
 // their order.
-bool ClipFrameSource::Impl::find_after_seek(int key)
+bool FfmpegClip::find_after_seek(int key)
 {
     AVPacket* p = packet.get();
     int known = -1;
@@ -640,7 +646,7 @@ bool ClipFrameSource::Impl::find_after_seek(int key)
 }
 
 // Reads the file again from its start and counts packets up to `key`.
-bool ClipFrameSource::Impl::rewind_to(int key)
+bool FfmpegClip::rewind_to(int key)
 {
     drop_held();
     if (!open_input(nullptr))
@@ -662,7 +668,7 @@ bool ClipFrameSource::Impl::rewind_to(int key)
     return true;
 }
 
-void ClipFrameSource::Impl::take_picture(const AVFrame* f, int k, BitmapPtr* result, bool* found)
+void FfmpegClip::take_picture(const AVFrame* f, int k, BitmapPtr* result, bool* found)
 {
     const int64_t n = f->pts;
     if (n < 0 || n >= int64_t(packets.size()))
@@ -688,7 +694,7 @@ void ClipFrameSource::Impl::take_picture(const AVFrame* f, int k, BitmapPtr* res
     remember(frame, std::move(b), k);
 }
 
-BitmapPtr ClipFrameSource::Impl::decode_until(int k)
+BitmapPtr FfmpegClip::decode_until(int k)
 {
     BitmapPtr result;
     bool found = false;
@@ -735,14 +741,14 @@ BitmapPtr ClipFrameSource::Impl::decode_until(int k)
     return nullptr;
 }
 
-BitmapPtr ClipFrameSource::Impl::convert(const AVFrame* f)
+BitmapPtr FfmpegClip::convert(const AVFrame* f)
 {
     const int w = f->width, h = f->height;
     if (w <= 0 || h <= 0)
         return nullptr;
     // A picture larger than the file declared is refused as it would have been.
     if (QString why = frame_size_refusal(w, h, largest_packet); !why.isEmpty()) {
-        too_large = why;
+        too_large_reason = why;
         return nullptr;
     }
     AVPixelFormat src = AVPixelFormat(f->format);
@@ -826,89 +832,72 @@ BitmapPtr ClipFrameSource::Impl::convert(const AVFrame* f)
 }
 
 // Keeps a frame; the frames farthest from the one asked for go first.
-void ClipFrameSource::Impl::remember(int frame, BitmapPtr b, int centre)
+void FfmpegClip::remember(int frame, BitmapPtr b, int centre)
 {
     auto bytes = [](const BitmapPtr& x) { return x ? x->data.size() : size_t(0); };
     if (bytes(b) > options.cache_bytes)
         return;  // handed out, not kept
     auto [it, added] = cache.emplace(frame, b);
     if (!added) {
-        cached_bytes -= bytes(it->second);
+        held_bytes -= bytes(it->second);
         it->second = b;
     }
-    cached_bytes += bytes(b);
-    while (!cache.empty() && cached_bytes > options.cache_bytes) {
+    held_bytes += bytes(b);
+    while (!cache.empty() && held_bytes > options.cache_bytes) {
         auto first = cache.begin();
         auto last = std::prev(cache.end());
         auto victim = (centre - first->first) >= (last->first - centre) ? first : last;
-        cached_bytes -= bytes(victim->second);
+        held_bytes -= bytes(victim->second);
         cache.erase(victim);
     }
 }
 
-ClipFrameSource::ClipFrameSource() : d_(std::make_unique<Impl>()) {}
-ClipFrameSource::~ClipFrameSource() = default;
-
-std::unique_ptr<ClipFrameSource> ClipFrameSource::open(const QString& path, QString* error,
-                                                        const ClipSourceOptions& options, bool* too_large)
+size_t FfmpegClip::cached_bytes() const
 {
-    std::unique_ptr<ClipFrameSource> source(new ClipFrameSource);
-    source->d_->path = path;
-    source->d_->options = options;
-    const bool opened = source->d_->open(error);
-    if (too_large)
-        *too_large = !source->d_->too_large.isEmpty();
-    if (!opened)
-        return nullptr;
-    return source;
+    return held_bytes;
 }
 
-size_t ClipFrameSource::cached_bytes() const
+QString FfmpegClip::too_large() const
 {
-    return d_->cached_bytes;
+    return too_large_reason;
 }
 
-QString ClipFrameSource::too_large() const
+int FfmpegClip::frame_count() const
 {
-    return d_->too_large;
+    return int(packet_of_frame.size());
 }
 
-int ClipFrameSource::frame_count() const
+double FfmpegClip::frame_rate() const
 {
-    return int(d_->packet_of_frame.size());
+    return fps;
 }
 
-double ClipFrameSource::frame_rate() const
+long long FfmpegClip::pictures_decoded() const
 {
-    return d_->fps;
+    return decoded;
 }
 
-long long ClipFrameSource::pictures_decoded() const
+long long FfmpegClip::repositionings() const
 {
-    return d_->decoded;
+    return repositioned;
 }
 
-long long ClipFrameSource::repositionings() const
+long long FfmpegClip::rereadings() const
 {
-    return d_->repositioned;
+    return reread;
 }
 
-long long ClipFrameSource::rereadings() const
-{
-    return d_->reread;
-}
-
-int ClipFrameSource::start_frame_for(int k) const
+int FfmpegClip::start_frame_for(int k) const
 {
     if (k < 0 || k >= frame_count())
         return -1;
-    const int key = d_->start_packet_for(k);
-    return key == 0 ? 0 : d_->frame_of_packet[size_t(key)];
+    const int key = start_packet_for(k);
+    return key == 0 ? 0 : frame_of_packet[size_t(key)];
 }
 
-BitmapPtr ClipFrameSource::frame(int k)
+BitmapPtr FfmpegClip::frame(int k)
 {
-    Impl& d = *d_;
+    FfmpegClip& d = *this;
     if (k < 0 || k >= frame_count())
         return nullptr;
     if (const auto it = d.cache.find(k); it != d.cache.end())
@@ -922,6 +911,17 @@ BitmapPtr ClipFrameSource::frame(int k)
     if (!go_on && !d.start_run(key))
         return nullptr;
     return d.decode_until(k);
+}
+
+ClipDecoder* open_ffmpeg_clip(const QString& path, const ClipSourceOptions& options, QString* error, bool* too_large)
+{
+    auto clip = std::make_unique<FfmpegClip>();
+    clip->path = path;
+    clip->options = options;
+    const bool opened = clip->open(error);
+    if (too_large)
+        *too_large = !clip->too_large_reason.isEmpty();
+    return opened ? clip.release() : nullptr;
 }
 
 }  // namespace zv

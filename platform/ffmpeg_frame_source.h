@@ -7,12 +7,18 @@
 // cheap and memory does not grow with the frames played. A clip whose frames
 // are too large to hold a few of, or larger than its data can describe, is
 // refused on opening, before a frame is decoded.
+//
+// The decoding itself lives in the clip plugin (platform/clip_module.h),
+// loaded when the first clip opens; a clip opened without it is refused
+// with the reason.
 #include "platform/frame_source.h"
 
 #include <cstddef>
 #include <memory>
 
 namespace zv {
+
+class ClipDecoder;
 
 // Whether a file name marks a clip played through FFmpeg: ".avi", ".mpg",
 // ".mpeg" or ".mpv", in any letter case.
@@ -59,9 +65,8 @@ public:
     QString too_large() const;
 
 private:
-    ClipFrameSource();
-    struct Impl;
-    std::unique_ptr<Impl> d_;
+    explicit ClipFrameSource(std::unique_ptr<ClipDecoder> decoder);
+    std::unique_ptr<ClipDecoder> d_;
 };
 
 }  // namespace zv

@@ -184,6 +184,53 @@ private slots:
         QVERIFY(seen.size() >= 64);
     }
 
+    // The double-density pictures (a screen of ratio 2, or a larger size
+    // asked for) are made at their own size, in the tool bars' light lines,
+    // though the program's theme is in force again when they are asked for.
+    void double_density_pictures_are_made_at_their_size_in_light_lines_data()
+    {
+        QTest::addColumn<int>("source");
+        QTest::newRow("theme") << int(zv::Icon_Source::theme_first);
+        QTest::newRow("drawn") << int(zv::Icon_Source::drawn_only);
+    }
+    void double_density_pictures_are_made_at_their_size_in_light_lines()
+    {
+        QFETCH(int, source);
+        zv::select_icon_theme();
+        const QString program_theme = QIcon::themeName();
+        zv::ImageList list(QSize(24, 24));
+        fill_tool_icons(list, zv::Icon_Source(source));
+        QCOMPARE(QIcon::themeName(), program_theme);
+        for (int i : {0, 1, 49, 54}) {
+            const QIcon icon = list.icon(i);
+            QCOMPARE(icon.availableSizes(), (QList<QSize>{QSize(24, 24), QSize(48, 48)}));
+            const QImage single = picture_of(icon);
+            const QImage twice = icon.pixmap(QSize(24, 24), 2.0).toImage().convertToFormat(QImage::Format_ARGB32);
+            QCOMPARE(twice.size(), QSize(48, 48));
+            QCOMPARE(icon.actualSize(QSize(48, 48)), QSize(48, 48));
+            // Drawn at 48, not the small one blown up: a blown-up picture
+            // has every pixel doubled.
+            QVERIFY2(twice != single.scaled(48, 48), qPrintable(QString::number(i)));
+            QCOMPARE(QIcon::themeName(), program_theme);
+            // Light lines: the opaque pixels are light on average.
+            long long light = 0, opaque = 0;
+            for (int y = 0; y < twice.height(); ++y)
+                for (int x = 0; x < twice.width(); ++x) {
+                    const QRgb p = twice.pixel(x, y);
+                    if (qAlpha(p) > 200) {
+                        light += qGray(p);
+                        ++opaque;
+                    }
+                }
+            QVERIFY2(opaque > 0 && light / opaque > 150, qPrintable(QStringLiteral("%1: %2").arg(i).arg(opaque ? light / opaque : 0)));
+            // The disabled picture at that size is the faint one.
+            const QImage faint =
+                icon.pixmap(QSize(48, 48), 1.0, QIcon::Disabled).toImage().convertToFormat(QImage::Format_ARGB32);
+            QCOMPARE(faint.size(), QSize(48, 48));
+            QVERIFY(faint != twice);
+        }
+    }
+
     void tree_nodes_show_their_whole_text_as_tool_tip()
     {
         Browse_Viewer v;

@@ -1,0 +1,141 @@
+// What starting the viewer on a file loads: the file is shown without
+// FFmpeg and the libraries it pulls in, which the first clip or AVI file
+// loads, and which then work as before.
+#include "app/main_block.h"
+#include "app/tform1.h"
+#include "output/avi_writer.h"
+#include "platform/bitmap.h"
+#include "platform/clip_module.h"
+#include "platform/ffmpeg_frame_source.h"
+#include "platform/image_control.h"
+#include "tests/test_support.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+#include <QtTest>
+
+namespace {
+
+// FFmpeg's libraries that this process has loaded, from the system's map of it.
+QStringList ffmpeg_libraries_loaded()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return {QStringLiteral("(no /proc/self/maps)")};
+    static const QRegularExpression ffmpeg(QStringLiteral("/(libav(codec|format|util)|libswscale)\\.so[^/]*$"));
+    QSet<QString> found;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const QString text = QString::fromLocal8Bit(line).trimmed();
+        if (ffmpeg.match(text).hasMatch())
+            found.insert(text.section(QLatin1Char('/'), -1));
+    }
+    QStringList names(found.begin(), found.end());
+    names.sort();
+    return names;
+}
+
+// A 24-bit picture whose pixels tell its frame.
+zv::Bitmap numbered_picture(int frame)
+{
+    zv::Bitmap b;
+    b.format = zv::Bitmap::Format::Rgb24;
+    b.width = 16;
+    b.height = 8;
+    b.data.resize(size_t(b.width) * size_t(b.height) * 3);
+    for (size_t i = 0; i < b.data.size(); ++i)
+        b.data[i] = uint8_t(40 * frame + (i % 3) * 60);
+    return b;
+}
+
+}  // namespace
+
+class TstStartupLibraries : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Runs first: nothing in this process has opened a clip yet.
+    void start_on_a_file_shows_it_without_ffmpeg()
+    {
+        const QString dir = zv_test::pydicom_test_files();
+        if (dir.isEmpty())
+            QSKIP("pydicom's test files are not installed");
+        zv_test::IsolatedEnv env;
+        MainBlockHooks hooks;
+        hooks.screen_size = [] { return QSize(1280, 1024); };
+        bool shown = false;
+        QStringList loaded_when_shown;
+        hooks.run_loop = [&] {
+            shown = QTest::qWaitFor([] { return Form1 && Form1->Image1 && Form1->Image1->Bitmap(); }, 20000);
+            loaded_when_shown = ffmpeg_libraries_loaded();
+            Form1->close();
+            return 0;
+        };
+        QCOMPARE(run_main_block({QStringLiteral("zentavue"), dir + QStringLiteral("/CT_small.dcm")}, hooks), 0);
+        QVERIFY(shown);
+        QVERIFY2(loaded_when_shown.isEmpty(), qPrintable(loaded_when_shown.join(QStringLiteral(", "))));
+    }
+
+    // The first AVI file written loads FFmpeg, and the clip plays back with
+    // the frames written.
+    void first_avi_file_loads_ffmpeg_and_plays()
+    {
+        zv_test::IsolatedEnv env;
+        const QString file = env.tmp() + QStringLiteral("/three.avi");
+        zv::AviWriter writer;
+        writer.FileName = file;
+        writer.Width = 16;
+        writer.Height = 8;
+        writer.FrameTime = 100;
+        writer.Framecount = 3;
+        writer.open();
+        for (int k = 0; k < 3; ++k)
+            writer.add_frame(k, numbered_picture(k));
+        writer.close_stream();
+        writer.write();
+        QVERIFY(!ffmpeg_libraries_loaded().isEmpty());
+
+        QString error;
+        auto clip = zv::ClipFrameSource::open(file, &error);
+        QVERIFY2(clip, qPrintable(error));
+        QCOMPARE(clip->frame_count(), 3);
+        QCOMPARE(clip->frame_rate(), 10.0);
+        for (int k = 0; k < 3; ++k) {
+            const zv::BitmapPtr frame = clip->frame(k);
+            QVERIFY(frame);
+            QCOMPARE(frame->format, zv::Bitmap::Format::Rgb24);
+            QCOMPARE(frame->data, numbered_picture(k).data);
+        }
+    }
+
+    // Without the plugin a clip or an AVI file is refused with a reason that
+    // names the plugin and why each place it was looked for failed.
+    void missing_or_wrong_plugin_is_named_in_the_refusal()
+    {
+        zv_test::IsolatedEnv env;
+        const QString missing = env.root() + QStringLiteral("/libzv_clips.so");
+        QString why;
+        QVERIFY(!zv::load_clip_module({missing}, &why));
+        QVERIFY2(why.contains(QStringLiteral("FFmpeg plugin libzv_clips.so")), qPrintable(why));
+        QVERIFY2(why.contains(missing + QStringLiteral(": no such file")), qPrintable(why));
+
+        // A library that is no clip plugin: Qt's own, loaded already.
+        QString qt_core;
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        for (const QByteArray& line : maps.readAll().split('\n'))
+            if (line.contains("libQt6Core.so"))
+                qt_core = QString::fromLocal8Bit(line.mid(line.indexOf('/'))).trimmed();
+        QVERIFY(!qt_core.isEmpty());
+        why.clear();
+        QVERIFY(!zv::load_clip_module({missing, qt_core}, &why));
+        QVERIFY2(why.contains(QStringLiteral("zv_clip_module")), qPrintable(why));
+        QVERIFY2(why.contains(missing), qPrintable(why));
+
+        // The plugin the build made loads.
+        QVERIFY2(zv::clip_module(&why), qPrintable(why));
+    }
+};
+
+QTEST_MAIN(TstStartupLibraries)
+#include "tst_startup_libraries.moc"
