@@ -16,6 +16,7 @@
 //   build/bench/bench_cine_dicom [seconds]
 #include "app/global.h"
 #include "bench/bench_support.h"
+#include "bench/cine_file.h"
 #include "platform/frame_source.h"
 #include "platform/image_control.h"
 #include "platform/play_control.h"
@@ -36,32 +37,12 @@
 
 namespace {
 
-constexpr int kSide = 512;
-constexpr int kFrames = 200;
-constexpr int kCentre = 1500;
-constexpr int kWidth = 3000;
+constexpr int kSide = bench::kCineSide;
+constexpr int kFrames = bench::kCineFrames;
+constexpr int kCentre = bench::kCineCentre;
+constexpr int kWidth = bench::kCineWidth;
 
-bool write_cine(const QString& path)
-{
-    zv_test::GreyImageSpec spec;
-    spec.rows = spec.columns = kSide;
-    spec.frames = kFrames;
-    spec.bits_stored = 12;
-    // A disc whose texture moves with the frame, over a dark ground.
-    spec.sample = [](int f, int x, int y) {
-        const int dx = x - kSide / 2, dy = y - kSide / 2;
-        if (dx * dx + dy * dy > (kSide / 2 - 8) * (kSide / 2 - 8))
-            return 20;
-        return 800 + ((x + 3 * f) ^ (y + f)) % 2048;
-    };
-    spec.extra = [](DcmDataset& ds) {
-        ds.putAndInsertString(DCM_FrameTime, "16.667");
-        ds.putAndInsertString(DCM_WindowCenter, QByteArray::number(kCentre).constData());
-        ds.putAndInsertString(DCM_WindowWidth, QByteArray::number(kWidth).constData());
-        ds.putAndInsertString(DCM_Modality, "XA");
-    };
-    return zv_test::write_grey_dicom(path, spec);
-}
+using bench::write_cine;
 
 void play(TForm1& form, const QString& path, double seconds)
 {

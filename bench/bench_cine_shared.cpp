@@ -14,6 +14,7 @@
 //   build-bench/bench/bench_cine_shared [seconds per phase, 10 unless told]
 #include "app/global.h"
 #include "bench/bench_support.h"
+#include "bench/cine_file.h"
 #include "platform/image_control.h"
 #include "platform/play_control.h"
 #include "tests/grey_dicom_fixture.h"
@@ -32,31 +33,11 @@
 
 namespace {
 
-constexpr int kSide = 512;
-constexpr int kFrames = 200;
+constexpr int kSide = bench::kCineSide;
+constexpr int kFrames = bench::kCineFrames;
 constexpr long long kSettleFrames = 400;
 
-bool write_cine(const QString& path)
-{
-    zv_test::GreyImageSpec spec;
-    spec.rows = spec.columns = kSide;
-    spec.frames = kFrames;
-    spec.bits_stored = 12;
-    // A disc whose texture moves with the frame, over a dark ground.
-    spec.sample = [](int f, int x, int y) {
-        const int dx = x - kSide / 2, dy = y - kSide / 2;
-        if (dx * dx + dy * dy > (kSide / 2 - 8) * (kSide / 2 - 8))
-            return 20;
-        return 800 + ((x + 3 * f) ^ (y + f)) % 2048;
-    };
-    spec.extra = [](DcmDataset& ds) {
-        ds.putAndInsertString(DCM_FrameTime, "16.667");
-        ds.putAndInsertString(DCM_WindowCenter, "1500");
-        ds.putAndInsertString(DCM_WindowWidth, "3000");
-        ds.putAndInsertString(DCM_Modality, "XA");
-    };
-    return zv_test::write_grey_dicom(path, spec);
-}
+using bench::write_cine;
 
 struct Viewport : bench::CineTally {
     long long shown_mark = 0, dropped_mark = 0, late_mark = 0;
