@@ -51,17 +51,16 @@ const ClipModule* load_clip_module(const QStringList& paths, QString* why)
             failures << path + QStringLiteral(": no such file");
             continue;
         }
-        // Never unloaded: frames and writers it made may live to the end.
-        auto* library = new QLibrary(path);
-        if (!library->load()) {
-            failures << path + QStringLiteral(": ") + library->errorString();
-            delete library;
+        // Never unloaded (QLibrary leaves a library loaded when it goes):
+        // frames and writers it made may live to the end.
+        QLibrary library(path);
+        if (!library.load()) {
+            failures << path + QStringLiteral(": ") + library.errorString();
             continue;
         }
-        const auto entry = reinterpret_cast<ClipModuleEntry>(library->resolve(kClipModuleEntry));
+        const auto entry = reinterpret_cast<ClipModuleEntry>(library.resolve(kClipModuleEntry));
         if (!entry) {
             failures << path + QStringLiteral(": no function %1 in it").arg(QString::fromLatin1(kClipModuleEntry));
-            delete library;
             continue;
         }
         const ClipModule* module = entry();

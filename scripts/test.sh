@@ -23,7 +23,8 @@ echo "== The suite under AddressSanitizer + UndefinedBehaviorSanitizer"
 ZV_BUILD_DIR=$asan_build bash "$here/scripts/build.sh" -DZV_ASAN=ON
 # halt_on_error: undefined behaviour ends the test (gcc's checks would only print).
 (cd "$asan_build" &&
-    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions="$here/tests/lsan.supp" \
+    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs")
 
 if [[ "${ZV_CI_FUZZ:-1}" != 0 ]]; then
