@@ -134,7 +134,7 @@ void finish_load(TForm1& f, zv::ImageControl* image, size_t n, const zv::LoadFin
     f.image_forms.unit_text[n] = finish.unit_text;
     f.image_forms.unit_text2[n] = finish.unit_text2;
     f.image_forms.ww_wl_text[n] = finish.window_text;
-    f.image_forms.zoom_text[n] = zv::load_zoom_text(f.image_forms.zoom[n]);
+    f.image_forms.set_zoom(int(n), f.image_forms.zoom[n]);
     f.Clear_Drawing_Objects(image);
     image->SetAutoRepaint(true);
     image->unsetCursor();

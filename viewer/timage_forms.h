@@ -55,8 +55,9 @@ struct Timage_forms {
     void set_zoom(int n, int32_t percent)
     {
         zoom[size_t(n & 3)] = percent;
-        zoom_text[size_t(n & 3)] = QStringLiteral("Zoom: %1 %").arg(percent);
+        zoom_text[size_t(n & 3)] = zoom_text_of(percent);
     }
+    static QString zoom_text_of(int32_t percent) { return QStringLiteral("Zoom: %1 %").arg(percent); }
 
     // The edges of a viewport's orientation letters, in the order they are kept.
     enum OrientationEdge : int { kEdgeRight = 0, kEdgeBottom = 1, kEdgeLeft = 2, kEdgeTop = 3 };

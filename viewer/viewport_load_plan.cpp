@@ -1,6 +1,7 @@
 #include "viewer/viewport_load_plan.h"
 
 #include "catalogue/load_failure.h"
+#include "viewer/timage_forms.h"
 
 #include <QFileInfo>
 
@@ -158,7 +159,7 @@ LoadFinish plan_load_finish(const LoadShown& shown, const ViewportLoadState& sta
     return finish;
 }
 
-QString load_zoom_text(int zoom) { return QStringLiteral("Zoom: %1 %").arg(zoom); }
+QString load_zoom_text(int zoom) { return Timage_forms::zoom_text_of(zoom); }
 
 QString side_car_path(const QString& path)
 {
