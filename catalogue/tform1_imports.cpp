@@ -14,15 +14,15 @@
 #include "catalogue/folder_search.h"
 #include "catalogue/import_session.h"
 #include "catalogue/load_failure.h"
-#include "catalogue/thumbnail_writer.h"
-#include "platform/busy_cursor.h"
-#include "platform/dialog_seam.h"
-#include "platform/dicom_dataset.h"
-#include "platform/exception_log.h"
 #include "catalogue/referenced_file_path.h"
-#include "platform/disc_watcher.h"
-#include "platform/drive_list.h"
-#include "platform/image_control.h"
+#include "catalogue/thumbnail_writer.h"
+#include "dicom/dicom_dataset.h"
+#include "system/disc_watcher.h"
+#include "system/drive_list.h"
+#include "system/exception_log.h"
+#include "widgets/busy_cursor.h"
+#include "widgets/dialog_seam.h"
+#include "widgets/image_control.h"
 
 #include <QApplication>
 #include <QComboBox>

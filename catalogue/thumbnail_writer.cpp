@@ -1,9 +1,9 @@
 #include "catalogue/thumbnail_writer.h"
 
 #include "app/temp_files.h"
-#include "platform/dicom_dataset.h"
-#include "platform/exception_log.h"
-#include "platform/image_document.h"
+#include "dicom/dicom_dataset.h"
+#include "imaging/image_document.h"
+#include "system/exception_log.h"
 
 #include <QCoreApplication>
 #include <QFile>
