@@ -31,6 +31,7 @@
 #include <QSlider>
 #include <QFrame>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -409,6 +410,54 @@ void show_image_file_frames(TForm1& f, zv::ImageControl* image, zv::PlayControl*
     image->unsetCursor();
 }
 
+// Reads the file into Dicom1 (or takes it from the read-ahead) and decodes
+// its first frame, before anything of the viewport changes: a file that
+// cannot be shown leaves the viewport as it was (its picture, measurements,
+// annotations and calibration), with a message. The shift of deep samples
+// the decoder made, or nothing when the file cannot be shown.
+std::optional<int> read_first_frame(TForm1& f, size_t n, const QString& path)
+{
+    f.Dicom1->EnableMethodErrors = false;
+    f.Dicom1->ClearDataSet();
+    zv::DicomStatus loaded;
+    // A file read ahead for this viewport comes with frame 0 decoded, as this
+    // load would read and decode it. Not while a DICOMDIR walk holds Dicom1.
+    std::unique_ptr<zv::DicomDataSet> read_ahead =
+        f.import_session.dicomdir_reading() ? nullptr : f.Take_Read_Ahead(int(n), path);
+    const bool from_read_ahead = read_ahead && read_ahead->Bitmap();
+    if (from_read_ahead) {
+        f.Dicom1 = std::move(read_ahead);
+        f.Dicom1->EnableMethodErrors = false;
+        loaded = zv::DicomStatus::Success;
+    } else {
+        zv::BusyCursor busy;
+        loaded = f.Dicom1->LoadDS(path);
+    }
+
+    bool has_pixel_data = false;
+    if (loaded == zv::DicomStatus::Success) {
+        f.Dicom1->MoveFirstElement();
+        has_pixel_data = f.Dicom1->FindFirstElement(zv::kTagPixelData) == zv::DicomStatus::Success;
+    }
+    if (const QString problem = zv::dicom_load_problem(loaded, has_pixel_data, path); !problem.isEmpty()) {
+        f.Dicom1->ClearDataSet();
+        zv::DialogSeam::message_box(&f, QMessageBox::NoIcon, QCoreApplication::applicationName(), problem);
+        return std::nullopt;
+    }
+    if (!from_read_ahead) {
+        zv::BusyCursor busy;
+        const zv::DicomStatus decoded = f.Dicom1->GetBitmapValue(0);
+        const QString problem = zv::dicom_decode_problem(decoded, f.Dicom1->Bitmap() != nullptr, path);
+        if (!problem.isEmpty()) {
+            f.Dicom1->ClearDataSet();
+            f.Dicom1->SetBitmap(nullptr);
+            zv::DialogSeam::message_box(&f, QMessageBox::Critical, QCoreApplication::applicationName(), problem);
+            return std::nullopt;
+        }
+    }
+    return f.Dicom1->BitmapValueShift();
+}
+
 }  // namespace
 
 void TForm1::Load_Dicom_Into_Viewport(zv::ImageControl* image, zv::PlayControl* cine, const QString& path)
@@ -420,50 +469,9 @@ void TForm1::Load_Dicom_Into_Viewport(zv::ImageControl* image, zv::PlayControl* 
     End_Region_Tool();
     remember_locked_view(*this, image, n);
     VrTrackBar1->setValue(0);
-    Dicom1->EnableMethodErrors = false;
-    Dicom1->ClearDataSet();
-    zv::DicomStatus loaded;
-    // A file read ahead for this viewport comes with frame 0 decoded, as this
-    // load would read and decode it. Not while a DICOMDIR walk holds Dicom1.
-    std::unique_ptr<zv::DicomDataSet> read_ahead =
-        import_session.dicomdir_reading() ? nullptr : Take_Read_Ahead(int(n), path);
-    const bool from_read_ahead = read_ahead && read_ahead->Bitmap();
-    if (from_read_ahead) {
-        Dicom1 = std::move(read_ahead);
-        Dicom1->EnableMethodErrors = false;
-        loaded = zv::DicomStatus::Success;
-    } else {
-        zv::BusyCursor busy;
-        loaded = Dicom1->LoadDS(path);
-    }
-
-    // A file that cannot be shown leaves the viewport as it was: its picture,
-    // measurements, annotations and calibration.
-    bool has_pixel_data = false;
-    if (loaded == zv::DicomStatus::Success) {
-        Dicom1->MoveFirstElement();
-        has_pixel_data = Dicom1->FindFirstElement(zv::kTagPixelData) == zv::DicomStatus::Success;
-    }
-    if (const QString problem = zv::dicom_load_problem(loaded, has_pixel_data, path); !problem.isEmpty()) {
-        Dicom1->ClearDataSet();
-        zv::DialogSeam::message_box(this, QMessageBox::NoIcon, QCoreApplication::applicationName(), problem);
+    const std::optional<int> value_shift = read_first_frame(*this, n, path);
+    if (!value_shift)
         return;
-    }
-    // The first frame is decoded before anything of the viewport changes, so a
-    // damaged picture leaves the viewport as it was too.
-    int value_shift = 0;
-    if (!from_read_ahead) {
-        zv::BusyCursor busy;
-        const zv::DicomStatus decoded = Dicom1->GetBitmapValue(0);
-        const QString problem = zv::dicom_decode_problem(decoded, Dicom1->Bitmap() != nullptr, path);
-        if (!problem.isEmpty()) {
-            Dicom1->ClearDataSet();
-            Dicom1->SetBitmap(nullptr);
-            zv::DialogSeam::message_box(this, QMessageBox::Critical, QCoreApplication::applicationName(), problem);
-            return;
-        }
-    }
-    value_shift = Dicom1->BitmapValueShift();
 
     image->SetAutoRepaint(false);
     dv.frames_count = 0;
@@ -471,7 +479,7 @@ void TForm1::Load_Dicom_Into_Viewport(zv::ImageControl* image, zv::PlayControl* 
     // Not cataloguing: the reader makes no thumbnail, so it needs no image.
     Read_Dataset_Attributes(nullptr, false, path);
     const zv::ViewportLoadPlan plan =
-        zv::plan_dicom_load(dv, zv::shown_sample_slope(dv.rescale_slope, value_shift), load_state(*this, n));
+        zv::plan_dicom_load(dv, zv::shown_sample_slope(dv.rescale_slope, *value_shift), load_state(*this, n));
     apply_load_plan(*this, n, plan);
     image_forms.dicom[n] = dv;
     image_forms.dicom[n].rescale_slope = image_forms.rescale_slope[n];
