@@ -893,6 +893,41 @@ private slots:
         QVERIFY2(difference >= 0 && difference <= 1, qPrintable(QString::number(difference)));
     }
 
+    // Every load starts the new picture at neutral brightness, contrast and
+    // gamma, whatever the picture before was shown with.
+    void a_load_starts_from_neutral_display_values_data()
+    {
+        QTest::addColumn<int>("kind");  // 0 single-frame DICOM, 1 multi-frame DICOM, 2 picture
+        QTest::newRow("single-frame DICOM") << 0;
+        QTest::newRow("multi-frame DICOM") << 1;
+        QTest::newRow("picture") << 2;
+    }
+    void a_load_starts_from_neutral_display_values()
+    {
+        QFETCH(int, kind);
+        Viewer v;
+        TForm1& f = *v.form;
+        zv::ImageControl* image = v.image(0);
+        v.load(0, test_file("CT_small.dcm"));
+        image->SetPaintIntensity(20);
+        image->SetPaintContrast(10);
+        image->SetPaintGamma(150);
+        if (kind == 2) {
+            const QString picture = v.env->root() + "/photo.png";
+            QImage pic(6, 4, QImage::Format_RGB32);
+            pic.fill(QColor(90, 90, 90));
+            QVERIFY(pic.save(picture));
+            v.load_picture(0, picture);
+        } else {
+            v.load(0, kind == 0 ? test_file("CT_small.dcm") : write_cine30(v.env->root()));
+        }
+        QVERIFY2(v.messages.isEmpty(), qPrintable(v.messages.join('|')));
+        QCOMPARE(image->PaintIntensity(), 0);
+        QCOMPARE(image->PaintContrast(), 0);
+        QCOMPARE(image->PaintGamma(), 100);
+        f.Cine1->Pause();
+    }
+
     // A picture load leaves nothing of the DICOM file read before in the
     // viewport's record: pixel description, orientation, position, spacing.
     void picture_load_forgets_the_dicom_file_before()
