@@ -145,7 +145,6 @@ void finish_load(TForm1& f, zv::ImageControl* image, size_t n, const zv::LoadFin
 void reset_paint(zv::ImageControl* image)
 {
     image->SetPaintSizeMode(zv::smNormal);
-    image->SetRubberBandMode(false);
     image->SetPaintIntensity(0);
     image->SetPaintContrast(0);
     image->SetPaintGamma(100);
