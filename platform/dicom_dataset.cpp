@@ -252,17 +252,18 @@ DicomStatus DicomDataSet::result(DicomStatus status) const
 // ---- Loading
 
 namespace {
-std::atomic<uint64_t> loads_started{0};
+std::atomic<DicomDataSet::LoadWatcher> load_watcher{nullptr};
 }  // namespace
 
-uint64_t DicomDataSet::load_count()
+void DicomDataSet::set_load_watcher(LoadWatcher watcher)
 {
-    return loads_started.load(std::memory_order_relaxed);
+    load_watcher.store(watcher, std::memory_order_release);
 }
 
 DicomStatus DicomDataSet::LoadDS(const QString& path)
 {
-    loads_started.fetch_add(1, std::memory_order_relaxed);
+    if (const LoadWatcher watcher = load_watcher.load(std::memory_order_acquire))
+        watcher(path);
     ClearDataSet();
     register_codecs();
     const DicomStatus s = load_dicom_file(path, d_->file, d_->nodes);

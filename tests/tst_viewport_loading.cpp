@@ -10,6 +10,7 @@
 #include "platform/image_control.h"
 #include "platform/play_control.h"
 #include "tests/clip_fixtures.h"
+#include "tests/dicom_read_counter.h"
 #include "tests/grey_dicom_fixture.h"
 #include "tests/test_support.h"
 #include "tests/dicom_fixtures.h"
@@ -1446,7 +1447,7 @@ private slots:
             spec.sample = [](int fr, int x, int y) { return fr + 100 * x + 10 * y; };
             QVERIFY(zv_test::write_grey_dicom(path, spec));
         }
-        const uint64_t reads_before = zv::DicomDataSet::load_count();
+        const uint64_t reads_before = zv_test::dicom_reads();
         v.load(0, path);
         QVERIFY2(v.messages.isEmpty(), qPrintable(v.messages.join('|')));
         QCOMPARE(global_dicom_var.frames_count, frames);
@@ -1471,14 +1472,14 @@ private slots:
         } else if (file.isEmpty()) {
             QCOMPARE(v.image(0)->Bitmap()->sample(2, 2), 220);
         }
-        QCOMPARE(zv::DicomDataSet::load_count() - reads_before, uint64_t(1));
+        QCOMPARE(zv_test::dicom_reads() - reads_before, uint64_t(1));
         // Nothing of the file stays behind in the main window's data set.
         QVERIFY(!f.Dicom1->IsLoaded());
         // The next file into the viewport: read once too, and the play control
         // lets go of the file before.
-        const uint64_t reads_next = zv::DicomDataSet::load_count();
+        const uint64_t reads_next = zv_test::dicom_reads();
         v.load(0, test_file("CT_small.dcm"));
-        QCOMPARE(zv::DicomDataSet::load_count() - reads_next, uint64_t(1));
+        QCOMPARE(zv_test::dicom_reads() - reads_next, uint64_t(1));
         QCOMPARE(v.image(0)->ImageWidth(), 128);
     }
 
