@@ -251,11 +251,7 @@ void Tabout_korvantex_form::FormShow()
 void Tabout_korvantex_form::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (shown_once_)
-        return;
-    shown_once_ = true;
-    FormShow();
-    zv::centre_on_screen(this);
+    zv::run_first_show(shown_once_, this, [this] { FormShow(); });
 }
 
 void Tabout_korvantex_form::SpeedButton1Click() { close(); }

@@ -1,5 +1,7 @@
 #include "app/colour_text.h"
 
+#include "catalogue/decimal_text.h"
+
 #include <array>
 #include <limits>
 
@@ -84,32 +86,6 @@ std::optional<int32_t> parse_hex(const QString& digits)
     return int32_t(uint32_t(value));
 }
 
-std::optional<int32_t> parse_decimal(const QString& text)
-{
-    qsizetype i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) {
-        negative = text[i] == u'-';
-        ++i;
-    }
-    if (i == text.size())
-        return std::nullopt;
-    int64_t value = 0;
-    for (; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        value = value * 10 + (c.unicode() - u'0');
-        if (value > int64_t(std::numeric_limits<int32_t>::max()) + 1)
-            return std::nullopt;
-    }
-    if (negative)
-        value = -value;
-    if (value > std::numeric_limits<int32_t>::max())
-        return std::nullopt;
-    return int32_t(value);
-}
-
 }  // namespace
 
 std::span<const NamedColour> basic_named_colours()
@@ -132,7 +108,11 @@ std::optional<int32_t> text_to_colour(const QString& text)
             return c.value;
     if (text.startsWith(u'$'))
         return parse_hex(text.mid(1));
-    return parse_decimal(text);
+    // A decimal value is written without blanks; one that starts with a blank
+    // is no colour.
+    if (text.startsWith(u' '))
+        return std::nullopt;
+    return str_to_int(text);
 }
 
 }  // namespace zv

@@ -48,4 +48,13 @@ void centre_on_screen(QWidget* window)
     window->move(area.center() - QPoint(frame.width() / 2, frame.height() / 2));
 }
 
+void run_first_show(bool& shown_once, QWidget* window, const std::function<void()>& form_show)
+{
+    if (shown_once)
+        return;
+    shown_once = true;
+    form_show();
+    centre_on_screen(window);
+}
+
 }  // namespace zv

@@ -3,6 +3,7 @@
 // or the message symbol's disc) and centring a window on its screen.
 #include <QColor>
 #include <QWidget>
+#include <functional>
 
 namespace zv {
 
@@ -31,5 +32,9 @@ private:
 
 // Moves a top-level window so that it sits in the middle of its screen.
 void centre_on_screen(QWidget* window);
+
+// A dialog's show handler runs at its first show only, and the dialog is then
+// centred on its screen; later shows (after a hide) keep where the user put it.
+void run_first_show(bool& shown_once, QWidget* window, const std::function<void()>& form_show);
 
 }  // namespace zv

@@ -3,6 +3,7 @@
 // customer texts, the patients folder, the DICOM network fields, the printer
 // kind and the window/level presets.
 #include "app/global.h"
+#include "catalogue/decimal_text.h"
 #include "app/preset_editor.h"
 #include "catalogue/dicom_var.h"
 
@@ -11,10 +12,6 @@
 #include <optional>
 
 namespace zv {
-
-// A whole number as the desktop library converts text: blanks before it, an
-// optional sign, decimal digits, nothing after them, within 32 bits.
-std::optional<int32_t> str_to_int(const QString& text);
 
 // The message of a text that does not convert.
 QString invalid_integer_message(const QString& text);

@@ -397,11 +397,7 @@ QWidget* Tsettings_form::create_presets_page()
 void Tsettings_form::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (shown_once_)
-        return;
-    shown_once_ = true;
-    FormShow();
-    zv::centre_on_screen(this);
+    zv::run_first_show(shown_once_, this, [this] { FormShow(); });
 }
 
 namespace {

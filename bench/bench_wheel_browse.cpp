@@ -17,6 +17,7 @@
 #include "bench/bench_support.h"
 #include "catalogue/catalogue.h"
 #include "dicom/dicom_dataset.h"
+#include "tests/dicom_read_counter.h"
 #include "viewer/read_ahead.h"
 #include "widgets/image_control.h"
 
@@ -300,7 +301,7 @@ int main(int argc, char** argv)
     const QPointF at(20, 20);
     counter.wheels = 0;
     const int64_t loads_before = form.wheel_catch_up.loads();
-    const uint64_t reads_before = zv::DicomDataSet::load_count();
+    const uint64_t reads_before = zv_test::dicom_reads();
     const qint64 posted_ns = counter.clock.nsecsElapsed();
     for (int k = 0; k < turns; ++k)
         QCoreApplication::postEvent(form.Image1, new QWheelEvent(at, form.Image1->mapToGlobal(at), QPoint(),
@@ -324,7 +325,7 @@ int main(int argc, char** argv)
                 turns, (counter.last_wheel_ns - posted_ns) / 1e6, form.image_forms.image_index[0],
                 (settled_ns - counter.last_wheel_ns) / 1e6,
                 static_cast<long long>(form.wheel_catch_up.loads() - loads_before),
-                static_cast<unsigned long long>(zv::DicomDataSet::load_count() - reads_before));
+                static_cast<unsigned long long>(zv_test::dicom_reads() - reads_before));
 
     // 5. Resident memory: steps back and forth through the series.
     place(form, 0, 0);

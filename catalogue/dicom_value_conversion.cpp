@@ -1,5 +1,7 @@
 #include "catalogue/dicom_value_conversion.h"
 
+#include "catalogue/decimal_text.h"
+
 #include <QStringList>
 #include <algorithm>
 #include <charconv>
@@ -91,25 +93,11 @@ constexpr int kDateEpochFrom1970 = -25569;
 
 int32_t Dicom_Integer_Part(const QString& text)
 {
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-    while (i < n && text[i] == QLatin1Char(' '))
-        ++i;
-    bool negative = false;
-    if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) {
-        negative = text[i] == QLatin1Char('-');
-        ++i;
-    }
-    // Accumulate in 64 bits and stop growing at the limit, so any number of
-    // digits is safe.
-    const int64_t limit = negative ? -int64_t(std::numeric_limits<int32_t>::min())
-                                   : int64_t(std::numeric_limits<int32_t>::max());
-    int64_t value = 0;
-    for (; i < n && is_digit(text[i]); ++i) {
-        if (value < limit)
-            value = std::min(limit, value * 10 + (text[i].unicode() - u'0'));
-    }
-    return int32_t(negative ? -value : value);
+    const zv::DecimalPrefix p = zv::scan_decimal(text);
+    const int64_t limit = p.negative ? -int64_t(std::numeric_limits<int32_t>::min())
+                                     : int64_t(std::numeric_limits<int32_t>::max());
+    const int64_t value = std::min(limit, p.magnitude);
+    return int32_t(p.negative ? -value : value);
 }
 
 double Dicom_Real(const QString& text)

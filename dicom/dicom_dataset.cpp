@@ -252,17 +252,18 @@ DicomStatus DicomDataSet::result(DicomStatus status) const
 // ---- Loading
 
 namespace {
-std::atomic<uint64_t> loads_started{0};
+std::atomic<DicomDataSet::LoadWatcher> load_watcher{nullptr};
 }  // namespace
 
-uint64_t DicomDataSet::load_count()
+void DicomDataSet::set_load_watcher(LoadWatcher watcher)
 {
-    return loads_started.load(std::memory_order_relaxed);
+    load_watcher.store(watcher, std::memory_order_release);
 }
 
 DicomStatus DicomDataSet::LoadDS(const QString& path)
 {
-    loads_started.fetch_add(1, std::memory_order_relaxed);
+    if (const LoadWatcher watcher = load_watcher.load(std::memory_order_acquire))
+        watcher(path);
     ClearDataSet();
     register_codecs();
     const DicomStatus s = load_dicom_file(path, d_->file, d_->nodes);
@@ -459,6 +460,44 @@ DicomStatus guarded(F&& body, DicomStatus on_throw)
     }
 }
 
+// Values index to index + count - 1 of a date or time element: its own VR
+// (DA or TM) or DT, each value read by parse(text, is DT, value). A value
+// that does not read fails the whole read, and out keeps nothing.
+template <typename Value, typename Parse>
+DicomStatus read_timed_values(DcmElement* e, DcmEVR own_vr, int index, int count, int value_count, Parse parse,
+                              std::vector<Value>& out)
+{
+    return guarded(
+        [&] {
+            const DcmEVR vr = e->ident();
+            if (vr != own_vr && vr != EVR_DT)
+                return DicomStatus::NoValue;
+            if (index < 0 || count < 1 || index + count > value_count)
+                return DicomStatus::NoValue;
+            std::vector<Value> values;
+            for (int i = index; i < index + count; ++i) {
+                OFString text;
+                Value value;
+                if (e->getOFString(text, unsigned(i), OFFalse).bad() || !parse(trimmed_value(text), vr == EVR_DT, value))
+                    return DicomStatus::BadValue;
+                values.push_back(value);
+            }
+            out = std::move(values);
+            return DicomStatus::Success;
+        },
+        DicomStatus::BadValue);
+}
+
+// Value i (from 0) of the last read; past the last one raises NoValue,
+// whatever EnableMethodErrors says.
+template <typename List>
+const auto& value_at(const List& values, int i)
+{
+    if (i < 0 || i >= int(values.size()))
+        throw DicomException(DicomStatus::NoValue);
+    return values[typename List::size_type(i)];
+}
+
 }  // namespace
 
 DicomStatus DicomDataSet::GetConvertValue()
@@ -489,9 +528,7 @@ DicomStatus DicomDataSet::GetConvertValue()
 
 QString DicomDataSet::GetStringValues(int i) const
 {
-    if (i < 0 || i >= d_->texts.size())
-        throw DicomException(DicomStatus::NoValue);
-    return d_->texts[i];
+    return value_at(d_->texts, i);
 }
 
 QString DicomDataSet::ValueText() const
@@ -515,34 +552,12 @@ DicomStatus DicomDataSet::GetDateValue(int index, int count)
     DcmElement* e = d_->element();
     if (!e)
         return result(d_->file ? DicomStatus::NoElement : DicomStatus::NoDataSet);
-    const DicomStatus s = guarded(
-        [&] {
-            const DcmEVR vr = e->ident();
-            if (vr != EVR_DA && vr != EVR_DT)
-                return DicomStatus::NoValue;
-            if (index < 0 || count < 1 || index + count > ValueCount())
-                return DicomStatus::NoValue;
-            std::vector<DicomDate> dates;
-            for (int i = index; i < index + count; ++i) {
-                OFString text;
-                DicomDate date;
-                if (e->getOFString(text, unsigned(i), OFFalse).bad()
-                    || !parse_date(trimmed_value(text), vr == EVR_DT, date))
-                    return DicomStatus::BadValue;
-                dates.push_back(date);
-            }
-            d_->dates = std::move(dates);
-            return DicomStatus::Success;
-        },
-        DicomStatus::BadValue);
-    return result(s);
+    return result(read_timed_values(e, EVR_DA, index, count, ValueCount(), parse_date, d_->dates));
 }
 
 DicomDate DicomDataSet::DateValues(int i) const
 {
-    if (i < 0 || size_t(i) >= d_->dates.size())
-        throw DicomException(DicomStatus::NoValue);
-    return d_->dates[size_t(i)];
+    return value_at(d_->dates, i);
 }
 
 DicomStatus DicomDataSet::GetTimeValue(int index, int count)
@@ -551,38 +566,15 @@ DicomStatus DicomDataSet::GetTimeValue(int index, int count)
     DcmElement* e = d_->element();
     if (!e)
         return result(d_->file ? DicomStatus::NoElement : DicomStatus::NoDataSet);
-    const DicomStatus s = guarded(
-        [&] {
-            const DcmEVR vr = e->ident();
-            if (vr != EVR_TM && vr != EVR_DT)
-                return DicomStatus::NoValue;
-            if (index < 0 || count < 1 || index + count > ValueCount())
-                return DicomStatus::NoValue;
-            std::vector<DicomTime> times;
-            for (int i = index; i < index + count; ++i) {
-                OFString text;
-                DicomTime time;
-                if (e->getOFString(text, unsigned(i), OFFalse).bad())
-                    return DicomStatus::BadValue;
-                QString value = trimmed_value(text);
-                if (vr == EVR_DT)
-                    value = time_of_datetime(value);
-                if (!parse_time(value, time))
-                    return DicomStatus::BadValue;
-                times.push_back(time);
-            }
-            d_->times = std::move(times);
-            return DicomStatus::Success;
-        },
-        DicomStatus::BadValue);
-    return result(s);
+    const auto parse = [](const QString& text, bool datetime, DicomTime& time) {
+        return parse_time(datetime ? time_of_datetime(text) : text, time);
+    };
+    return result(read_timed_values(e, EVR_TM, index, count, ValueCount(), parse, d_->times));
 }
 
 DicomTime DicomDataSet::TimeValues(int i) const
 {
-    if (i < 0 || size_t(i) >= d_->times.size())
-        throw DicomException(DicomStatus::NoValue);
-    return d_->times[size_t(i)];
+    return value_at(d_->times, i);
 }
 
 // ---- Pixel data

@@ -172,9 +172,12 @@ public:
     // the first element. On failure the data set is empty. Large values stay
     // in the file until they are asked for.
     DicomStatus LoadDS(const QString& path);
-    // Calls of LoadDS so far in this process, on any data set, whether the
-    // file read or not: how tests see that a load reads its file once.
-    static uint64_t load_count();
+    // Called with the path at the start of every LoadDS, on any data set and
+    // on the thread that loads, whether the file reads or not; none (the
+    // viewer's case) by default. Tests and benchmarks watch the file reads
+    // through it. The watcher must be safe to call from any thread.
+    using LoadWatcher = void (*)(const QString& path);
+    static void set_load_watcher(LoadWatcher watcher);
     // Empties the data set; the bitmap stays until SetBitmap(nullptr).
     void ClearDataSet();
     bool IsLoaded() const;

@@ -26,34 +26,76 @@ struct EtPrintJob {
     std::vector<std::shared_ptr<const PackedDib>> kept;
 };
 
-std::mutex g_jobs_mutex;
-std::map<int32_t, std::shared_ptr<EtPrintJob>> g_jobs;
-int32_t g_next_job = 1;
+// The print jobs by handle. The printing thread reads a job while the
+// user-interface thread may still add to others, so every access is locked.
+class PrintJobTable {
+public:
+    int32_t create()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const int32_t handle = next_++;
+        if (next_ <= 0)
+            next_ = 1;
+        jobs_[handle] = std::make_shared<EtPrintJob>();
+        return handle;
+    }
 
-std::mutex g_timeouts_mutex;
-PrintTimeouts g_timeouts;
+    // Runs what on the job under the table's lock; -1 when there is no such job.
+    template <class What>
+    int32_t with_job(int32_t job, What&& what)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto it = jobs_.find(job);
+        if (it == jobs_.end())
+            return print_result_fatal;
+        what(*it->second);
+        return 0;
+    }
 
-// Sessions run one at a time: the connection timeout is process-wide and the
-// trace file is one file.
-std::mutex g_session_mutex;
+    int32_t remove(int32_t job)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return jobs_.erase(job) ? 0 : print_result_fatal;
+    }
 
-std::shared_ptr<EtPrintJob> find_job(int32_t job)
+private:
+    std::mutex mutex_;
+    std::map<int32_t, std::shared_ptr<EtPrintJob>> jobs_;
+    int32_t next_ = 1;
+};
+
+// The Film Composer: what it holds and the hooks of its window. Used on the
+// user-interface thread only.
+struct FilmComposerStore {
+    FilmComposerState state;
+    std::function<void(int32_t)> show;
+    std::function<void()> changed;
+
+    void tell_changed()
+    {
+        if (changed)
+            changed();
+    }
+};
+
+// What the library keeps while the process runs, as a loaded library would:
+// one instance, made at its first use.
+struct PrintLibrary {
+    PrintJobTable jobs;
+    FilmComposerStore composer;
+
+    std::mutex timeouts_mutex;
+    PrintTimeouts timeouts;
+
+    // Sessions run one at a time: the connection timeout is process-wide and
+    // the trace file is one file.
+    std::mutex session_mutex;
+};
+
+PrintLibrary& library()
 {
-    std::lock_guard<std::mutex> lock(g_jobs_mutex);
-    const auto it = g_jobs.find(job);
-    return it == g_jobs.end() ? nullptr : it->second;
-}
-
-// Runs what on the job under the registry lock; -1 when there is no such job.
-template <class What>
-int32_t with_job(int32_t job, What&& what)
-{
-    std::lock_guard<std::mutex> lock(g_jobs_mutex);
-    const auto it = g_jobs.find(job);
-    if (it == g_jobs.end())
-        return print_result_fatal;
-    what(*it->second);
-    return 0;
+    static PrintLibrary instance;
+    return instance;
 }
 
 std::string text_of(const char* s)
@@ -61,28 +103,20 @@ std::string text_of(const char* s)
     return s ? std::string(s) : std::string();
 }
 
-FilmComposerState g_composer;
-std::function<void(int32_t)> g_composer_show;
-std::function<void()> g_composer_changed;
-
-void composer_changed()
-{
-    if (g_composer_changed)
-        g_composer_changed();
-}
-
 }  // namespace
 
 PrintTimeouts print_timeouts()
 {
-    std::lock_guard<std::mutex> lock(g_timeouts_mutex);
-    return g_timeouts;
+    PrintLibrary& l = library();
+    std::lock_guard<std::mutex> lock(l.timeouts_mutex);
+    return l.timeouts;
 }
 
 void set_print_timeouts(const PrintTimeouts& timeouts)
 {
-    std::lock_guard<std::mutex> lock(g_timeouts_mutex);
-    g_timeouts = timeouts;
+    PrintLibrary& l = library();
+    std::lock_guard<std::mutex> lock(l.timeouts_mutex);
+    l.timeouts = timeouts;
 }
 
 QString print_trace_file_path()
@@ -106,32 +140,34 @@ bool parse_composer_printer(const QString& item, ComposerPrinter& out)
 
 const FilmComposerState& film_composer_state()
 {
-    return g_composer;
+    return library().composer.state;
 }
 
 void set_film_composer_window(std::function<void(int32_t)> show, std::function<void()> changed)
 {
-    g_composer_show = std::move(show);
-    g_composer_changed = std::move(changed);
+    FilmComposerStore& composer = library().composer;
+    composer.show = std::move(show);
+    composer.changed = std::move(changed);
 }
 
 int32_t film_composer_create_job(int printer_index)
 {
-    if (printer_index < 0 || printer_index >= g_composer.printers.size())
+    const FilmComposerState& composer = library().composer.state;
+    if (printer_index < 0 || printer_index >= composer.printers.size())
         return 0;
     ComposerPrinter printer;
-    if (!parse_composer_printer(g_composer.printers[printer_index], printer))
+    if (!parse_composer_printer(composer.printers[printer_index], printer))
         return 0;
     const int32_t job = etDcmPrjCreate();
     if (job == 0)
         return 0;
-    etDcmPrjSetClientAETitle(job, g_composer.client_aet.toLatin1().constData());
+    etDcmPrjSetClientAETitle(job, composer.client_aet.toLatin1().constData());
     etDcmPrjSetServerAETitle(job, printer.called_aet.toLatin1().constData());
     etDcmPrjSetServerHostname(job, printer.host.toLatin1().constData());
     etDcmPrjSetServerPort(job, printer.port);
-    const PrintProfile profile = g_composer.profile;
-    const auto pictures = g_composer.pictures;
-    with_job(job, [&](EtPrintJob& j) {
+    const PrintProfile profile = composer.profile;
+    const auto pictures = composer.pictures;
+    library().jobs.with_job(job, [&](EtPrintJob& j) {
         j.profile = profile;
         j.flags = profile.flags;
         for (const auto& p : pictures) {
@@ -144,7 +180,7 @@ int32_t film_composer_create_job(int printer_index)
 
 void film_composer_clear_if_unchanged(uint64_t generation)
 {
-    if (g_composer.generation == generation)
+    if (library().composer.state.generation == generation)
         etDcmClearFilmComposer();
 }
 
@@ -154,44 +190,39 @@ using namespace zv;
 
 int32_t etDcmPrjCreate()
 {
-    std::lock_guard<std::mutex> lock(g_jobs_mutex);
-    const int32_t handle = g_next_job++;
-    if (g_next_job <= 0)
-        g_next_job = 1;
-    g_jobs[handle] = std::make_shared<EtPrintJob>();
-    return handle;
+    return library().jobs.create();
 }
 
 int32_t etDcmPrjSetClientAETitle(int32_t job, const char* aet)
 {
-    return with_job(job, [&](EtPrintJob& j) { j.client_aet = text_of(aet); });
+    return library().jobs.with_job(job, [&](EtPrintJob& j) { j.client_aet = text_of(aet); });
 }
 
 int32_t etDcmPrjSetServerAETitle(int32_t job, const char* aet)
 {
-    return with_job(job, [&](EtPrintJob& j) { j.server_aet = text_of(aet); });
+    return library().jobs.with_job(job, [&](EtPrintJob& j) { j.server_aet = text_of(aet); });
 }
 
 int32_t etDcmPrjSetServerHostname(int32_t job, const char* host)
 {
-    return with_job(job, [&](EtPrintJob& j) { j.host = text_of(host); });
+    return library().jobs.with_job(job, [&](EtPrintJob& j) { j.host = text_of(host); });
 }
 
 int32_t etDcmPrjSetServerPort(int32_t job, int32_t port)
 {
-    return with_job(job, [&](EtPrintJob& j) { j.port = port; });
+    return library().jobs.with_job(job, [&](EtPrintJob& j) { j.port = port; });
 }
 
 int32_t etDcmPrjSetFlags(int32_t job, int32_t flags)
 {
-    return with_job(job, [&](EtPrintJob& j) { j.flags = flags; });
+    return library().jobs.with_job(job, [&](EtPrintJob& j) { j.flags = flags; });
 }
 
 int32_t etDcmPrjLoadFrom(int32_t job, const char* path)
 {
     PrintProfile profile;
     const bool read = read_print_profile(QFile::decodeName(path ? path : ""), profile);
-    const int32_t r = with_job(job, [&](EtPrintJob& j) {
+    const int32_t r = library().jobs.with_job(job, [&](EtPrintJob& j) {
         j.profile = profile;
         j.flags = profile.flags;
     });
@@ -200,85 +231,89 @@ int32_t etDcmPrjLoadFrom(int32_t job, const char* path)
 
 int32_t etDcmPrjAddHDib(int32_t job, const PackedDib* dib)
 {
-    return with_job(job, [&](EtPrintJob& j) { j.pictures.push_back(dib); });
+    return library().jobs.with_job(job, [&](EtPrintJob& j) { j.pictures.push_back(dib); });
 }
 
 int32_t etDcmPrjPrint(int32_t job, EtPrintProgress progress, void* user)
 {
-    const std::shared_ptr<EtPrintJob> j = find_job(job);
-    if (!j)
-        return print_result_fatal;
+    PrintLibrary& l = library();
     PrintSessionRequest r;
-    {
-        std::lock_guard<std::mutex> lock(g_jobs_mutex);
-        r.calling_aet = j->client_aet;
-        r.called_aet = j->server_aet;
-        r.host = j->host;
-        r.port = j->port;
-        r.flags = j->flags;
-        r.profile = j->profile;
-        r.pictures = j->pictures;
-    }
+    const int32_t found = l.jobs.with_job(job, [&](const EtPrintJob& j) {
+        r.calling_aet = j.client_aet;
+        r.called_aet = j.server_aet;
+        r.host = j.host;
+        r.port = j.port;
+        r.flags = j.flags;
+        r.profile = j.profile;
+        r.pictures = j.pictures;
+    });
+    if (found != 0)
+        return print_result_fatal;
     r.timeouts = print_timeouts();
-    std::lock_guard<std::mutex> session(g_session_mutex);
+    std::lock_guard<std::mutex> session(l.session_mutex);
     PrintTrace trace(print_trace_file_path());
     return run_print_session(r, progress, user, trace);
 }
 
 int32_t etDcmPrjDelete(int32_t job)
 {
-    std::lock_guard<std::mutex> lock(g_jobs_mutex);
-    return g_jobs.erase(job) ? 0 : print_result_fatal;
+    return library().jobs.remove(job);
 }
 
 int32_t etDcmSetFilmComposerFlags(int32_t flags)
 {
-    g_composer.flags = flags;
+    library().composer.state.flags = flags;
     return 0;
 }
 
 int32_t etDcmSetFilmComposerClient(const char* aet)
 {
-    g_composer.client_aet = QString::fromLatin1(aet ? aet : "");
-    composer_changed();
+    FilmComposerStore& composer = library().composer;
+    composer.state.client_aet = QString::fromLatin1(aet ? aet : "");
+    composer.tell_changed();
     return 0;
 }
 
 int32_t etDcmSetFilmComposerPrinters(const char* printers)
 {
-    g_composer.printers = QStringList{QString::fromLatin1(printers ? printers : "")};
-    composer_changed();
+    FilmComposerStore& composer = library().composer;
+    composer.state.printers = QStringList{QString::fromLatin1(printers ? printers : "")};
+    composer.tell_changed();
     return 0;
 }
 
 int32_t etDcmClearFilmComposer()
 {
-    g_composer.pictures.clear();
-    ++g_composer.generation;
-    composer_changed();
+    FilmComposerStore& composer = library().composer;
+    composer.state.pictures.clear();
+    ++composer.state.generation;
+    composer.tell_changed();
     return 0;
 }
 
 int32_t etDcmFilmComposerLoadProfileFrom(const char* path)
 {
-    const bool read = read_print_profile(QFile::decodeName(path ? path : ""), g_composer.profile);
-    composer_changed();
+    FilmComposerStore& composer = library().composer;
+    const bool read = read_print_profile(QFile::decodeName(path ? path : ""), composer.state.profile);
+    composer.tell_changed();
     return read ? 0 : 1;
 }
 
 int32_t etDcmAddDibToFilmComposer(PackedDib dib)
 {
-    g_composer.pictures.push_back(std::make_shared<const PackedDib>(std::move(dib)));
-    ++g_composer.generation;
-    composer_changed();
-    if ((g_composer.flags & composer_flag_show_on_add) && g_composer_show)
-        g_composer_show(1);
+    FilmComposerStore& composer = library().composer;
+    composer.state.pictures.push_back(std::make_shared<const PackedDib>(std::move(dib)));
+    ++composer.state.generation;
+    composer.tell_changed();
+    if ((composer.state.flags & composer_flag_show_on_add) && composer.show)
+        composer.show(1);
     return 0;
 }
 
 int32_t etDcmShowFilmComposer(int32_t show)
 {
-    if (g_composer_show)
-        g_composer_show(show);
+    FilmComposerStore& composer = library().composer;
+    if (composer.show)
+        composer.show(show);
     return 0;
 }

@@ -124,6 +124,25 @@ private slots:
         QCOMPARE(box.software_version1->text(), QStringLiteral("Ver 2009 beta"));
     }
 
+    // The show handler fills the version text and centres the box at the
+    // first show only: shown again after a hide, the box keeps its text and
+    // the place the user moved it to.
+    void show_handler_runs_at_the_first_show_only()
+    {
+        software_version = QStringLiteral("Ver 2009");
+        Tabout_korvantex_form box;
+        box.show();
+        QCOMPARE(box.software_version1->text(), QStringLiteral("Ver 2009"));
+        const QPoint centred = box.pos();
+        const QPoint moved = centred + QPoint(17, 11);
+        box.move(moved);
+        box.hide();
+        software_version = QStringLiteral("Ver 2010");
+        box.show();
+        QCOMPARE(box.software_version1->text(), QStringLiteral("Ver 2009"));
+        QCOMPARE(box.pos(), moved);
+    }
+
     void window_shape()
     {
         Tabout_korvantex_form box;

@@ -300,6 +300,7 @@ private slots:
     void film_composer_shows_every_page_after_layout_changes();
     void film_composer_result_line_inside_the_window_data();
     void film_composer_result_line_inside_the_window();
+    void jobs_are_told_apart_by_their_handles();
     void library_reports_progress_and_stops_data();
     void library_reports_progress_and_stops();
     void a_test_printer_ends_with_its_test_program();
@@ -956,6 +957,31 @@ void TestFilmPrint::film_composer_result_line_inside_the_window()
     // The whole text shows, not a sliver of it.
     QVERIFY(status->height() >= status->fontMetrics().height());
     composer->hide();
+}
+
+// Each job has its own handle; a handle that names no job, or no longer
+// does, is refused by every call and leaves the other jobs as they were.
+void TestFilmPrint::jobs_are_told_apart_by_their_handles()
+{
+    const int32_t first = etDcmPrjCreate();
+    const int32_t second = etDcmPrjCreate();
+    QVERIFY(first != 0 && second != 0 && first != second);
+    const int32_t unknown = std::max(first, second) + 1000;
+    const int32_t fatal = zv::print_result_fatal;
+    QCOMPARE(etDcmPrjSetClientAETitle(unknown, "A"), fatal);
+    QCOMPARE(etDcmPrjSetServerAETitle(unknown, "B"), fatal);
+    QCOMPARE(etDcmPrjSetServerHostname(unknown, "127.0.0.1"), fatal);
+    QCOMPARE(etDcmPrjSetServerPort(unknown, 104), fatal);
+    QCOMPARE(etDcmPrjSetFlags(unknown, zv::print_flag_color), fatal);
+    QCOMPARE(etDcmPrjLoadFrom(unknown, "/nowhere.pro"), fatal);
+    QCOMPARE(etDcmPrjAddHDib(unknown, nullptr), fatal);
+    QCOMPARE(etDcmPrjPrint(unknown, nullptr, nullptr), fatal);
+    QCOMPARE(etDcmPrjDelete(unknown), fatal);
+    QCOMPARE(etDcmPrjDelete(first), 0);
+    QCOMPARE(etDcmPrjDelete(first), fatal);
+    QCOMPARE(etDcmPrjSetServerPort(first, 104), fatal);
+    QCOMPARE(etDcmPrjSetServerPort(second, 104), 0);
+    QCOMPARE(etDcmPrjDelete(second), 0);
 }
 
 void TestFilmPrint::library_reports_progress_and_stops_data()

@@ -7,6 +7,7 @@
 #include "media/frame_source.h"
 #include "media/ticker.h"
 #include "tests/clip_fixtures.h"
+#include "tests/dicom_read_counter.h"
 #include "tests/fake_frame_source.h"
 #include "tests/grey_dicom_fixture.h"
 #include "tests/test_support.h"
@@ -160,7 +161,7 @@ private slots:
         const QString path = write_frames(dir.path(), 6);
         auto data_set = std::make_unique<zv::DicomDataSet>();
         QCOMPARE(data_set->LoadDS(path), zv::DicomStatus::Success);
-        const uint64_t reads = zv::DicomDataSet::load_count();
+        const uint64_t reads = zv_test::dicom_reads();
         // Stands for frame 0 as the reader decoded it.
         auto first = std::make_shared<zv::Bitmap>();
         zv::PlayControl c;
@@ -176,7 +177,7 @@ private slots:
             c.SetCurrentFramePosition(k);
             QCOMPARE(c.GrabFrame()->sample(1, 1), 100 + k);
         }
-        QCOMPARE(zv::DicomDataSet::load_count(), reads);
+        QCOMPARE(zv_test::dicom_reads(), reads);
     }
 
     void a_data_set_that_does_not_play_leaves_no_source_data()

@@ -3,6 +3,7 @@
 // gives, that a changed file is read again, that a slot is dropped when its
 // viewport leaves the series, and that the slots stay within their budget.
 #include "dicom/dicom_dataset.h"
+#include "tests/dicom_read_counter.h"
 #include "viewer/read_ahead.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
@@ -227,10 +228,10 @@ private slots:
         ra.follow(0, "mixed", List(files), 0, 1);
         ra.wait_idle();
         QVERIFY(ra.holds(0, path));
-        const uint64_t reads = zv::DicomDataSet::load_count();
+        const uint64_t reads = zv_test::dicom_reads();
         std::unique_ptr<zv::DicomDataSet> taken = ra.take(0, path);
         QVERIFY(taken);
-        QCOMPARE(zv::DicomDataSet::load_count(), reads);  // no read of the disc for it
+        QCOMPARE(zv_test::dicom_reads(), reads);  // no read of the disc for it
         QCOMPARE(ra.taken(), int64_t(1));
         QVERIFY(!ra.holds(0, path));  // handed out once
         std::unique_ptr<zv::DicomDataSet> cold = Read_From_Disc(path);
@@ -272,10 +273,10 @@ private slots:
         ra.wait_idle();
         QVERIFY(!ra.holds(0, files[1]));
         QVERIFY(ra.holds(0, files[2]));
-        const uint64_t reads = zv::DicomDataSet::load_count();
+        const uint64_t reads = zv_test::dicom_reads();
         ra.follow(0, "s", List(files), 0, 1);
         ra.wait_idle();
-        QCOMPARE(zv::DicomDataSet::load_count(), reads);
+        QCOMPARE(zv_test::dicom_reads(), reads);
         QVERIFY(!ra.take(0, files[1]));
         QVERIFY(ra.take(0, files[2]));
     }

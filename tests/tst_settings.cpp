@@ -2,6 +2,7 @@
 // value that cannot be read, and the colour texts.
 #include "app/colour_text.h"
 #include "app/global.h"
+#include "catalogue/decimal_text.h"
 #include "catalogue/dicom_var.h"
 #include "system/paths.h"
 #include "system/registry_store.h"
@@ -15,6 +16,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <unistd.h>
@@ -375,6 +377,8 @@ private slots:
     void truncation();
     void colourText_data();
     void colourText();
+    void wholeNumberText_data();
+    void wholeNumberText();
     void badColourText_data();
     void badColourText();
     void roundTrip();
@@ -867,6 +871,32 @@ void TestSettings::colourText()
     QCOMPARE(zv::text_to_colour(text), std::optional<int32_t>(colour));
 }
 
+void TestSettings::wholeNumberText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<std::optional<int32_t>>("expected");
+    const std::optional<int32_t> none;
+    QTest::newRow("plain") << "104" << std::optional<int32_t>(104);
+    QTest::newRow("blanks before, a sign") << "  +105" << std::optional<int32_t>(105);
+    QTest::newRow("smallest") << "-2147483648" << std::optional<int32_t>(std::numeric_limits<int32_t>::min());
+    QTest::newRow("largest") << "2147483647" << std::optional<int32_t>(std::numeric_limits<int32_t>::max());
+    QTest::newRow("just over") << "2147483648" << none;
+    QTest::newRow("just under") << "-2147483649" << none;
+    QTest::newRow("twenty digits") << "99999999999999999999" << none;
+    QTest::newRow("blank after") << "12 " << none;
+    QTest::newRow("fraction") << "1.5" << none;
+    QTest::newRow("empty") << "" << none;
+    QTest::newRow("blank") << " " << none;
+    QTest::newRow("sign alone") << "-" << none;
+}
+
+void TestSettings::wholeNumberText()
+{
+    QFETCH(QString, text);
+    QFETCH(std::optional<int32_t>, expected);
+    QCOMPARE(zv::str_to_int(text), expected);
+}
+
 void TestSettings::badColourText_data()
 {
     QTest::addColumn<QString>("text");
@@ -880,6 +910,7 @@ void TestSettings::badColourText_data()
     // And what does not.
     QTest::newRow("empty") << "" << none;
     QTest::newRow("blank") << " " << none;
+    QTest::newRow("decimal after a blank") << " 12" << none;
     QTest::newRow("name with a blank") << "clNavy " << none;
     QTest::newRow("unknown name") << "clNavyy" << none;
     QTest::newRow("dollar alone") << "$" << none;

@@ -6,6 +6,7 @@
 #include "catalogue/thumbnail_map.h"
 #include "catalogue/tree_and_strip_roles.h"
 #include "tests/browse_fixture.h"
+#include "viewer/screen_cursor.h"
 #include "widgets/image_control.h"
 
 #include <QCursor>
@@ -277,6 +278,42 @@ private slots:
         QVERIFY(f.Next_Series_Act->isEnabled());
         QVERIFY(!QGuiApplication::overrideCursor());
         QVERIFY2(v.messages.isEmpty(), qPrintable(v.message_texts().join('|')));
+    }
+
+    // The default cursor at the end of a step takes down the cursors the
+    // viewer put up, and only those: one that someone else put up (a running
+    // import's hourglass, a dialog's) is still there afterwards.
+    void default_cursor_leaves_the_cursors_of_others_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::newRow("tree node step") << "tree node";
+        QTest::newRow("tool cursor taken down") << "tool cursor";
+        QTest::newRow("hourglass twice") << "hourglass twice";
+    }
+    void default_cursor_leaves_the_cursors_of_others()
+    {
+        QFETCH(QString, step);
+        Browse_Viewer v;
+        TForm1& f = *v.form;
+        QGuiApplication::setOverrideCursor(Qt::CrossCursor);
+        if (step == "tree node") {
+            f.Show_Tree_Node(nullptr);
+        } else if (step == "tool cursor") {
+            // A tool's cursor goes over the outside one, not in its place.
+            zv::put_screen_cursor(QCursor(Qt::SizeAllCursor));
+            QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::SizeAllCursor);
+            zv::put_screen_cursor(QCursor(Qt::PointingHandCursor));
+            zv::put_screen_cursor(std::nullopt);
+        } else {
+            Show_Hourglass();
+            Show_Hourglass();
+            Show_Default_Cursor();
+        }
+        const QCursor* left = QGuiApplication::overrideCursor();
+        QVERIFY(left);
+        QCOMPARE(left->shape(), Qt::CrossCursor);
+        QGuiApplication::restoreOverrideCursor();
+        QVERIFY(!QGuiApplication::overrideCursor());
     }
 
     void populate_with_four_viewports_fills_and_empties()

@@ -8,6 +8,7 @@
 #include "dicom/dicom_dataset.h"
 #include "tests/clip_fixtures.h"
 #include "tests/dicom_fixtures.h"
+#include "tests/dicom_read_counter.h"
 #include "tests/grey_dicom_fixture.h"
 #include "tests/test_support.h"
 #include "tests/viewer_test_form.h"
@@ -893,6 +894,41 @@ private slots:
         QVERIFY2(difference >= 0 && difference <= 1, qPrintable(QString::number(difference)));
     }
 
+    // Every load starts the new picture at neutral brightness, contrast and
+    // gamma, whatever the picture before was shown with.
+    void a_load_starts_from_neutral_display_values_data()
+    {
+        QTest::addColumn<int>("kind");  // 0 single-frame DICOM, 1 multi-frame DICOM, 2 picture
+        QTest::newRow("single-frame DICOM") << 0;
+        QTest::newRow("multi-frame DICOM") << 1;
+        QTest::newRow("picture") << 2;
+    }
+    void a_load_starts_from_neutral_display_values()
+    {
+        QFETCH(int, kind);
+        Viewer v;
+        TForm1& f = *v.form;
+        zv::ImageControl* image = v.image(0);
+        v.load(0, test_file("CT_small.dcm"));
+        image->SetPaintIntensity(20);
+        image->SetPaintContrast(10);
+        image->SetPaintGamma(150);
+        if (kind == 2) {
+            const QString picture = v.env->root() + "/photo.png";
+            QImage pic(6, 4, QImage::Format_RGB32);
+            pic.fill(QColor(90, 90, 90));
+            QVERIFY(pic.save(picture));
+            v.load_picture(0, picture);
+        } else {
+            v.load(0, kind == 0 ? test_file("CT_small.dcm") : write_cine30(v.env->root()));
+        }
+        QVERIFY2(v.messages.isEmpty(), qPrintable(v.messages.join('|')));
+        QCOMPARE(image->PaintIntensity(), 0);
+        QCOMPARE(image->PaintContrast(), 0);
+        QCOMPARE(image->PaintGamma(), 100);
+        f.Cine1->Pause();
+    }
+
     // A picture load leaves nothing of the DICOM file read before in the
     // viewport's record: pixel description, orientation, position, spacing.
     void picture_load_forgets_the_dicom_file_before()
@@ -1411,7 +1447,7 @@ private slots:
             spec.sample = [](int fr, int x, int y) { return fr + 100 * x + 10 * y; };
             QVERIFY(zv_test::write_grey_dicom(path, spec));
         }
-        const uint64_t reads_before = zv::DicomDataSet::load_count();
+        const uint64_t reads_before = zv_test::dicom_reads();
         v.load(0, path);
         QVERIFY2(v.messages.isEmpty(), qPrintable(v.messages.join('|')));
         QCOMPARE(global_dicom_var.frames_count, frames);
@@ -1436,14 +1472,14 @@ private slots:
         } else if (file.isEmpty()) {
             QCOMPARE(v.image(0)->Bitmap()->sample(2, 2), 220);
         }
-        QCOMPARE(zv::DicomDataSet::load_count() - reads_before, uint64_t(1));
+        QCOMPARE(zv_test::dicom_reads() - reads_before, uint64_t(1));
         // Nothing of the file stays behind in the main window's data set.
         QVERIFY(!f.Dicom1->IsLoaded());
         // The next file into the viewport: read once too, and the play control
         // lets go of the file before.
-        const uint64_t reads_next = zv::DicomDataSet::load_count();
+        const uint64_t reads_next = zv_test::dicom_reads();
         v.load(0, test_file("CT_small.dcm"));
-        QCOMPARE(zv::DicomDataSet::load_count() - reads_next, uint64_t(1));
+        QCOMPARE(zv_test::dicom_reads() - reads_next, uint64_t(1));
         QCOMPARE(v.image(0)->ImageWidth(), 128);
     }
 

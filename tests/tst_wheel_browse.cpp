@@ -7,6 +7,7 @@
 #include "dicom/dicom_dataset.h"
 #include "imaging/bitmap.h"
 #include "tests/browse_fixture.h"
+#include "tests/dicom_read_counter.h"
 #include "viewer/read_ahead.h"
 #include "widgets/image_control.h"
 
@@ -203,7 +204,7 @@ private slots:
         Place(f, 2, 2, 7);
         f.browse_step = step;
         const QList<int> deltas = Turns(turns);
-        const uint64_t reads = zv::DicomDataSet::load_count();
+        const uint64_t reads = zv_test::dicom_reads();
         const int64_t caught_up = f.wheel_catch_up.loads();
 
         Post_Turns(f.viewport_image(through), deltas);
@@ -217,7 +218,7 @@ private slots:
         QCOMPARE(f.Image1->Bitmap()->sample(0, 0), (landing + 1) * 100 + 7);
         // One load for the whole burst, none when every turn was refused.
         QVERIFY(deltas.size() >= 2);
-        QCOMPARE(zv::DicomDataSet::load_count() - reads, uint64_t(loads));
+        QCOMPARE(zv_test::dicom_reads() - reads, uint64_t(loads));
         QCOMPARE(f.wheel_catch_up.loads() - caught_up, int64_t(loads));
         // The viewport the events reached keeps its image.
         QCOMPARE(f.image_forms.image_index[2], 7);
@@ -240,15 +241,15 @@ private slots:
             if (auto* box = qobject_cast<QMessageBox*>(&d))
                 texts << box->text();
             if (texts.size() == 1) {
-                const uint64_t before = zv::DicomDataSet::load_count();
+                const uint64_t before = zv_test::dicom_reads();
                 Post_Turns(f.Image1, Turns("2x-120"));
                 QCoreApplication::processEvents();
                 f.Catch_Up_Wheel();
-                nested_reads = int(zv::DicomDataSet::load_count() - before);
+                nested_reads = int(zv_test::dicom_reads() - before);
             }
             return int(QMessageBox::Ok);
         });
-        const uint64_t reads = zv::DicomDataSet::load_count();
+        const uint64_t reads = zv_test::dicom_reads();
 
         Post_Turns(f.Image1, Turns("5x-120"));
         Settle(f);
@@ -258,7 +259,7 @@ private slots:
         QCOMPARE(f.image_forms.image_index[0], 7);
         QCOMPARE(f.image_forms.file_name[0], fixture_.file(0, 0, 7));
         QCOMPARE(f.image_Label1->text(), QStringLiteral("Se# 1, Img# 8"));
-        QCOMPARE(zv::DicomDataSet::load_count() - reads, uint64_t(1));
+        QCOMPARE(zv_test::dicom_reads() - reads, uint64_t(1));
     }
 
     // An arrow key between the turns and their catch-up steps from where the
@@ -267,14 +268,14 @@ private slots:
     {
         TForm1& f = Fresh_Viewer(false);
         Place(f, 0, 0, 10);
-        const uint64_t reads = zv::DicomDataSet::load_count();
+        const uint64_t reads = zv_test::dicom_reads();
         Post_Turns(f.Image1, Turns("4x-120"));
         QCoreApplication::postEvent(f.Image1, new QKeyEvent(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier));
         Settle(f);
         QCOMPARE(f.image_forms.image_index[0], 15);
         QCOMPARE(f.image_forms.file_name[0], fixture_.file(0, 0, 15));
         QCOMPARE(f.image_Label1->text(), QStringLiteral("Se# 1, Img# 16"));
-        QCOMPARE(zv::DicomDataSet::load_count() - reads, uint64_t(1));
+        QCOMPARE(zv_test::dicom_reads() - reads, uint64_t(1));
     }
 
     // The next image is taken from the read-ahead, without a read of the
@@ -305,7 +306,7 @@ private slots:
         f.Next_Image_Act->Execute();  // to 4: the read-ahead follows
         QTRY_VERIFY(f.Read_Ahead().holds(0, path));
         f.Read_Ahead().wait_idle();
-        const uint64_t reads = zv::DicomDataSet::load_count();
+        const uint64_t reads = zv_test::dicom_reads();
         const int64_t worker_reads = f.Read_Ahead().reads();
         const int64_t taken = f.Read_Ahead().taken();
         f.Next_Image_Act->Execute();  // to 5
@@ -315,14 +316,14 @@ private slots:
         const QStringList warm = Viewport_State(f, 0);
         // Every read of a file since was a worker's, ahead of image 5.
         f.Read_Ahead().wait_idle();
-        QCOMPARE(int64_t(zv::DicomDataSet::load_count() - reads), f.Read_Ahead().reads() - worker_reads);
+        QCOMPARE(int64_t(zv_test::dicom_reads() - reads), f.Read_Ahead().reads() - worker_reads);
         f.Read_Ahead().set_enabled(false);
 
         // The same step with the file read from the disc.
         f.Previous_Image_Act->Execute();
-        const uint64_t cold_reads = zv::DicomDataSet::load_count();
+        const uint64_t cold_reads = zv_test::dicom_reads();
         f.Next_Image_Act->Execute();
-        QCOMPARE(zv::DicomDataSet::load_count() - cold_reads, uint64_t(1));
+        QCOMPARE(zv_test::dicom_reads() - cold_reads, uint64_t(1));
         QCOMPARE(Viewport_State(f, 0), warm);
         QVERIFY(viewer_->messages.isEmpty());
     }
@@ -339,12 +340,12 @@ private slots:
         for (int i = 2; i < 20; ++i) {
             QTRY_VERIFY(f.Read_Ahead().holds(0, fixture_.file(0, 0, i)));
             f.Read_Ahead().wait_idle();
-            const uint64_t before = zv::DicomDataSet::load_count();
+            const uint64_t before = zv_test::dicom_reads();
             const int64_t worker_reads = f.Read_Ahead().reads();
             Post_Turns(f.Image1, {-120});
             Settle(f);
             f.Read_Ahead().wait_idle();
-            viewport_reads += int(int64_t(zv::DicomDataSet::load_count() - before) -
+            viewport_reads += int(int64_t(zv_test::dicom_reads() - before) -
                                   (f.Read_Ahead().reads() - worker_reads));
             QCOMPARE(f.image_forms.file_name[0], fixture_.file(0, 0, i));
             QCOMPARE(f.image_Label1->text(), QStringLiteral("Se# 1, Img# %1").arg(i + 1));

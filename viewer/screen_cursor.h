@@ -1,20 +1,41 @@
 #pragma once
 // The screen cursor of the browsing steps: the hourglass while a step works,
-// and the default cursor when it ends, whatever hourglasses are still up.
-// The viewports' tools set it too: it stands over every window while set.
+// and the default cursor when it ends, whatever hourglasses of the steps are
+// still up. The viewports' tools set it too: it stands over every window
+// while set. The cursors put up here are counted, so the default cursor takes
+// down these and no others: the hourglass of an import still running (a busy
+// guard's) or a cursor a dialog put up stays until its owner takes it down.
+// User-interface thread only.
 #include <QCursor>
 #include <QGuiApplication>
 #include <optional>
 
+namespace zv {
+
+// Cursors put up here and not yet taken down.
+inline int& own_screen_cursors()
+{
+    static int count = 0;
+    return count;
+}
+
+}  // namespace zv
+
 inline void Show_Hourglass()
 {
+    int& own = zv::own_screen_cursors();
+    if (!QGuiApplication::overrideCursor())
+        own = 0;  // others emptied the stack meanwhile
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    ++own;
 }
 
 inline void Show_Default_Cursor()
 {
-    while (QGuiApplication::overrideCursor())
+    int& own = zv::own_screen_cursors();
+    for (; own > 0 && QGuiApplication::overrideCursor(); --own)
         QGuiApplication::restoreOverrideCursor();
+    own = 0;
 }
 
 namespace zv {
@@ -30,12 +51,15 @@ constexpr int kPanCursor = 24;
 inline void put_screen_cursor(const std::optional<QCursor>& cursor)
 {
     const QCursor* now = QGuiApplication::overrideCursor();
-    if (!cursor)
+    if (!cursor) {
         Show_Default_Cursor();
-    else if (!now)
+    } else if (own_screen_cursors() == 0 || !now) {
+        // Over whatever someone else put up, never in its place.
         QGuiApplication::setOverrideCursor(*cursor);
-    else if (!(*now == *cursor))
+        own_screen_cursors() = 1;  // a count left over from an emptied stack starts again
+    } else if (!(*now == *cursor)) {
         QGuiApplication::changeOverrideCursor(*cursor);
+    }
 }
 
 }  // namespace zv

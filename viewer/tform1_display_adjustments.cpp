@@ -89,7 +89,6 @@ void TForm1::Set_Zoom(zv::ImageControl* image, int32_t zoom, bool repaint)
     const size_t n = size_t(image->Tag() & 3);
     {
         RepaintHold hold(image);
-        image->SetRubberBandMode(false);
         const int cx0 = half_rounded(image->ViewWidth()) + image->ViewLeft();
         const int cy0 = half_rounded(image->ViewHeight()) + image->ViewTop();
         image->SetPaintZoomFactor(zoom);
@@ -124,7 +123,6 @@ void TForm1::Fit_Image_To_Viewport(zv::ImageControl* image)
         mouse_engaged = false;
     }
     image->SetPaintSizeMode(zv::smFit);
-    image->SetAutoSetRects(true);
     Center_Image(image);
     // The fit chose a zoom of its own: the overlay tells that one, not the
     // zoom the picture had before.

@@ -141,6 +141,16 @@ void finish_load(TForm1& f, zv::ImageControl* image, size_t n, const zv::LoadFin
     image->unsetCursor();
 }
 
+// Every new picture of a viewport starts at its own size, with neutral
+// brightness, contrast and gamma; the window comes after.
+void reset_paint(zv::ImageControl* image)
+{
+    image->SetPaintSizeMode(zv::smNormal);
+    image->SetPaintIntensity(0);
+    image->SetPaintContrast(0);
+    image->SetPaintGamma(100);
+}
+
 // A single frame: this viewport's play control stops and hides, the image
 // control shows the picture.
 void show_single_frame(TForm1& f, zv::ImageControl* image, zv::PlayControl* cine, size_t n)
@@ -355,11 +365,7 @@ void show_image_file_frames(TForm1& f, zv::ImageControl* image, zv::PlayControl*
     try {
         f.image_info_text.clear();
         zv::BusyCursor busy;
-        image->SetPaintSizeMode(zv::smNormal);
-        image->SetRubberBandMode(false);
-        image->SetPaintIntensity(0);
-        image->SetPaintContrast(0);
-        image->SetPaintGamma(100);
+        reset_paint(image);
         const bool is_clip = is_clip_kind(Get_File_Kind(path));
         // A clip never enters the image control: its nominal count of 3
         // sends it to the play control, which tells the real one.
@@ -525,11 +531,7 @@ void TForm1::Show_Dicom_Frames(zv::ImageControl* image, zv::PlayControl* cine, c
         image_forms.dicom[n].frames_count = c;
         Label15->setText("/" + QString::number(c));
         zv::BusyCursor busy;
-        image->SetPaintSizeMode(zv::smNormal);
-        image->SetRubberBandMode(false);
-        image->SetPaintIntensity(0);
-        image->SetPaintContrast(0);
-        image->SetPaintGamma(100);
+        reset_paint(image);
         if (c == 1) {
             const bool repaint_was = image->AutoRepaint();
             image->SetAutoRepaint(false);

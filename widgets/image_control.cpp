@@ -123,18 +123,6 @@ void ImageControl::SetFrameOuterThickness(int t)
     view_changed();
 }
 
-void ImageControl::SetFrameOuterHiliteColor(int32_t c)
-{
-    frame_outer_hilite_ = c;
-    view_changed();
-}
-
-void ImageControl::SetFrameOuterShadowColor(int32_t c)
-{
-    frame_outer_shadow_ = c;
-    view_changed();
-}
-
 // ---------------------------------------------------------------- view
 
 QPoint ImageControl::origin() const

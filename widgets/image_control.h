@@ -126,20 +126,9 @@ public:
     bool AutoRepaint() const { return auto_repaint_; }
     // While off, changes do not repaint; turning it on repaints what changed meanwhile.
     void SetAutoRepaint(bool on);
-    bool AutoSetRects() const { return auto_set_rects_; }
-    void SetAutoSetRects(bool on) { auto_set_rects_ = on; }
     // While on, the view is kept centred in the client.
     bool CenterImage() const { return center_image_; }
     void SetCenterImage(bool on);
-    bool RubberBandMode() const { return rubber_band_; }
-    void SetRubberBandMode(bool on) { rubber_band_ = on; }
-    bool AutoScroll() const { return auto_scroll_; }
-    void SetAutoScroll(bool on) { auto_scroll_ = on; }
-    bool PaintRgnOnly() const { return paint_rgn_only_; }
-    void SetPaintRgnOnly(bool on) { paint_rgn_only_ = on; }
-    // No operation of this control makes a bitmap region.
-    bool HasRegion() const { return false; }
-    int FreeRgn() { return 1; }
 
     // --- colours (0x00BBGGRR) and frames
     int32_t BackColor() const { return back_color_; }
@@ -150,12 +139,12 @@ public:
     void SetFrameThickness(int t);
     int FrameOuterThickness() const { return frame_outer_thickness_; }
     void SetFrameOuterThickness(int t);
-    int32_t FrameOuterHiliteColor() const { return frame_outer_hilite_; }
-    void SetFrameOuterHiliteColor(int32_t c);
-    int32_t FrameOuterShadowColor() const { return frame_outer_shadow_; }
-    void SetFrameOuterShadowColor(int32_t c);
 
     // --- view rectangle (client coordinates) and source rectangle (the whole bitmap)
+    // The control sets both rectangles itself on every change and has no
+    // scroll bars, rubber band or bitmap region of its own: a caller that
+    // asks for automatic rectangles and no scrolling has them already, and
+    // the source rectangle always starts at the bitmap's (0, 0).
     // A pixel's height over its width: non-square pixels show in their true
     // shape (the view is that much higher); 1 for square pixels.
     double PixelAspect() const { return pixel_aspect_; }
@@ -166,8 +155,6 @@ public:
     void SetViewTop(int y);
     int ViewWidth() const;
     int ViewHeight() const;
-    int SourceLeft() const { return 0; }
-    int SourceTop() const { return 0; }
     int SourceWidth() const { return ImageWidth(); }
     int SourceHeight() const { return ImageHeight(); }
     int ClientWidth() const { return width(); }
@@ -283,18 +270,15 @@ private:
     int scaling_ = psNormal;
     bool auto_repaint_ = true;
     bool repaint_pending_ = false;
-    bool auto_set_rects_ = true;
     bool center_image_ = false;
-    bool rubber_band_ = false;
-    bool auto_scroll_ = false;
-    bool paint_rgn_only_ = false;
 
     int32_t back_color_ = 0;
     int32_t frame_color_ = 0;
     int frame_thickness_ = 1;
     int frame_outer_thickness_ = 0;
-    int32_t frame_outer_hilite_ = 0x00FFFF;  // yellow
-    int32_t frame_outer_shadow_ = 0x00FFFF;
+    // The active viewport's outer frame is yellow on both sides.
+    static constexpr int32_t frame_outer_hilite_ = 0x00FFFF;
+    static constexpr int32_t frame_outer_shadow_ = 0x00FFFF;
 
     BitmapPtr floater_;
     bool floater_shown_ = false;
