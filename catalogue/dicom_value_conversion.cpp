@@ -1,6 +1,7 @@
 #include "catalogue/dicom_value_conversion.h"
 
 #include "catalogue/decimal_text.h"
+#include "imaging/rounding.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -149,22 +150,9 @@ double Dicom_Real(const QString& text)
     return value;
 }
 
-double Round_Half_Even(double value)
-{
-    if (!std::isfinite(value))
-        return value;
-    const double below = std::floor(value);
-    const double fraction = value - below;  // exact for doubles
-    if (fraction > 0.5)
-        return below + 1.0;
-    if (fraction < 0.5)
-        return below;
-    return std::fmod(below, 2.0) == 0.0 ? below : below + 1.0;
-}
-
 double Dicom_Real_Rounded(const QString& text)
 {
-    return Round_Half_Even(Dicom_Real(text));
+    return zv::round_half_even_real(Dicom_Real(text));
 }
 
 std::optional<Dicom_Date_Parts> Parse_Dicom_Date(const QString& text)

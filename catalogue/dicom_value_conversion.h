@@ -18,9 +18,6 @@ int32_t Dicom_Integer_Part(const QString& text);
 // number are ignored. No number, or one beyond the range of a double, gives 0.0.
 double Dicom_Real(const QString& text);
 
-// Rounds to the nearest integer, a half to the even neighbour.
-double Round_Half_Even(double value);
-
 // Dicom_Real rounded half to even ("-1024.5" -> -1024, "2.5" -> 2, "3.5" -> 4).
 double Dicom_Real_Rounded(const QString& text);
 

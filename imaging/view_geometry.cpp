@@ -5,15 +5,6 @@
 
 namespace zv {
 
-int round_half_even(double v)
-{
-    const double f = std::floor(v);
-    const double d = v - f;
-    if (d > 0.5 || (d == 0.5 && std::fmod(f, 2.0) != 0.0))
-        return int(f + 1.0);
-    return int(f);
-}
-
 QSize view_size(QSize image, QSize client, int mode, int zoom, double aspect)
 {
     if (image.width() <= 0 || image.height() <= 0)

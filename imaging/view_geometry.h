@@ -1,6 +1,8 @@
 #pragma once
 // Where the image control shows its bitmap: the view rectangle for the paint
 // size modes, and the mapping between client points and bitmap points.
+#include "imaging/rounding.h"
+
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -9,9 +11,6 @@ namespace zv {
 
 // Paint size modes of the image control.
 enum SizeMode : int { smNormal = 0, smFit = 3, smZoom = 4 };
-
-// Nearest integer, halves to even.
-int round_half_even(double v);
 
 // Size of the view rectangle: the bitmap's size (smNormal), zoom percent of it
 // (smZoom), or the largest size of the bitmap's shape inside the client

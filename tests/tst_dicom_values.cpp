@@ -3,6 +3,7 @@
 // both the C library and Qt. DICOM always writes "." so the results must not
 // change.
 #include "catalogue/dicom_value_conversion.h"
+#include "imaging/rounding.h"
 
 #include <QDate>
 #include <QLocale>
@@ -365,7 +366,7 @@ private slots:
             QSKIP("German locale not available");
         QFETCH(double, value);
         QFETCH(double, expected);
-        const double actual = Round_Half_Even(value);
+        const double actual = zv::round_half_even_real(value);
         QVERIFY2(actual == expected, qPrintable("got " + show(actual)));
     }
 };

@@ -9,7 +9,7 @@
 // square millimetres; inches exist only in the texts.
 #include "catalogue/dicom_var.h"
 #include "imaging/bitmap.h"
-#include "imaging/view_geometry.h"  // round_half_even
+#include "imaging/rounding.h"
 #include "records/global_records.h"
 #include "viewer/modality_values.h"
 

@@ -2,8 +2,8 @@
 
 #include "app/global.h"
 
+#include "imaging/rounding.h"
 #include "imaging/tcolor.h"
-#include "imaging/view_geometry.h"  // round_half_even
 #include "viewer/operation_codes.h"
 
 #include <QFontMetrics>
