@@ -119,6 +119,8 @@ constexpr int kMostThumbnailsWaiting = 256;
 void finish_thumbnails(TForm1& f, zv::ThumbnailWriter& writer)
 {
     zv::ImportSession& session = f.import_session;
+    // The bar shows the last file read, as it stood when the loop ended.
+    session.show_progress();
     if (session.cancelled()) {
         writer.cancel();
         return;
