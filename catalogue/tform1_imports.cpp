@@ -14,6 +14,7 @@
 #include "catalogue/folder_search.h"
 #include "catalogue/import_session.h"
 #include "catalogue/load_failure.h"
+#include "catalogue/strip_pictures.h"
 #include "catalogue/thumbnail_writer.h"
 #include "platform/busy_cursor.h"
 #include "platform/dialog_seam.h"
@@ -168,6 +169,8 @@ void TForm1::Prepare_Import_Views()
     import_session.clear_cancel();
     Cancel_Loading_Act->setEnabled(true);
     Clear_Study_Browser();
+    // The strip pictures kept belong to the catalogue this import replaces.
+    zv::forget_strip_pictures();
     // A file opened at start-up hid the strip; an import shows it again.
     ImageEnMView1->show();
     // Nothing may browse the catalogue while it is half built.
