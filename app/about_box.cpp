@@ -2,7 +2,7 @@
 
 #include "app/dialog_widgets.h"
 #include "app/global.h"
-#include "platform/dialog_seam.h"
+#include "widgets/dialog_seam.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>

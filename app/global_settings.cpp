@@ -4,9 +4,9 @@
 
 #include "app/colour_text.h"
 #include "catalogue/dicom_var.h"
-#include "platform/paths.h"
-#include "platform/registry_store.h"
-#include "platform/exception_log.h"
+#include "system/exception_log.h"
+#include "system/paths.h"
+#include "system/registry_store.h"
 
 _customer customer;
 QString patients_folder;

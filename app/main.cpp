@@ -1,7 +1,7 @@
 // zentavue: a DICOM image viewer.
 #include "app/main_block.h"
-#include "platform/dicom_dataset.h"
-#include "platform/dicom_dictionary_warm_up.h"
+#include "dicom/dicom_dataset.h"
+#include "dicom/dicom_dictionary_warm_up.h"
 
 #include <QApplication>
 

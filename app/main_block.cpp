@@ -5,9 +5,9 @@
 #include "app/task_form.h"
 #include "app/tform1.h"
 #include "app/vtools_message.h"
-#include "platform/dialog_seam.h"
-#include "platform/dicom_dictionary_warm_up.h"
-#include "platform/paths.h"
+#include "dicom/dicom_dictionary_warm_up.h"
+#include "system/paths.h"
+#include "widgets/dialog_seam.h"
 
 #include <QApplication>
 #include <QLockFile>

@@ -1,6 +1,6 @@
 #include "app/placeholder_picture.h"
 
-#include "platform/paths.h"
+#include "system/paths.h"
 
 #include <QFileInfo>
 #include <QFont>

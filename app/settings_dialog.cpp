@@ -4,9 +4,9 @@
 #include "app/dialog_widgets.h"
 #include "app/tform1.h"
 #include "catalogue/dicom_var.h"
-#include "platform/dialog_seam.h"
-#include "platform/tcolor.h"
+#include "imaging/tcolor.h"
 #include "viewer/operation_codes.h"
+#include "widgets/dialog_seam.h"
 
 #include <QCheckBox>
 #include <QColorDialog>

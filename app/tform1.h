@@ -8,14 +8,14 @@
 #include "catalogue/thumbnail_map.h"
 #include "output/avi_exports.h"
 #include "output/film_print_controller.h"
-#include "platform/action.h"
-#include "platform/image_control.h"
 #include "viewer/annotation_editor.h"
 #include "viewer/browse_steps.h"
 #include "viewer/mouse_engine.h"
 #include "viewer/read_ahead.h"
 #include "viewer/region_tool.h"
 #include "viewer/timage_forms.h"
+#include "widgets/action.h"
+#include "widgets/image_control.h"
 
 #include <QMainWindow>
 #include <QPointer>

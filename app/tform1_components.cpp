@@ -3,12 +3,12 @@
 #include "app/tform1.h"
 
 #include "app/tool_icons.h"
-#include "platform/dicom_dataset.h"
-#include "platform/disc_watcher.h"
-#include "platform/image_control.h"
-#include "platform/image_document.h"
-#include "platform/image_list.h"
-#include "platform/play_control.h"
+#include "dicom/dicom_dataset.h"
+#include "imaging/image_document.h"
+#include "system/disc_watcher.h"
+#include "widgets/image_control.h"
+#include "widgets/image_list.h"
+#include "widgets/play_control.h"
 
 #include <QApplication>
 #include <QFrame>

@@ -9,10 +9,10 @@
 #include "app/temp_files.h"
 #include "app/tool_cursors.h"
 #include "output/film_print_job.h"
-#include "platform/disc_watcher.h"
-#include "platform/image_control.h"
-#include "platform/paths.h"
+#include "system/disc_watcher.h"
+#include "system/paths.h"
 #include "viewer/operation_codes.h"
+#include "widgets/image_control.h"
 
 #include <QCloseEvent>
 #include <QDir>

@@ -2,7 +2,7 @@
 // it copies its fields back as it closes.
 #include "app/settings_dialog.h"
 #include "app/tform1.h"
-#include "platform/dialog_seam.h"
+#include "widgets/dialog_seam.h"
 
 void TForm1::Settings_ActExecute(QObject* /*Sender*/)
 {

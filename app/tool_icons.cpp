@@ -1,7 +1,7 @@
 #include "app/tool_icons.h"
 
 #include "app/drawn_icons.h"
-#include "platform/image_list.h"
+#include "widgets/image_list.h"
 
 #include <QGuiApplication>
 #include <QIconEngine>

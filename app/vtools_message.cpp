@@ -1,7 +1,7 @@
 #include "app/vtools_message.h"
 
 #include "app/dialog_widgets.h"
-#include "platform/dialog_seam.h"
+#include "widgets/dialog_seam.h"
 
 #include <QApplication>
 #include <QKeyEvent>

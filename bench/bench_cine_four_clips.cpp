@@ -12,8 +12,8 @@
 //   build/bench/bench_cine_four_clips [frames per viewport, at least 2000]
 #include "app/global.h"
 #include "bench/bench_support.h"
-#include "platform/image_control.h"
-#include "platform/play_control.h"
+#include "widgets/image_control.h"
+#include "widgets/play_control.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -15,9 +15,9 @@
 #include "app/global.h"
 #include "bench/bench_support.h"
 #include "bench/cine_file.h"
-#include "platform/image_control.h"
-#include "platform/play_control.h"
 #include "tests/grey_dicom_fixture.h"
+#include "widgets/image_control.h"
+#include "widgets/play_control.h"
 
 #include <dcmtk/dcmdata/dcdatset.h>
 #include <dcmtk/dcmdata/dcdeftag.h>

@@ -13,9 +13,9 @@
 //   build/bench/bench_clip_playback [seek|play|all] [seeks]
 // (one measurement a run gives the cleaner memory figures).
 #include "bench/bench_support.h"
-#include "platform/ffmpeg_frame_source.h"
-#include "platform/image_control.h"
-#include "platform/play_control.h"
+#include "media/ffmpeg_frame_source.h"
+#include "widgets/image_control.h"
+#include "widgets/play_control.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -6,10 +6,10 @@
 #include "app/global.h"
 #include "app/tform1.h"
 #include "bench/bench_support.h"
-#include "platform/dialog_seam.h"
-#include "platform/dicom_dataset.h"
-#include "platform/image_control.h"
+#include "dicom/dicom_dataset.h"
 #include "viewer/operation_codes.h"
+#include "widgets/dialog_seam.h"
+#include "widgets/image_control.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -9,11 +9,11 @@
 // Usage: bench_export [runs] [folder]   (folder: where the files go; default a
 // private temporary folder)
 #include "bench/bench_support.h"
+#include "imaging/image_document.h"
 #include "output/export_files.h"
 #include "output/overlay_burning.h"
-#include "platform/image_control.h"
-#include "platform/image_document.h"
 #include "viewer/region_inset.h"
+#include "widgets/image_control.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -9,7 +9,7 @@
 //
 //   build/bench/bench_image_control [runs]
 #include "bench/bench_support.h"
-#include "platform/image_control.h"
+#include "widgets/image_control.h"
 
 #include <dcmtk/dcmdata/dcdatset.h>
 #include <dcmtk/dcmdata/dcdeftag.h>

@@ -11,8 +11,8 @@
 #include "app/tform1.h"
 #include "bench/bench_support.h"
 #include "catalogue/catalogue.h"
-#include "platform/dialog_seam.h"
-#include "platform/dicom_dataset.h"
+#include "dicom/dicom_dataset.h"
+#include "widgets/dialog_seam.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>

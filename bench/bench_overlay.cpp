@@ -12,8 +12,8 @@
 #include "app/global.h"
 #include "app/tform1.h"
 #include "bench/bench_support.h"
-#include "platform/image_control.h"
 #include "viewer/overlay_painter.h"
+#include "widgets/image_control.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

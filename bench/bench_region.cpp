@@ -13,8 +13,8 @@
 #include "app/global.h"
 #include "app/tform1.h"
 #include "bench/bench_support.h"
-#include "platform/image_control.h"
 #include "viewer/region_inset.h"
+#include "widgets/image_control.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

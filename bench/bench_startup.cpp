@@ -9,7 +9,7 @@
 //   build/bench/bench_startup [runs] [file]   (default file: pydicom's CT_small.dcm)
 #include "app/main_block.h"
 #include "app/tform1.h"
-#include "platform/image_control.h"
+#include "widgets/image_control.h"
 
 #include <QApplication>
 #include <QWidget>

@@ -11,9 +11,9 @@
 #include "app/tform1.h"
 #include "bench/bench_support.h"
 #include "catalogue/catalogue.h"
-#include "platform/dialog_seam.h"
-#include "platform/dicom_dataset.h"
+#include "dicom/dicom_dataset.h"
 #include "tests/grey_dicom_fixture.h"
+#include "widgets/dialog_seam.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

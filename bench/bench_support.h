@@ -6,11 +6,11 @@
 // showed and dropped, and a count of a widget's paints.
 #include "app/global.h"
 #include "app/tform1.h"
-#include "platform/dialog_seam.h"
-#include "platform/dicom_dataset.h"
-#include "platform/image_control.h"
+#include "dicom/dicom_dataset.h"
 #include "tests/clip_fixtures.h"
 #include "viewer/operation_codes.h"
+#include "widgets/dialog_seam.h"
+#include "widgets/image_control.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -7,9 +7,9 @@
 #include "app/main_block.h"
 #include "app/tform1.h"
 #include "bench/bench_support.h"
-#include "platform/dialog_seam.h"
-#include "platform/dicom_dataset.h"
-#include "platform/image_control.h"
+#include "dicom/dicom_dataset.h"
+#include "widgets/dialog_seam.h"
+#include "widgets/image_control.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>

@@ -16,9 +16,9 @@
 #include "app/global.h"
 #include "bench/bench_support.h"
 #include "catalogue/catalogue.h"
-#include "platform/dicom_dataset.h"
-#include "platform/image_control.h"
+#include "dicom/dicom_dataset.h"
 #include "viewer/read_ahead.h"
+#include "widgets/image_control.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>

@@ -2,10 +2,10 @@
 
 #include "catalogue/dicom_element_values.h"
 #include "catalogue/dicom_value_conversion.h"
-#include "platform/dicom_dataset.h"
-#include "platform/sample_range.h"
-#include "platform/exception_log.h"
-#include "platform/frame_rate.h"
+#include "dicom/dicom_dataset.h"
+#include "imaging/sample_range.h"
+#include "media/frame_rate.h"
+#include "system/exception_log.h"
 
 #include <QSet>
 #include <QtGlobal>

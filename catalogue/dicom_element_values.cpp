@@ -1,7 +1,7 @@
 #include "catalogue/dicom_element_values.h"
 
 #include "catalogue/dicom_value_conversion.h"
-#include "platform/exception_log.h"
+#include "system/exception_log.h"
 
 #include <QtGlobal>
 

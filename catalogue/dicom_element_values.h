@@ -3,7 +3,7 @@
 // cursor: the tags they know, and value 1 as text, date or time by the
 // viewer's conversion rules.
 #include "catalogue/dicom_var.h"
-#include "platform/dicom_dataset.h"
+#include "dicom/dicom_dataset.h"
 
 #include <QString>
 

@@ -5,12 +5,12 @@
 #include "catalogue/dicom_element_values.h"
 #include "catalogue/dicom_value_conversion.h"
 #include "catalogue/referenced_file_path.h"
-#include "platform/bitmap_io.h"
-#include "platform/dicom_dataset.h"
-#include "platform/image_error.h"
-#include "platform/pixel_ops.h"
-#include "platform/sample_range.h"
-#include "platform/exception_log.h"
+#include "dicom/dicom_dataset.h"
+#include "imaging/bitmap_io.h"
+#include "imaging/image_error.h"
+#include "imaging/pixel_ops.h"
+#include "imaging/sample_range.h"
+#include "system/exception_log.h"
 
 #include <QDir>
 #include <QFile>

@@ -18,7 +18,7 @@
 // The main window supplies the catalogue, the icon writer, progress, the
 // cancel flag and the event pump.
 #include "catalogue/dicom_var.h"
-#include "platform/dicom_dataset.h"
+#include "dicom/dicom_dataset.h"
 
 #include <QString>
 #include <QStringList>

@@ -3,7 +3,7 @@
 // which files that looked like DICOM files did not load. One message at the
 // end, not one per file; a cancelled import was stopped on purpose and says
 // nothing of what it did not reach.
-#include "platform/dicom_dataset.h"
+#include "dicom/dicom_dataset.h"
 
 #include <QString>
 #include <QVector>

@@ -1,7 +1,7 @@
 #include "catalogue/image_file_loader.h"
 
-#include "platform/exception_log.h"
-#include "platform/image_document.h"
+#include "imaging/image_document.h"
+#include "system/exception_log.h"
 
 bool Load_Image_File(zv::ImageDocument& image, const QString& path, const std::function<void()>& reset_viewport)
 {

@@ -3,7 +3,7 @@
 // a file that does not load names the file in square brackets and then the
 // reason, so that "permission denied" and "file ends early" are told apart
 // from a file that is no DICOM file at all.
-#include "platform/dicom_dataset.h"
+#include "dicom/dicom_dataset.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "catalogue/strip_pictures.h"
 
-#include "platform/file_identity.h"
+#include "system/file_identity.h"
 
 #include <QHash>
 #include <QMutex>

@@ -6,10 +6,10 @@
 #include "catalogue/dataset_reader.h"
 #include "catalogue/dicom_value_conversion.h"
 #include "catalogue/thumbnail_writer.h"
-#include "platform/dialog_seam.h"
-#include "platform/dicom_dataset.h"
-#include "platform/exception_log.h"
-#include "platform/image_document.h"
+#include "dicom/dicom_dataset.h"
+#include "imaging/image_document.h"
+#include "system/exception_log.h"
+#include "widgets/dialog_seam.h"
 
 #include <QCoreApplication>
 #include <QDir>

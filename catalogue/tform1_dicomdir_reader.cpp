@@ -6,8 +6,8 @@
 #include "app/vtools_message.h"
 #include "catalogue/dicomdir_reader.h"
 #include "catalogue/load_failure.h"
-#include "platform/dialog_seam.h"
-#include "platform/dicom_dataset.h"
+#include "dicom/dicom_dataset.h"
+#include "widgets/dialog_seam.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -11,19 +11,20 @@
 #include "catalogue/dataset_reader.h"
 #include "catalogue/file_kind.h"
 #include "catalogue/folder_import_report.h"
+#include "catalogue/folder_import_run.h"
 #include "catalogue/folder_search.h"
 #include "catalogue/import_session.h"
 #include "catalogue/load_failure.h"
+#include "catalogue/referenced_file_path.h"
 #include "catalogue/strip_pictures.h"
 #include "catalogue/thumbnail_writer.h"
-#include "platform/busy_cursor.h"
-#include "platform/dialog_seam.h"
-#include "platform/dicom_dataset.h"
-#include "platform/exception_log.h"
-#include "catalogue/referenced_file_path.h"
-#include "platform/disc_watcher.h"
-#include "platform/drive_list.h"
-#include "platform/image_control.h"
+#include "dicom/dicom_dataset.h"
+#include "system/disc_watcher.h"
+#include "system/drive_list.h"
+#include "system/exception_log.h"
+#include "widgets/busy_cursor.h"
+#include "widgets/dialog_seam.h"
+#include "widgets/image_control.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -349,6 +350,52 @@ void TForm1::EasyFileSearch1FileFound(QObject* /*Sender*/, const QString& FileNa
         import_session.found_files.append(FileName);
 }
 
+namespace {
+
+// Loads one file of a folder import the way the run decided and catalogues
+// it. A data set is read with the stale icons tidied around it; a picture is
+// test-loaded into the first viewport. What throws is logged: the loop goes on.
+zv::FolderFileOutcome load_folder_file(TForm1& f, const zv::FolderFile& file, zv::ThumbnailWriter& writer,
+                                       StaleIconTidy& tidy, const std::function<bool()>& pump)
+{
+    zv::FolderFileOutcome outcome;
+    try {
+        f.Dicom1->SetBitmap(nullptr);
+        switch (file.step) {
+        case zv::FolderFileStep::read_data_set:
+            outcome.loaded = f.Dicom1->LoadDS(file.path);
+            if (outcome.loaded == zv::DicomStatus::Success) {
+                tidy.before_read(writer, pump);
+                const int queued = writer.queued();
+                f.Read_Dataset_Attributes(f.image_tmp.get(), true, file.path);
+                tidy.after_read(writer, queued);
+                outcome.result = zv::FolderFileResult::data_set_read;
+            } else {
+                outcome.result = zv::FolderFileResult::data_set_not_loaded;
+            }
+            f.Dicom1->ClearDataSet();
+            break;
+        case zv::FolderFileStep::catalogue_clip:
+            f.Add_To_Catalogue(file.picture_entry(), file.path, QString());
+            outcome.result = zv::FolderFileResult::catalogued;
+            break;
+        case zv::FolderFileStep::try_picture:
+            if (f.Image1->Load(file.path, 0, 0, -1) != 1) {
+                outcome.result = zv::FolderFileResult::not_a_picture;
+                break;
+            }
+            f.Add_To_Catalogue(file.picture_entry(), file.path, QString());
+            outcome.result = zv::FolderFileResult::catalogued;
+            break;
+        }
+    } catch (...) {
+        zv::log_caught(qPrintable("folder import, " + file.path));
+    }
+    return outcome;
+}
+
+}  // namespace
+
 void TForm1::Load_Folder(const QString& folder)
 {
     // A folder with a DICOMDIR at its top (a copied disc, a USB stick) is read
@@ -359,79 +406,36 @@ void TForm1::Load_Folder(const QString& folder)
     }
     if (!Begin_Import())
         return;
-    // What the folder held and what did not load, told once at the end.
-    zv::FolderImportFacts facts;
-    facts.folder = folder;
-    facts.unreadable = zv::folder_unreadable_reason(folder);
+    zv::FolderImportRun run(import_session, folder);
+    // While the search runs or the loop waits for the thumbnail writer, events
+    // are served, so that "Cancel Loading" and the window stay alive.
+    const std::function<bool()> pump = [this] {
+        QCoreApplication::processEvents();
+        return !import_session.cancelled();
+    };
     try {
         Reset_WW_WL_ActExecute(this);
         import_session.found_files.clear();
         patient_records.clear();
         zv::BusyCursor busy;  // from the preparation to the end of the import
         Prepare_Import_Views();
-        // The search serves events now and then, so "Cancel Loading" stops it.
-        zv::search_folder_files(
-            folder, [this](const QString& path) { EasyFileSearch1FileFound(this, path); },
-            [this] {
-                QCoreApplication::processEvents();
-                return !import_session.cancelled();
-            });
+        zv::search_folder_files(folder, [this](const QString& path) { EasyFileSearch1FileFound(this, path); }, pump);
         Dicom1->EnableMethodErrors = false;
         // New series have their thumbnails made on a pool of threads while the
         // loop reads on; the import ends when every one is written.
         zv::ThumbnailWriter writer;
         import_session.thumbnail_writer = &writer;
         const auto no_writer = qScopeGuard([this] { import_session.thumbnail_writer = nullptr; });
-        // While the loop waits for the writer it serves events, so that
-        // "Cancel Loading" and the window stay alive.
-        const std::function<bool()> pump = [this] {
-            QCoreApplication::processEvents();
-            return !import_session.cancelled();
-        };
         StaleIconTidy tidy;
-        const int n = int(import_session.found_files.size());
-        import_session.set_progress(zv::folder_progress(n));
-        for (int i = 0; i < n && !import_session.cancelled(); ++i) {
-            QCoreApplication::processEvents();
-            if (import_session.cancelled())
+        run.start();
+        while (const std::optional<zv::FolderFile> file = run.next([] { QCoreApplication::processEvents(); })) {
+            if (!run.file_done(load_folder_file(*this, *file, writer, tidy, pump)))
                 break;
-            const QString path = import_session.found_files[i];
-            bool counted = true;
-            try {
-                Dicom1->SetBitmap(nullptr);
-                const zv::FolderFileStep step = zv::folder_file_step(Get_File_Kind(path));
-                if (step == zv::FolderFileStep::read_data_set) {
-                    if (const zv::DicomStatus loaded = Dicom1->LoadDS(path); loaded == zv::DicomStatus::Success) {
-                        tidy.before_read(writer, pump);
-                        const int queued = writer.queued();
-                        Read_Dataset_Attributes(image_tmp.get(), true, path);
-                        tidy.after_read(writer, queued);
-                        ++facts.dicom_read;
-                    } else {
-                        facts.not_loaded << zv::StrayFile{path, loaded};
-                        counted = false;
-                    }
-                    Dicom1->ClearDataSet();
-                } else if (step == zv::FolderFileStep::catalogue_clip) {
-                    Add_To_Catalogue(zv::picture_entry(QString::number(i)), path, QString());
-                } else if (Image1->Load(path, 0, 0, -1) == 1) {
-                    Add_To_Catalogue(zv::picture_entry(QString::number(i)), path, QString());
-                } else {
-                    ++facts.other_files;
-                }
-            } catch (...) {
-                zv::log_caught(qPrintable("folder import, " + path));
-            }
-            if (import_session.cancelled())
-                break;
-            if (counted)
-                import_session.set_progress_value(i);
             if (writer.backlog() > kMostThumbnailsWaiting)
                 writer.wait_until_backlog(kMostThumbnailsWaiting, pump);
         }
         finish_thumbnails(*this, writer);
         import_session.thumbnail_writer = nullptr;
-        facts.files_found = n;
         // The test loads leave the last picture looked at in the first
         // viewport. It is no entry's picture: the page load shows the first
         // entry there, and a first entry that does not load leaves it empty.
@@ -441,10 +445,7 @@ void TForm1::Load_Folder(const QString& folder)
     } catch (...) {
         zv::log_caught("folder import");
     }
-    import_session.found_files.clear();
-    facts.catalogued_any = !patient_records.isEmpty();
-    facts.cancelled = import_session.cancelled();
-    if (const std::optional<zv::ImportMessage> message = zv::folder_import_message(facts))
+    if (const std::optional<zv::ImportMessage> message = run.finish(!patient_records.isEmpty()))
         zv::DialogSeam::message_box(this, message_icon(message->icon), QCoreApplication::applicationName(),
                                     message->text);
     End_Import();

@@ -2,7 +2,7 @@
 // when missing. No part of the viewer reads or writes its records.
 #include "app/global.h"
 #include "app/tform1.h"
-#include "platform/dialog_seam.h"
+#include "widgets/dialog_seam.h"
 
 #include <QCoreApplication>
 #include <QFile>

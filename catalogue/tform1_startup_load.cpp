@@ -4,10 +4,10 @@
 // file named as the first parameter (a DICOMDIR among them is imported).
 #include "app/tform1.h"
 #include "catalogue/file_kind.h"
-#include "platform/dialog_seam.h"
-#include "platform/dicom_dataset.h"
 #include "catalogue/referenced_file_path.h"
-#include "platform/exception_log.h"
+#include "dicom/dicom_dataset.h"
+#include "system/exception_log.h"
+#include "widgets/dialog_seam.h"
 
 #include <QCoreApplication>
 #include <QDir>

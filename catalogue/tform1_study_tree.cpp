@@ -7,10 +7,10 @@
 #include "catalogue/strip_pictures.h"
 #include "catalogue/study_tree_texts.h"
 #include "catalogue/tree_and_strip_roles.h"
-#include "platform/dialog_seam.h"
-#include "platform/image_list.h"
+#include "system/exception_log.h"
 #include "viewer/screen_cursor.h"
-#include "platform/exception_log.h"
+#include "widgets/dialog_seam.h"
+#include "widgets/image_list.h"
 
 #include <QApplication>
 #include <QCursor>

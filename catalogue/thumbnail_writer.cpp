@@ -2,11 +2,11 @@
 
 #include "app/temp_files.h"
 #include "catalogue/strip_pictures.h"
-#include "platform/bitmap_io.h"
-#include "platform/dicom_dataset.h"
-#include "platform/exception_log.h"
-#include "platform/image_document.h"
-#include "platform/image_error.h"
+#include "dicom/dicom_dataset.h"
+#include "imaging/bitmap_io.h"
+#include "imaging/image_document.h"
+#include "imaging/image_error.h"
+#include "system/exception_log.h"
 
 #include <QCoreApplication>
 #include <QFile>

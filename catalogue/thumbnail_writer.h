@@ -8,7 +8,7 @@
 // A thumbnail is written under a temporary name beside its file and renamed
 // over it when complete: the strip never meets half a picture, and a job
 // stopped half way leaves nothing behind.
-#include "platform/bitmap.h"
+#include "imaging/bitmap.h"
 
 #include <QHash>
 #include <QMutex>

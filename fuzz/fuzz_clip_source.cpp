@@ -6,8 +6,8 @@
 // cache small enough that frames leave it, and every frame that comes must
 // hold the pixels its size says.
 #include "fuzz/fuzz_support.h"
-#include "platform/ffmpeg_frame_source.h"
-#include "platform/frame_source.h"
+#include "media/ffmpeg_frame_source.h"
+#include "media/frame_source.h"
 
 #include <QImageReader>
 

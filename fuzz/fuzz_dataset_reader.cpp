@@ -6,9 +6,9 @@
 #include "app/temp_files.h"
 #include "catalogue/dataset_reader.h"
 #include "catalogue/thumbnail_writer.h"
+#include "dicom/dicom_dataset.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/dicom_dataset.h"
-#include "platform/image_document.h"
+#include "imaging/image_document.h"
 
 #include <QDir>
 #include <cmath>

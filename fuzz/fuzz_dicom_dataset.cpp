@@ -2,9 +2,9 @@
 // file order reading its values, a walk along the tree (child, next, parent),
 // the searches, and the frames of every Pixel Data element met, shown through
 // an image document as a viewport would.
+#include "dicom/dicom_dataset.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/dicom_dataset.h"
-#include "platform/image_document.h"
+#include "imaging/image_document.h"
 
 #include <algorithm>
 #include <cstdint>

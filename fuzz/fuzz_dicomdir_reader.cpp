@@ -5,8 +5,8 @@
 // inside the medium, and every icon it writes inside the temporary folder.
 #include "app/temp_files.h"
 #include "catalogue/dicomdir_reader.h"
+#include "dicom/dicom_dataset.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/dicom_dataset.h"
 
 #include <QDir>
 #include <QDirIterator>

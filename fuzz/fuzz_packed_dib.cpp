@@ -3,7 +3,7 @@
 // is shown, and makes the same picture again when written out as a packed
 // DIB and read back.
 #include "fuzz/fuzz_support.h"
-#include "platform/image_document.h"
+#include "imaging/image_document.h"
 
 #include <QByteArray>
 #include <QtEndian>

@@ -3,7 +3,7 @@
 // its own depth or converted to 8 or 24 bits, then shown and copied out as a
 // packed DIB.
 #include "fuzz/fuzz_support.h"
-#include "platform/image_document.h"
+#include "imaging/image_document.h"
 
 #include <QImageReader>
 

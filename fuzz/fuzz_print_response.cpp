@@ -10,8 +10,8 @@
 // 127.0.0.1:PORT (DCMTK's dcmprscp in make_corpus.sh), writes what the
 // printer answered as inputs into OUT and exits.
 #include "fuzz/fuzz_support.h"
+#include "imaging/packed_dib.h"
 #include "output/print_library_session.h"
-#include "platform/packed_dib.h"
 
 #include <QByteArray>
 #include <QDir>

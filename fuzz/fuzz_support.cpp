@@ -1,6 +1,6 @@
 #include "fuzz/fuzz_support.h"
 
-#include "platform/dicom_dataset.h"
+#include "dicom/dicom_dataset.h"
 
 #include <QDir>
 #include <QFile>

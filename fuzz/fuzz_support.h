@@ -2,7 +2,7 @@
 // What every fuzz target shares: quiet logs, the decoders registered once, a
 // private scratch folder per process, the input written to a file there, and
 // the checks that turn a broken promise into a finding.
-#include "platform/bitmap.h"
+#include "imaging/bitmap.h"
 
 #include <QString>
 #include <cstddef>

@@ -3,9 +3,9 @@
 // reports.
 #include "output/avi_writer.h"
 
-#include "platform/bitmap.h"
-#include "platform/clip_module.h"
-#include "platform/pixel_ops.h"
+#include "imaging/bitmap.h"
+#include "imaging/pixel_ops.h"
+#include "media/clip_module.h"
 
 namespace zv {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Writes an AVI file of uncompressed 24-bit frames (BGR, rows bottom-up and
 // padded to 4 bytes, each a key frame) through FFmpeg's AVI muxer, which
-// the clip plugin holds (platform/clip_module.h): it is loaded by the first
+// the clip plugin holds (media/clip_module.h): it is loaded by the first
 // open(), and a writer that cannot load it cannot write.
 //
 // Use: set the properties, open(), add_frame() for each frame, close_stream(),

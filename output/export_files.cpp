@@ -1,9 +1,9 @@
 #include "output/export_files.h"
 
+#include "imaging/image_document.h"
+#include "imaging/image_error.h"
+#include "imaging/pixel_ops.h"
 #include "output/avi_writer.h"
-#include "platform/image_document.h"
-#include "platform/image_error.h"
-#include "platform/pixel_ops.h"
 
 #include <QDir>
 #include <algorithm>

@@ -3,9 +3,9 @@
 // filters, the extension a name without one gets, which writer a name
 // chooses, the picture prepared as the viewport shows it, and the AVI export
 // of a list of frames with its progress and cancel.
-#include "platform/display_render.h"
+#include "imaging/display_render.h"
 
-#include "platform/bitmap.h"
+#include "imaging/bitmap.h"
 
 #include <QString>
 #include <cstddef>

@@ -1,8 +1,8 @@
+#include "media/clip_plugin_parts.h"
 #include "output/avi_writer.h"
-#include "platform/clip_plugin_parts.h"
 
-#include "platform/bitmap.h"
-#include "platform/rgb_swap.h"
+#include "imaging/bitmap.h"
+#include "imaging/rgb_swap.h"
 
 #include <QSaveFile>
 #include <QtGlobal>

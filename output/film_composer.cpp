@@ -1,8 +1,8 @@
 #include "output/film_composer.h"
 
+#include "imaging/packed_dib.h"
 #include "output/film_print_job.h"
 #include "output/print_library.h"
-#include "platform/packed_dib.h"
 
 #include <QApplication>
 #include <QComboBox>

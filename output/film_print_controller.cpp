@@ -2,7 +2,7 @@
 
 #include "app/tform1.h"
 #include "output/film_print_job.h"
-#include "platform/dialog_seam.h"
+#include "widgets/dialog_seam.h"
 
 #include <QApplication>
 #include <QProgressBar>

@@ -1,7 +1,7 @@
 #include "output/film_print_job.h"
 
-#include "platform/exception_log.h"
-#include "platform/packed_dib.h"
+#include "imaging/packed_dib.h"
+#include "system/exception_log.h"
 
 #include <QFile>
 #include <QMetaObject>

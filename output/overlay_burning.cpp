@@ -1,8 +1,8 @@
 #include "output/overlay_burning.h"
 
-#include "platform/bitmap_io.h"
-#include "platform/image_error.h"
-#include "platform/view_transform.h"
+#include "imaging/bitmap_io.h"
+#include "imaging/image_error.h"
+#include "imaging/view_transform.h"
 #include "viewer/region_inset.h"
 
 #include <QPainter>

@@ -9,7 +9,7 @@
 // drawing library's rules, the fonts keep their own size whatever the zoom,
 // and nothing only the screen shows (display texts, handles, selection
 // frames) is burnt. The inset is pasted afterwards, as it shows.
-#include "platform/image_document.h"
+#include "imaging/image_document.h"
 #include "viewer/overlay_painter.h"
 
 #include <QRect>

@@ -1,7 +1,7 @@
 #include "output/print_library.h"
 
 #include "output/print_library_session.h"
-#include "platform/paths.h"
+#include "system/paths.h"
 
 #include <QFile>
 #include <map>

@@ -10,8 +10,8 @@
 //
 // Texts are zero-terminated single-byte strings: AE titles and host names in
 // Latin-1, paths in the file system's own encoding.
+#include "imaging/packed_dib.h"
 #include "output/print_profile.h"
-#include "platform/packed_dib.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "output/print_queue.h"
 
-#include "platform/packed_dib.h"
+#include "imaging/packed_dib.h"
 
 #include <algorithm>
 #include <utility>

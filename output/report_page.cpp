@@ -1,6 +1,6 @@
 #include "output/report_page.h"
 
-#include "platform/tcolor.h"
+#include "imaging/tcolor.h"
 
 #include <QFileInfo>
 #include <QFontMetricsF>

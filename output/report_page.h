@@ -6,7 +6,7 @@
 // the customer footer and two identification lines). It paints itself on any
 // QPainter device, scaling units to the device's resolution: the printer,
 // the print preview, a PDF file.
-#include "app/global.h"
+#include "records/global_records.h"
 
 #include <QColor>
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "output/report_print.h"
 
 #include "output/report_page.h"
-#include "platform/dialog_seam.h"
+#include "widgets/dialog_seam.h"
 
 #include <QMarginsF>
 #include <QPageLayout>

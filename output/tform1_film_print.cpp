@@ -8,8 +8,8 @@
 #include "output/film_print_job.h"
 #include "output/print_profile.h"
 #include "output/print_queue.h"
-#include "platform/dialog_seam.h"
-#include "platform/exception_log.h"
+#include "system/exception_log.h"
+#include "widgets/dialog_seam.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -4,12 +4,12 @@
 // page takes.
 #include "app/global.h"
 #include "app/tform1.h"
+#include "imaging/bitmap_io.h"
+#include "imaging/image_error.h"
 #include "output/export_files.h"
 #include "output/print_queue.h"
-#include "platform/bitmap_io.h"
-#include "platform/dialog_seam.h"
-#include "platform/image_control.h"
-#include "platform/image_error.h"
+#include "widgets/dialog_seam.h"
+#include "widgets/image_control.h"
 
 #include <QApplication>
 #include <QLabel>

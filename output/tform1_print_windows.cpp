@@ -5,7 +5,7 @@
 #include "output/print_queue.h"
 #include "output/report_page.h"
 #include "output/report_print.h"
-#include "platform/dialog_seam.h"
+#include "widgets/dialog_seam.h"
 
 #include <QImageReader>
 #include <QLabel>

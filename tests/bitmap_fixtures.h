@@ -2,8 +2,8 @@
 // Small pictures at native depth made by the tests themselves, what to read
 // back from them, and the viewer's window sequence on anything that carries
 // the image component's level members (an image document or an image control).
-#include "platform/bitmap.h"
-#include "platform/window_lut.h"
+#include "imaging/bitmap.h"
+#include "imaging/window_lut.h"
 
 #include <QImage>
 #include <cstdlib>

@@ -5,10 +5,10 @@
 #include "app/global.h"
 #include "app/tform1.h"
 #include "catalogue/catalogue.h"
-#include "platform/dialog_seam.h"
-#include "platform/dicom_dataset.h"
+#include "dicom/dicom_dataset.h"
 #include "tests/grey_dicom_fixture.h"
 #include "tests/test_support.h"
+#include "widgets/dialog_seam.h"
 
 #include <dcmtk/dcmdata/dcdatset.h>
 #include <dcmtk/dcmdata/dcdeftag.h>

@@ -3,7 +3,7 @@
 // bitmap of value k. It notes the threads it decodes on, can hold a decode
 // until the test lets it go, and counts the frames still alive, so a test
 // sees whether memory grows with the frames played.
-#include "platform/frame_source.h"
+#include "media/frame_source.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -3,8 +3,8 @@
 // written on the user-interface thread, file by file: frame 0 of the data
 // set's own Pixel Data into an image that raises on failure, resized to
 // 150 x 150 with the aspect ratio lost, saved as a 24-bit BMP.
-#include "platform/dicom_dataset.h"
-#include "platform/image_document.h"
+#include "dicom/dicom_dataset.h"
+#include "imaging/image_document.h"
 #include "tests/test_support.h"
 
 #include <QByteArray>

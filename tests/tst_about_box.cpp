@@ -4,9 +4,9 @@
 #include "app/about_box.h"
 #include "app/global.h"
 #include "app/tform1.h"
-#include "platform/dialog_seam.h"
 #include "tests/test_support.h"
 #include "tests/viewer_test_form.h"
+#include "widgets/dialog_seam.h"
 
 #include <QApplication>
 #include <QClipboard>

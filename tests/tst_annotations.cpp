@@ -4,7 +4,7 @@
 // does not; the colour menu recolours the text of the object pressed, on
 // its text box or on one of its points; and "Clear Selected Measurements" pressed while the
 // editor is open leaves the other annotations' texts alone.
-#include "platform/tcolor.h"
+#include "imaging/tcolor.h"
 #include "tests/viewer_test_form.h"
 #include "viewer/annotation_editor.h"
 #include "viewer/operation_codes.h"

@@ -3,12 +3,12 @@
 // actions, the step size and its menu, the wheel and the keys, the missing
 // file message and the "Reset" button.
 #include "catalogue/thumbnail_map.h"
-#include "platform/bitmap.h"
-#include "platform/image_control.h"
-#include "platform/play_control.h"
+#include "imaging/bitmap.h"
 #include "tests/browse_fixture.h"
 #include "viewer/browse_steps.h"
 #include "viewer/viewport_layout.h"
+#include "widgets/image_control.h"
+#include "widgets/play_control.h"
 
 #include <QDir>
 #include <QFile>

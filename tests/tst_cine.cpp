@@ -5,13 +5,13 @@
 // multi-frame file playing.
 #include "app/global.h"
 #include "app/tform1.h"
-#include "platform/image_control.h"
-#include "platform/play_control.h"
+#include "tests/dicom_fixtures.h"
 #include "tests/grey_dicom_fixture.h"
 #include "tests/test_support.h"
-#include "tests/dicom_fixtures.h"
 #include "tests/viewer_test_form.h"
 #include "viewer/operation_codes.h"
+#include "widgets/image_control.h"
+#include "widgets/play_control.h"
 
 #include <dcmtk/dcmimgle/dcmimage.h>
 

@@ -1,7 +1,7 @@
 // The plain rules of the cine panel, without a window: the speed table and
 // its texts, the slider and label counting, the frame steps, the playing flag
 // over four viewports and the "View as Cine" toggle.
-#include "platform/frame_rate.h"
+#include "media/frame_rate.h"
 #include "viewer/cine_speed.h"
 #include "viewer/cine_view.h"
 

@@ -2,11 +2,11 @@
 // that decodes frames ahead of the play position. The clips are made here by
 // the ffmpeg tool, frame k flat grey at 8 * k, so a frame tells which it is.
 // Plain logic: this program links the core library only.
-#include "platform/bitmap_io.h"
-#include "platform/ffmpeg_frame_source.h"
-#include "platform/frame_prefetcher.h"
-#include "platform/frame_source.h"
-#include "platform/image_error.h"
+#include "imaging/bitmap_io.h"
+#include "imaging/image_error.h"
+#include "media/ffmpeg_frame_source.h"
+#include "media/frame_prefetcher.h"
+#include "media/frame_source.h"
 #include "tests/address_space_limit.h"
 #include "tests/clip_fixtures.h"
 #include "tests/fake_frame_source.h"

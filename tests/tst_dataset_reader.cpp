@@ -4,7 +4,7 @@
 // the cursor it leaves behind, and the two real-value look-ups. Fixtures are
 // small files written here with DCMTK, beside pydicom's real CT and MR files.
 #include "catalogue/dataset_reader.h"
-#include "platform/dicom_dataset.h"
+#include "dicom/dicom_dataset.h"
 #include "tests/dicom_fixtures.h"
 #include "tests/test_support.h"
 

@@ -6,7 +6,7 @@
 #include "app/reference_measurement_form.h"
 #include "app/task_form.h"
 #include "app/vtools_message.h"
-#include "platform/dialog_seam.h"
+#include "widgets/dialog_seam.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -2,8 +2,8 @@
 // searches, values as text, raw dates and times, image descriptions and
 // frames in every transfer syntax, on pydicom's real files and on small files
 // the tests write with DCMTK.
-#include "platform/dicom_dataset.h"
-#include "platform/frame_buffers.h"
+#include "dicom/dicom_dataset.h"
+#include "imaging/frame_buffers.h"
 #include "tests/address_space_limit.h"
 #include "tests/dicom_fixtures.h"
 #include "tests/test_support.h"

@@ -5,8 +5,8 @@
 // counters, cancel and progress, the resolution of Referenced File IDs and
 // damaged input; then the main window's wrapper with its messages, its event
 // pump and its guard against a nested read.
-#include "app/temp_files.h"
 #include "app/global.h"
+#include "app/temp_files.h"
 #include "app/tform1.h"
 #include "app/vtools_message.h"
 #include "catalogue/catalogue.h"
@@ -14,10 +14,10 @@
 #include "catalogue/dicomdir_reader.h"
 #include "catalogue/referenced_file_path.h"
 #include "catalogue/study_tree_texts.h"
-#include "platform/dialog_seam.h"
-#include "platform/dicom_dataset.h"
+#include "dicom/dicom_dataset.h"
 #include "tests/dicom_fixtures.h"
 #include "tests/test_support.h"
+#include "widgets/dialog_seam.h"
 
 #include <QDate>
 #include <QDir>

@@ -4,8 +4,8 @@
 // start, a handler that pumps events, reports held back during an import; the optical drives from a sysfs-like
 // folder and a list of mounts, and the replaceable drive source.
 #include "catalogue/referenced_file_path.h"
-#include "platform/disc_watcher.h"
-#include "platform/drive_list.h"
+#include "system/disc_watcher.h"
+#include "system/drive_list.h"
 #include "tests/test_support.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 // The operation dispatcher and the image actions: which viewports an operation
 // reaches, every operation family, the calibration refusal, the locks, the
 // window/level reset, the inset switch and the preset menu.
-#include "platform/pixel_ops.h"
+#include "imaging/pixel_ops.h"
 #include "tests/grey_dicom_fixture.h"
 #include "tests/viewer_test_form.h"
 

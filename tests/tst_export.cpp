@@ -11,17 +11,17 @@
 // clip, loaded through the loaders) exports all of its play control's frames,
 // each as DCMTK renders it at the viewport's window.
 #include "app/task_form.h"
+#include "imaging/bitmap_io.h"
+#include "imaging/image_document.h"
+#include "imaging/pixel_ops.h"
 #include "output/avi_writer.h"
 #include "output/export_files.h"
-#include "platform/bitmap_io.h"
-#include "platform/image_document.h"
-#include "platform/pixel_ops.h"
-#include "viewer/operation_codes.h"
 #include "tests/clip_fixtures.h"
 #include "tests/dicom_fixtures.h"
 #include "tests/file_size_limit.h"
 #include "tests/grey_dicom_fixture.h"
 #include "tests/viewer_test_form.h"
+#include "viewer/operation_codes.h"
 
 #include "app/main_block.h"
 

@@ -2,7 +2,7 @@
 // here wrote: DCMTK's rendering of the same file with the same window
 // (DicomImage::setWindow + getOutputData(8)), pydicom's decoded samples of
 // JPEG 2000 files, and the relief of an embossed windowed picture.
-#include "platform/dicom_dataset.h"
+#include "dicom/dicom_dataset.h"
 #include "tests/dicom_fixtures.h"
 #include "tests/grey_dicom_fixture.h"
 #include "tests/viewer_test_form.h"

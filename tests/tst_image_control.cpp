@@ -2,14 +2,14 @@
 // pixel aspect, repaint control, painting, the inset picture, input events,
 // and the document's members reached through the control. The document's own
 // pixel and level work is tested without a widget in tst_image_document.
-#include "platform/image_control.h"
-#include "platform/image_document.h"
-#include "platform/image_error.h"
-#include "platform/picture_scaler.h"
-#include "platform/sample_range.h"
-#include "platform/view_geometry.h"
-#include "platform/view_transform.h"
+#include "imaging/image_document.h"
+#include "imaging/image_error.h"
+#include "imaging/picture_scaler.h"
+#include "imaging/sample_range.h"
+#include "imaging/view_geometry.h"
+#include "imaging/view_transform.h"
 #include "tests/bitmap_fixtures.h"
+#include "widgets/image_control.h"
 #include "test_support.h"
 
 #include <QApplication>

@@ -2,13 +2,13 @@
 // pixel operations, error modes, bitmap lists, files and packed DIBs, and how
 // it tells a view of changes. Plain logic: this program links the core
 // library only.
-#include "platform/bitmap_io.h"
-#include "platform/display_render.h"
-#include "platform/image_document.h"
-#include "platform/image_error.h"
-#include "platform/pixel_ops.h"
-#include "platform/rgb_swap.h"
-#include "platform/window_lut.h"
+#include "imaging/bitmap_io.h"
+#include "imaging/display_render.h"
+#include "imaging/image_document.h"
+#include "imaging/image_error.h"
+#include "imaging/pixel_ops.h"
+#include "imaging/rgb_swap.h"
+#include "imaging/window_lut.h"
 #include "tests/bitmap_fixtures.h"
 
 #include <QDir>

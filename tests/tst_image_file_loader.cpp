@@ -2,7 +2,7 @@
 // depth, no report of a failure, and the caller's viewport reset whether the
 // picture loaded or not. Plain logic: this program links the core library only.
 #include "catalogue/image_file_loader.h"
-#include "platform/image_document.h"
+#include "imaging/image_document.h"
 
 #include <QFile>
 #include <QImage>

@@ -8,12 +8,12 @@
 #include "catalogue/referenced_file_path.h"
 #include "catalogue/thumbnail_writer.h"
 #include "catalogue/tree_and_strip_roles.h"
-#include "platform/disc_watcher.h"
-#include "platform/drive_list.h"
+#include "system/disc_watcher.h"
+#include "system/drive_list.h"
+#include "tests/clip_fixtures.h"
 #include "tests/grey_dicom_fixture.h"
 #include "tests/thumbnail_reference.h"
 #include "tests/viewer_test_form.h"
-#include "tests/clip_fixtures.h"
 
 #include <dcmtk/dcmdata/dcdatset.h>
 #include <dcmtk/dcmdata/dcdeftag.h>

@@ -3,7 +3,7 @@
 // the permissions refuse (the suite runs as root, so that case runs in a
 // child process that gives its rights up first).
 #include "catalogue/load_failure.h"
-#include "platform/dicom_dataset.h"
+#include "dicom/dicom_dataset.h"
 
 #include <QDir>
 #include <QFile>

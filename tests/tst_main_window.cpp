@@ -6,18 +6,18 @@
 #include "app/temp_files.h"
 #include "app/tform1.h"
 #include "catalogue/catalogue.h"
-#include "platform/action.h"
-#include "platform/dialog_seam.h"
-#include "platform/dicom_dataset.h"
-#include "platform/image_control.h"
-#include "platform/paths.h"
+#include "dicom/dicom_dataset.h"
+#include "system/paths.h"
 #include "tests/file_size_limit.h"
 #include "tests/test_support.h"
+#include "widgets/action.h"
+#include "widgets/dialog_seam.h"
+#include "widgets/image_control.h"
 
 #include <QLabel>
 #include <QMenu>
 #include <QTreeWidget>
-#include "platform/play_control.h"
+#include "widgets/play_control.h"
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSpinBox>

@@ -5,8 +5,8 @@
 // the calibration questions with their refusals.
 #include "app/global.h"
 #include "catalogue/dicom_var.h"
-#include "platform/bitmap.h"
-#include "platform/view_transform.h"
+#include "imaging/bitmap.h"
+#include "imaging/view_transform.h"
 #include "tests/bitmap_fixtures.h"
 #include "tests/drawing_object_fixtures.h"
 #include "viewer/calibration.h"

@@ -4,14 +4,14 @@
 // dialogue through the main window's message and input boxes.
 #include "app/global.h"
 #include "app/tform1.h"
-#include "platform/dialog_seam.h"
-#include "platform/image_control.h"
-#include "platform/view_geometry.h"
+#include "imaging/view_geometry.h"
 #include "tests/drawing_object_fixtures.h"
 #include "tests/grey_dicom_fixture.h"
 #include "tests/test_support.h"
 #include "tests/viewer_test_form.h"
 #include "viewer/operation_codes.h"
+#include "widgets/dialog_seam.h"
+#include "widgets/image_control.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>

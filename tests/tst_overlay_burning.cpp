@@ -4,12 +4,12 @@
 // its box, captions with and without background, the outline rule of
 // rectangles, a deep grey picture made 24-bit through its window, and the
 // region inset pasted where it lies (only one that shows, of at least a pixel).
+#include "imaging/bitmap_io.h"
+#include "imaging/image_document.h"
+#include "imaging/image_error.h"
+#include "imaging/tcolor.h"
+#include "imaging/view_transform.h"
 #include "output/overlay_burning.h"
-#include "platform/bitmap_io.h"
-#include "platform/image_document.h"
-#include "platform/image_error.h"
-#include "platform/tcolor.h"
-#include "platform/view_transform.h"
 #include "tests/bitmap_fixtures.h"
 #include "tests/drawing_object_fixtures.h"
 #include "tests/outline_fixtures.h"

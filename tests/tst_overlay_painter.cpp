@@ -3,8 +3,8 @@
 // annotation font at several zooms, captions with and without background,
 // text lines cut at their box, handles, and the view transform on screen
 // against the identity used for burning.
-#include "platform/tcolor.h"
-#include "platform/view_transform.h"
+#include "imaging/tcolor.h"
+#include "imaging/view_transform.h"
 #include "tests/bitmap_fixtures.h"
 #include "tests/drawing_object_fixtures.h"
 #include "tests/outline_fixtures.h"

@@ -3,9 +3,9 @@
 // pixel, round trips at odd widths keeping depth, table and pixels, blocks
 // whose header claims more than they hold, and BMP files that another
 // decoder (Pillow) reads the same.
-#include "platform/image_document.h"
-#include "platform/image_error.h"
-#include "platform/packed_dib.h"
+#include "imaging/image_document.h"
+#include "imaging/image_error.h"
+#include "imaging/packed_dib.h"
 
 #include <QFile>
 #include <QProcess>

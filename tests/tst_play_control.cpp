@@ -2,15 +2,15 @@
 // endlessly, pause and stop, the frame grab and the position reports; clips
 // and multi-page pictures; decoding off the user-interface thread, paced by
 // a ticker the tests drive.
-#include "platform/dicom_dataset.h"
-#include "platform/frame_rate.h"
-#include "platform/frame_source.h"
-#include "platform/play_control.h"
-#include "platform/ticker.h"
+#include "dicom/dicom_dataset.h"
+#include "media/frame_rate.h"
+#include "media/frame_source.h"
+#include "media/ticker.h"
 #include "tests/clip_fixtures.h"
 #include "tests/fake_frame_source.h"
 #include "tests/grey_dicom_fixture.h"
 #include "tests/test_support.h"
+#include "widgets/play_control.h"
 
 #include <QImage>
 #include <QImageWriter>

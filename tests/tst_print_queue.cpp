@@ -7,12 +7,12 @@
 // brightness.
 #include "output/export_files.h"
 #include "output/print_queue.h"
-#include "platform/dialog_seam.h"
-#include "platform/image_control.h"
 #include "tests/dicom_fixtures.h"
 #include "tests/file_size_limit.h"
 #include "tests/grey_dicom_fixture.h"
 #include "tests/viewer_test_form.h"
+#include "widgets/dialog_seam.h"
+#include "widgets/image_control.h"
 
 #include <QDir>
 #include <QFile>

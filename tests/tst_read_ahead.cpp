@@ -2,7 +2,7 @@
 // direction, that a data set handed out is exactly what a read of the file
 // gives, that a changed file is read again, that a slot is dropped when its
 // viewport leaves the series, and that the slots stay within their budget.
-#include "platform/dicom_dataset.h"
+#include "dicom/dicom_dataset.h"
 #include "viewer/read_ahead.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>

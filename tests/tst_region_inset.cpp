@@ -5,7 +5,7 @@
 // window arithmetic done here) and the brightness/contrast bounds of 8-bit
 // and colour insets; where the inset is painted, on screen and burnt; and
 // how long a drag on an inset holds its viewport.
-#include "platform/image_document.h"
+#include "imaging/image_document.h"
 #include "tests/bitmap_fixtures.h"
 #include "viewer/region_inset.h"
 

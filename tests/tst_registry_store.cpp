@@ -1,8 +1,8 @@
 // The typed registry store: kinds kept apart, key paths, the JSON file on
 // disk, and what happens with files that are corrupt, unreadable or cannot be
 // written.
-#include "platform/paths.h"
-#include "platform/registry_store.h"
+#include "system/paths.h"
+#include "system/registry_store.h"
 #include "tests/test_support.h"
 
 #include <QDir>

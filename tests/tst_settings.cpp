@@ -3,8 +3,8 @@
 #include "app/colour_text.h"
 #include "app/global.h"
 #include "catalogue/dicom_var.h"
-#include "platform/paths.h"
-#include "platform/registry_store.h"
+#include "system/paths.h"
+#include "system/registry_store.h"
 #include "tests/test_support.h"
 
 #include <QDir>

@@ -2,18 +2,18 @@
 // once, the copy-back however the dialog is closed, the preset editor, the
 // font and colour choices, the pickers and the recolouring of the drawing
 // objects by OK. Every modal question is answered through the dialog seam.
+#include "app/colour_text.h"
 #include "app/global.h"
 #include "app/settings_copy_back.h"
 #include "app/settings_dialog.h"
 #include "app/tform1.h"
-#include "app/colour_text.h"
 #include "catalogue/dicom_var.h"
 #include "output/print_profile.h"
-#include "platform/dialog_seam.h"
-#include "platform/image_control.h"
 #include "tests/drawing_object_fixtures.h"
 #include "tests/viewer_test_form.h"
 #include "viewer/operation_codes.h"
+#include "widgets/dialog_seam.h"
+#include "widgets/image_control.h"
 
 #include <QCheckBox>
 #include <QColorDialog>

@@ -3,13 +3,13 @@
 // changed on disc since is read again rather than served from the frames of
 // its earlier state; the decoding threads of several play controls work on
 // one store at the same time.
-#include "platform/dicom_dataset.h"
-#include "platform/dicom_frame_store.h"
-#include "platform/frame_source.h"
-#include "platform/frame_store_registry.h"
-#include "platform/play_control.h"
+#include "dicom/dicom_dataset.h"
+#include "media/dicom_frame_store.h"
+#include "media/frame_source.h"
+#include "media/frame_store_registry.h"
 #include "tests/grey_dicom_fixture.h"
 #include "tests/viewer_test_form.h"
+#include "widgets/play_control.h"
 
 #include <QElapsedTimer>
 #include <QDir>

@@ -3,12 +3,12 @@
 // loads, and which then work as before.
 #include "app/main_block.h"
 #include "app/tform1.h"
+#include "imaging/bitmap.h"
+#include "media/clip_module.h"
+#include "media/ffmpeg_frame_source.h"
 #include "output/avi_writer.h"
-#include "platform/bitmap.h"
-#include "platform/clip_module.h"
-#include "platform/ffmpeg_frame_source.h"
-#include "platform/image_control.h"
 #include "tests/test_support.h"
+#include "widgets/image_control.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -5,8 +5,8 @@
 #include "catalogue/study_tree_texts.h"
 #include "catalogue/thumbnail_map.h"
 #include "catalogue/tree_and_strip_roles.h"
-#include "platform/image_control.h"
 #include "tests/browse_fixture.h"
+#include "widgets/image_control.h"
 
 #include <QCursor>
 #include <QFile>

@@ -4,7 +4,7 @@
 // file, and a wait serves events until every thumbnail is in place.
 #include "app/temp_files.h"
 #include "catalogue/thumbnail_writer.h"
-#include "platform/dicom_dataset.h"
+#include "dicom/dicom_dataset.h"
 #include "tests/test_support.h"
 #include "tests/thumbnail_reference.h"
 

@@ -3,9 +3,9 @@
 // column's width and its drag handle.
 #include "app/drawn_icons.h"
 #include "app/tool_icons.h"
-#include "platform/action.h"
-#include "platform/image_list.h"
 #include "tests/browse_fixture.h"
+#include "widgets/action.h"
+#include "widgets/image_list.h"
 
 #include <QDir>
 #include <QIcon>

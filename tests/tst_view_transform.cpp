@@ -1,7 +1,7 @@
 // The one mapping between client and bitmap points, and the view sizes with
 // non-square pixels. Plain logic: this program links the core library only.
-#include "platform/view_geometry.h"
-#include "platform/view_transform.h"
+#include "imaging/view_geometry.h"
+#include "imaging/view_transform.h"
 
 #include <QTest>
 #include <cmath>

@@ -5,15 +5,15 @@
 #include "app/tform1.h"
 #include "app/vtools_message.h"
 #include "catalogue/catalogue.h"
-#include "platform/dialog_seam.h"
-#include "platform/dicom_dataset.h"
-#include "platform/image_control.h"
-#include "platform/play_control.h"
+#include "dicom/dicom_dataset.h"
 #include "tests/clip_fixtures.h"
+#include "tests/dicom_fixtures.h"
 #include "tests/grey_dicom_fixture.h"
 #include "tests/test_support.h"
-#include "tests/dicom_fixtures.h"
 #include "tests/viewer_test_form.h"
+#include "widgets/dialog_seam.h"
+#include "widgets/image_control.h"
+#include "widgets/play_control.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcdatset.h>

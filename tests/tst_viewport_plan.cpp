@@ -4,6 +4,7 @@
 // program links the core library only.
 #include "viewer/viewport_load_plan.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 using zv::LoadFinish;
@@ -15,6 +16,7 @@ using zv::ViewportWindow;
 
 Q_DECLARE_METATYPE(zv::LoadZoom)
 Q_DECLARE_METATYPE(zv::LoadWindow::Kind)
+Q_DECLARE_METATYPE(zv::DicomStatus)
 
 namespace {
 
@@ -170,6 +172,8 @@ private slots:
         QTest::newRow("cine in viewport 0, no frame") << 30 << 0 << false << true << false << LoadZoom::locked_view;
         QTest::newRow("cine in viewport 2, locked") << 30 << 2 << true << true << false << LoadZoom::locked_view;
         QTest::newRow("cine in viewport 3") << 30 << 3 << true << false << false << LoadZoom::actual_size;
+        QTest::newRow("cine in viewport 1, auto fit") << 30 << 1 << true << false << true << LoadZoom::fit;
+        QTest::newRow("cine in viewport 1, locked") << 30 << 1 << true << true << true << LoadZoom::locked_view;
     }
     void zoom_rule()
     {
@@ -186,21 +190,92 @@ private slots:
         }
     }
 
-    // One frame gets a caption and no cine panel; several, the panel and no caption.
+    // One frame gets a caption and no cine panel; several, the panel and no
+    // caption; a file that showed nothing (no frames counted) has neither.
+    void caption_and_cine_panel_data()
+    {
+        QTest::addColumn<bool>("dicom");
+        QTest::addColumn<int>("frames");
+        QTest::addColumn<QString>("series");
+        QTest::addColumn<int>("instance");
+        QTest::addColumn<bool>("captioned");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<bool>("panel");
+        QTest::newRow("DICOM, one frame") << true << 1 << "3" << 17 << true << "Se# 3, Img# 17" << false;
+        QTest::newRow("picture") << false << 1 << "0" << 0 << true << "Se# 0, Img# 0" << false;
+        QTest::newRow("cine of 30") << true << 30 << "3" << 17 << false << "" << true;
+        QTest::newRow("nothing shown") << false << 0 << "0" << 0 << false << "" << false;
+        // As pydicom's files read.
+        QTest::newRow("CT_small") << true << 1 << "1" << 1 << true << "Se# 1, Img# 1" << false;
+        QTest::newRow("JPEG2000") << true << 1 << "1" << 3 << true << "Se# 1, Img# 3" << false;
+        QTest::newRow("series 0") << true << 1 << "0" << 1 << true << "Se# 0, Img# 1" << false;
+        QTest::newRow("no series number") << true << 1 << "" << 0 << true << "Se# , Img# 0" << false;
+        QTest::newRow("RT dose, 15 frames") << true << 15 << "1" << 1 << false << "" << true;
+        QTest::newRow("two frames") << true << 2 << "1" << 1 << false << "" << true;
+    }
     void caption_and_cine_panel()
     {
-        const LoadFinish one = zv::plan_load_finish(shown_of(true, 1), state_with(false));
-        QCOMPARE(one.label, std::optional<QString>(QStringLiteral("Se# 3, Img# 17")));
-        QVERIFY(!one.cine_panel);
-        const LoadFinish picture = zv::plan_load_finish(shown_of(false, 1), state_with(false));
-        QCOMPARE(picture.label, std::optional<QString>(QStringLiteral("Se# 0, Img# 0")));
-        const LoadFinish cine = zv::plan_load_finish(shown_of(true, 30), state_with(false));
-        QVERIFY(!cine.label);
-        QVERIFY(cine.cine_panel);
-        // A file that showed nothing (no frames counted) has neither.
-        const LoadFinish none = zv::plan_load_finish(shown_of(false, 0), state_with(false));
-        QVERIFY(!none.label);
-        QVERIFY(!none.cine_panel);
+        QFETCH(bool, dicom);
+        QFETCH(int, frames);
+        QFETCH(QString, series);
+        QFETCH(int, instance);
+        QFETCH(bool, captioned);
+        QFETCH(QString, caption);
+        QFETCH(bool, panel);
+        LoadShown shown = shown_of(dicom, frames);
+        shown.series_number = series;
+        shown.instance_number = instance;
+        const LoadFinish finish = zv::plan_load_finish(shown, state_with(false));
+        QCOMPARE(finish.label, captioned ? std::optional<QString>(caption) : std::nullopt);
+        QCOMPARE(finish.cine_panel, panel);
+    }
+
+    // A DICOM load from the file's window to the overlay's text: the file's
+    // window is the viewport's and the one it came with; under the window lock
+    // the window shown and told is the one the viewport had before.
+    void dicom_window_shown_and_told_data()
+    {
+        QTest::addColumn<bool>("lock");
+        QTest::addColumn<int>("file_ww");
+        QTest::addColumn<int>("file_wl");
+        QTest::addColumn<int>("before_ww");
+        QTest::addColumn<int>("before_wl");
+        QTest::addColumn<int>("shown_ww");
+        QTest::addColumn<int>("shown_wl");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("MR_small") << false << 1600 << 600 << 400 << 40 << 1600 << 600 << "WW/WL: 1600/600";
+        QTest::newRow("MR_small under the lock at 500/100")
+            << true << 1600 << 600 << 500 << 100 << 500 << 100 << "WW/WL: 500/100";
+        QTest::newRow("CT window, the viewport's wider") << false << 400 << 40 << 1500 << -600 << 400 << 40
+                                                          << "WW/WL: 400/40";
+    }
+    void dicom_window_shown_and_told()
+    {
+        QFETCH(bool, lock);
+        QFETCH(int, file_ww);
+        QFETCH(int, file_wl);
+        QFETCH(int, before_ww);
+        QFETCH(int, before_wl);
+        QFETCH(int, shown_ww);
+        QFETCH(int, shown_wl);
+        QFETCH(QString, text);
+        dicom_var read = ct_record();
+        read.window_width1 = file_ww;
+        read.window_center1 = file_wl;
+        ViewportLoadState state = state_with(lock);
+        state.window = {before_ww, before_wl, 0, 0};
+        const zv::ViewportLoadPlan plan = zv::plan_dicom_load(read, 1.0, state);
+        // The file's window, kept as the one to reset to.
+        QCOMPARE(plan.ww, file_ww);
+        QCOMPARE(plan.wl, file_wl);
+        QCOMPARE(plan.keep_locked_window.has_value(), lock);
+        // A 16-bit picture is shown through the viewport's new window, or the kept one.
+        const ViewportWindow own{plan.ww, plan.wl, 0, 0};
+        const LoadWindow w = zv::load_window(16, lock, own, plan.keep_locked_window.value_or(ViewportWindow{}));
+        QCOMPARE(w, (LoadWindow{LoadWindow::Kind::window_level, shown_ww, shown_wl}));
+        LoadShown shown = shown_of(true, 1);
+        shown.window = {w.first, w.second, 0, 0};
+        QCOMPARE(zv::plan_load_finish(shown, state).window_text, text);
     }
 
     void units_and_overlay_texts_data()
@@ -315,6 +390,48 @@ private slots:
         QCOMPARE(zv::clip_failure_message(QString()), QStringLiteral("Error Loading file"));
         QCOMPARE(zv::clip_failure_message(QStringLiteral("frames of 9000 x 9000 are too large")),
                  QStringLiteral("Error Loading file\nframes of 9000 x 9000 are too large."));
+    }
+
+    // Each message names the file and says why it is not shown, as the
+    // viewport's load tells it.
+    void dicom_problem_texts_data()
+    {
+        QTest::addColumn<bool>("decoding");  // the first frame's decode, or the data set's load
+        QTest::addColumn<zv::DicomStatus>("status");
+        QTest::addColumn<bool>("has");       // pixel data, or a decoded picture
+        QTest::addColumn<QString>("message");  // "<path>" stands for the file
+        const QString not_loaded = QStringLiteral("Error loading file [<path>] ");
+        const QString not_shown = QStringLiteral("Error Loading Dicom file [<path>] ");
+        using S = zv::DicomStatus;
+        QTest::newRow("text file") << false << S::NotDicom << false << not_loaded + "Not a DICOM File!";
+        QTest::newRow("truncated") << false << S::Truncated << false << not_loaded + "file ends early";
+        QTest::newRow("no pixel data") << false << S::Success << false
+                                       << not_loaded + "File does not contain images!";
+        QTest::newRow("missing") << false << S::FileNotFound << false << not_loaded + "file not found";
+        QTest::newRow("a folder in its place") << false << S::FileUnreadable << false
+                                               << not_loaded + "is a folder, not a file";
+        QTest::newRow("damaged") << false << S::Corrupt << true << not_loaded + "file is damaged";
+        QTest::newRow("huge dimensions") << true << S::TooLarge << false << not_shown + "image or file is too large";
+        QTest::newRow("corrupt compressed") << true << S::DecodeFailed << false
+                                            << not_shown + "the compressed picture cannot be decoded";
+        QTest::newRow("decoded to nothing") << true << S::Success << false
+                                            << not_shown + "the picture cannot be decoded";
+        QTest::newRow("loaded") << false << S::Success << true << "";
+        QTest::newRow("decoded") << true << S::Success << true << "";
+    }
+    void dicom_problem_texts()
+    {
+        QFETCH(bool, decoding);
+        QFETCH(zv::DicomStatus, status);
+        QFETCH(bool, has);
+        QFETCH(QString, message);
+        // A folder, so that the file system says what stands in the file's place.
+        const QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.path();
+        const QString problem = decoding ? zv::dicom_decode_problem(status, has, path)
+                                         : zv::dicom_load_problem(status, has, path);
+        QCOMPARE(problem, QString(message).replace("<path>", path));
     }
 
     // Nothing of the DICOM file read before describes a picture; the film

@@ -4,11 +4,11 @@
 // ahead are taken without a read of the disc and show exactly what a read of
 // the disc shows; the read-ahead of a viewport is dropped when it leaves its
 // series.
-#include "platform/bitmap.h"
-#include "platform/dicom_dataset.h"
-#include "platform/image_control.h"
+#include "dicom/dicom_dataset.h"
+#include "imaging/bitmap.h"
 #include "tests/browse_fixture.h"
 #include "viewer/read_ahead.h"
+#include "widgets/image_control.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,9 +5,9 @@
 // to the low end, white from the high end, a straight ramp between) and
 // against the DICOM linear VOI function. Plain logic: this program links the
 // core library only.
-#include "platform/bitmap.h"
-#include "platform/image_document.h"
-#include "platform/tcolor.h"
+#include "imaging/bitmap.h"
+#include "imaging/image_document.h"
+#include "imaging/tcolor.h"
 #include "viewer/window_stage.h"
 
 #include <QTest>

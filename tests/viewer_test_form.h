@@ -4,12 +4,12 @@
 // hand-made bitmaps into the viewports.
 #include "app/global.h"
 #include "app/tform1.h"
-#include "platform/dialog_seam.h"
-#include "platform/dicom_dataset.h"
-#include "platform/image_control.h"
-#include "platform/play_control.h"
+#include "dicom/dicom_dataset.h"
 #include "tests/bitmap_fixtures.h"
 #include "tests/test_support.h"
+#include "widgets/dialog_seam.h"
+#include "widgets/image_control.h"
+#include "widgets/play_control.h"
 
 #include <QCoreApplication>
 #include <QFrame>

@@ -2,8 +2,8 @@
 // The text of a text annotation as its editor handles it: the editor is laid
 // over the annotation's box, holds its lines while the user types, and on
 // leaving writes them back into the annotation it was opened for.
-#include "app/global.h"
-#include "platform/view_transform.h"
+#include "imaging/view_transform.h"
+#include "records/global_records.h"
 #include "viewer/drawing_objects.h"
 
 #include <QObject>

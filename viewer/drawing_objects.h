@@ -3,7 +3,7 @@
 // and which part of it lies under a bitmap point, selecting, and removing the
 // selected ones. The list keeps the order of creation; an earlier object wins
 // a hit and is drawn underneath a later one.
-#include "app/global.h"
+#include "records/global_records.h"
 
 #include <QPoint>
 #include <QVector>

@@ -1,6 +1,6 @@
 #pragma once
 // The fixed-layout text that describes the pixel data of a DICOM image.
-#include "platform/dicom_dataset.h"
+#include "dicom/dicom_dataset.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "viewer/measurement.h"
 
-#include "platform/view_transform.h"
+#include "imaging/view_transform.h"
 #include "viewer/drawing_objects.h"
 #include "viewer/operation_codes.h"
 

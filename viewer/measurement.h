@@ -7,10 +7,10 @@
 // Everything works on bitmap points: a value follows the picture, whatever
 // the zoom, pan or pixel aspect on screen. Lengths are millimetres and areas
 // square millimetres; inches exist only in the texts.
-#include "app/global.h"
 #include "catalogue/dicom_var.h"
-#include "platform/bitmap.h"
-#include "platform/view_geometry.h"  // round_half_even
+#include "imaging/bitmap.h"
+#include "imaging/view_geometry.h"  // round_half_even
+#include "records/global_records.h"
 #include "viewer/modality_values.h"
 
 #include <QChar>

@@ -1,6 +1,6 @@
 #include "viewer/modality_values.h"
 
-#include "platform/sample_range.h"
+#include "imaging/sample_range.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,7 +9,7 @@
 // The bitmap, not the header, says how its samples are laid out: a decoder
 // may keep a codestream's own precision where the header's Bits Stored says
 // less, and then only the bitmap's layout reads the sample right.
-#include "platform/bitmap.h"
+#include "imaging/bitmap.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "viewer/mouse_engine.h"
 
-#include "platform/sample_range.h"
+#include "imaging/sample_range.h"
 #include "viewer/operation_codes.h"
 
 #include <algorithm>

@@ -4,9 +4,9 @@
 // things only the window can do (the dispatcher, menus, cursors, painting,
 // and the steps of the measuring, text and region tools). The main window
 // implements it over its widgets; tests implement it with plain values.
-#include "app/global.h"
-#include "platform/shift_state.h"
-#include "platform/view_transform.h"
+#include "imaging/view_transform.h"
+#include "records/global_records.h"
+#include "system/shift_state.h"
 #include "viewer/timage_forms.h"
 
 #include <QPoint>

@@ -1,6 +1,6 @@
 #include "viewer/orientation_letters.h"
 
-#include "platform/exception_log.h"
+#include "system/exception_log.h"
 
 #include <cmath>
 #include <numbers>

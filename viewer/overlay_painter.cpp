@@ -1,7 +1,9 @@
 #include "viewer/overlay_painter.h"
 
-#include "platform/tcolor.h"
-#include "platform/view_geometry.h"  // round_half_even
+#include "app/global.h"
+
+#include "imaging/tcolor.h"
+#include "imaging/view_geometry.h"  // round_half_even
 #include "viewer/operation_codes.h"
 
 #include <QFontMetrics>

@@ -11,8 +11,8 @@
 // and OverlayTarget::burn, which leaves out what only the screen shows (the
 // display texts, selection handles and frames) and draws annotation texts at
 // their own size instead of the viewport's zoom.
-#include "app/global.h"
-#include "platform/view_transform.h"
+#include "imaging/view_transform.h"
+#include "records/global_records.h"
 #include "viewer/drawing_objects.h"
 
 #include <QColor>

@@ -1,8 +1,8 @@
 // Reading ahead of a stepping viewport on worker threads.
 #include "viewer/read_ahead.h"
 
-#include "platform/dicom_dataset.h"
-#include "platform/exception_log.h"
+#include "dicom/dicom_dataset.h"
+#include "system/exception_log.h"
 
 #include <QFile>
 #include <QHash>

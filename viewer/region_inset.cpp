@@ -1,7 +1,7 @@
 #include "viewer/region_inset.h"
 
-#include "platform/exception_log.h"
-#include "platform/image_document.h"
+#include "imaging/image_document.h"
+#include "system/exception_log.h"
 #include "viewer/mouse_engine.h"
 #include "viewer/window_stage.h"
 

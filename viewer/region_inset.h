@@ -10,7 +10,7 @@
 // painting burns it into an exported picture through the identity transform.
 // While the user drags, the rectangle lives in client coordinates of the
 // viewport (RegionEdges) and becomes bitmap coordinates at the release.
-#include "platform/view_transform.h"
+#include "imaging/view_transform.h"
 
 #include <QImage>
 #include <QPoint>

@@ -6,7 +6,7 @@
 // over a shown inset and paints the insets over their viewports. The insets
 // themselves are the viewports' (image_forms.region); the main window's
 // handlers forward here.
-#include "platform/shift_state.h"
+#include "system/shift_state.h"
 #include "viewer/region_inset.h"
 
 #include <QPointer>

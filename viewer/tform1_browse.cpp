@@ -13,10 +13,10 @@
 // refused silently, like a step past an end.
 #include "app/tform1.h"
 #include "catalogue/file_kind.h"
+#include "system/exception_log.h"
 #include "viewer/browse_steps.h"
 #include "viewer/screen_cursor.h"
 #include "viewer/viewport_layout.h"
-#include "platform/exception_log.h"
 
 #include <QCursor>
 #include <QFileInfo>

@@ -8,13 +8,13 @@
 #include "app/global.h"
 #include "app/tform1.h"
 
-#include "platform/exception_log.h"
-#include "platform/frame_rate.h"
-#include "platform/image_control.h"
-#include "platform/play_control.h"
+#include "media/frame_rate.h"
+#include "system/exception_log.h"
 #include "viewer/cine_speed.h"
 #include "viewer/cine_view.h"
 #include "viewer/operation_codes.h"
+#include "widgets/image_control.h"
+#include "widgets/play_control.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -5,12 +5,12 @@
 // window/level preset menu.
 #include "app/global.h"
 #include "app/tform1.h"
-#include "platform/busy_cursor.h"
-#include "platform/dialog_seam.h"
 #include "viewer/operation_dispatch.h"
 #include "viewer/screen_cursor.h"
 #include "viewer/viewport_layout.h"
 #include "viewer/ww_wl_presets.h"
+#include "widgets/busy_cursor.h"
+#include "widgets/dialog_seam.h"
 
 #include <QMenu>
 #include <QToolButton>

@@ -2,9 +2,9 @@
 // selected ones and clearing the list. A viewport is addressed by its image
 // control, whose Tag is its number.
 #include "app/tform1.h"
-#include "platform/image_control.h"
 #include "viewer/drawing_objects.h"
 #include "viewer/operation_codes.h"
+#include "widgets/image_control.h"
 
 #include <algorithm>
 

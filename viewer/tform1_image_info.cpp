@@ -1,9 +1,9 @@
 // The image information text of the DICOM image read last, and its box.
 #include "app/tform1.h"
-#include "platform/dialog_seam.h"
-#include "platform/dicom_dataset.h"
-#include "platform/image_control.h"
+#include "dicom/dicom_dataset.h"
 #include "viewer/image_info_text.h"
+#include "widgets/dialog_seam.h"
+#include "widgets/image_control.h"
 
 #include <QCoreApplication>
 

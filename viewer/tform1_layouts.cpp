@@ -3,8 +3,8 @@
 // frame, and the cine controls that follow the active viewport.
 #include "app/global.h"
 #include "app/tform1.h"
-#include "platform/play_control.h"
 #include "viewer/viewport_layout.h"
+#include "widgets/play_control.h"
 
 #include <QFrame>
 #include <QLabel>

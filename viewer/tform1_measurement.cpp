@@ -11,11 +11,11 @@
 // drag does not go through them but through Measurement_Texts, which uses the
 // same measuring functions (viewer/measurement.h).
 #include "app/tform1.h"
-#include "platform/dialog_seam.h"
-#include "platform/image_control.h"
 #include "viewer/calibration.h"
 #include "viewer/measurement.h"
 #include "viewer/operation_codes.h"
+#include "widgets/dialog_seam.h"
+#include "widgets/image_control.h"
 
 #include <QCoreApplication>
 #include <QInputDialog>

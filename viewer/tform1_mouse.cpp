@@ -3,10 +3,10 @@
 // the main window does the widget work it asks for.
 #include "app/global.h"
 #include "app/tform1.h"
-#include "platform/dialog_seam.h"
-#include "platform/sample_range.h"
+#include "imaging/sample_range.h"
 #include "viewer/operation_codes.h"
 #include "viewer/screen_cursor.h"
+#include "widgets/dialog_seam.h"
 
 #include <QGuiApplication>
 #include <QLabel>

@@ -1,8 +1,8 @@
 // Patient orientation letters of the viewports: set at each DICOM load, turned
 // with the picture's flips and rotations, shown or hidden for all viewports.
 #include "app/tform1.h"
-#include "platform/image_control.h"
 #include "viewer/orientation_letters.h"
+#include "widgets/image_control.h"
 
 #include <QAction>
 

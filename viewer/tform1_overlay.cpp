@@ -3,14 +3,14 @@
 #include "app/global.h"
 #include "app/settings_dialog.h"
 #include "app/tform1.h"
-#include "platform/dialog_seam.h"
-#include "platform/image_control.h"
-#include "platform/tcolor.h"
-#include "platform/view_transform.h"
+#include "imaging/tcolor.h"
+#include "imaging/view_transform.h"
 #include "viewer/annotation_editor.h"
 #include "viewer/operation_codes.h"
 #include "viewer/overlay_painter.h"
 #include "viewer/screen_cursor.h"
+#include "widgets/dialog_seam.h"
+#include "widgets/image_control.h"
 
 #include <QApplication>
 #include <QColorDialog>

@@ -2,8 +2,8 @@
 // follows, when that is over, and handing a data set read ahead to a load.
 #include "app/tform1.h"
 #include "catalogue/catalogue.h"
-#include "platform/dicom_dataset.h"
-#include "platform/image_control.h"
+#include "dicom/dicom_dataset.h"
+#include "widgets/image_control.h"
 
 #include <QEvent>
 

@@ -2,7 +2,7 @@
 // operations: the pixels, the drawing objects on them, the patient
 // orientation, and the picture's place in the viewport.
 #include "app/tform1.h"
-#include "platform/image_error.h"
+#include "imaging/image_error.h"
 #include "viewer/object_transform.h"
 #include "viewer/operation_codes.h"
 

@@ -1,8 +1,8 @@
 // Display defaults of the four viewports, and the empty viewport.
 #include "app/tform1.h"
 
-#include "platform/image_control.h"
-#include "platform/play_control.h"
+#include "widgets/image_control.h"
+#include "widgets/play_control.h"
 
 #include <QLabel>
 

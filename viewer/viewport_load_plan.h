@@ -6,7 +6,7 @@
 // goes. The form gathers what was read and what the viewport holds, asks for
 // a plan and does the widget work.
 #include "catalogue/dicom_var.h"
-#include "platform/dicom_dataset.h"
+#include "dicom/dicom_dataset.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The arithmetic of window width and level: which stored pixel values show
 // black and white for a window given in modality units.
-#include "platform/sample_range.h"  // half_range_of: the signed shift given to window_ends
+#include "imaging/sample_range.h"  // half_range_of: the signed shift given to window_ends
 
 #include <cstdint>
 

@@ -4,8 +4,8 @@
 // and bits stored, the layout of the level table) and one call gives the level
 // table the image control applies. The window/level operation, and through it
 // the loaders, the cine frames and the dispatcher, window only through here.
-#include "platform/bitmap.h"
-#include "platform/window_lut.h"
+#include "imaging/bitmap.h"
+#include "imaging/window_lut.h"
 #include "viewer/modality_values.h"
 #include "viewer/window_level.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The window/level preset menu's contents: which presets belong to a modality
 // and how each one is captioned.
-#include "app/global.h"
+#include "records/global_records.h"
 
 #include <QString>
 #include <QVector>

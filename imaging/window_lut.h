@@ -1,0 +1,40 @@
+#pragma once
+// The level table of a grey picture: one display colour for each level index.
+//
+// A level index is a grey sample seen as an unsigned number over its bits
+// stored (sample_range.h): the sample itself for unsigned pictures, the sample
+// plus half the value range for signed ones. So a signed 12-bit picture has
+// indexes 0..4095 with the sample 0 at 2048, and window and level computed on
+// samples only needs that shift before it is applied.
+#include "imaging/bitmap.h"
+#include "imaging/sample_range.h"
+
+#include <QRgb>
+#include <vector>
+
+namespace zv {
+
+using LevelTable = std::vector<QRgb>;
+
+// Fills the whole table: indexes up to lo get low, indexes from hi up get
+// high, indexes in between a straight ramp (channels rounded). lo and hi may
+// lie anywhere, far outside the table too: the ramp keeps the slope the two
+// ends give it and only the indexes inside the table are written. lo > hi is
+// not swapped here.
+void fill_level_ramp(LevelTable& table, QRgb low, QRgb high, int lo, int hi);
+
+// A table of 2 to the power table_bits entries (1..16) filled with the ramp
+// between the level indexes lo and hi, given in either order.
+LevelTable level_ramp_table(int table_bits, int lo, int hi, QRgb low, QRgb high);
+
+
+// The first table index that shows middle grey (128 or lighter on a table
+// that rises from dark to light, 127 or darker on one that falls): for a
+// window ramp, the window's centre. -1 for an empty table or one that never
+// reaches middle grey.
+int level_table_middle(const LevelTable& table);
+
+// True when every entry is a grey (red = green = blue), so the display can stay 8-bit.
+bool level_table_is_grey(const LevelTable& table);
+
+}  // namespace zv

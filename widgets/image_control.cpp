@@ -1,0 +1,475 @@
+#include "widgets/image_control.h"
+
+#include "imaging/image_error.h"
+#include "imaging/tcolor.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QRegion>
+#include <QWheelEvent>
+#include <algorithm>
+
+namespace zv {
+
+ShiftState shift_state(Qt::KeyboardModifiers keys, Qt::MouseButtons buttons, bool double_click)
+{
+    ShiftState s;
+    if (keys & Qt::ShiftModifier) s |= ssShift;
+    if (keys & Qt::AltModifier) s |= ssAlt;
+    if (keys & Qt::ControlModifier) s |= ssCtrl;
+    if (buttons & Qt::LeftButton) s |= ssLeft;
+    if (buttons & Qt::RightButton) s |= ssRight;
+    if (buttons & Qt::MiddleButton) s |= ssMiddle;
+    if (double_click) s |= ssDouble;
+    return s;
+}
+
+ImageControl::ImageControl(QWidget* parent) : QWidget(parent), document_(std::make_unique<ImageDocument>())
+{
+    // The whole client is painted from our own screen copy every time.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    // Whatever changes what the document shows (pixels, window, paint
+    // settings) is shown anew, as any change of the view is.
+    document_->set_change_listener([this] { view_changed(); });
+}
+
+ImageControl::~ImageControl() = default;
+
+// ---------------------------------------------------------------- helpers
+
+void ImageControl::view_changed()
+{
+    screen_stale_ = true;
+    request_repaint();
+}
+
+void ImageControl::request_repaint()
+{
+    if (auto_repaint_)
+        update();
+    else
+        repaint_pending_ = true;
+}
+
+// ---------------------------------------------------------------- size, zoom, repaint, frames
+
+void ImageControl::SetPaintSizeMode(int mode)
+{
+    size_mode_ = (mode == smFit || mode == smZoom) ? mode : smNormal;
+    view_changed();
+}
+
+int ImageControl::PaintZoomFactor() const
+{
+    if (size_mode_ == smFit)
+        return fit_zoom({ImageWidth(), ImageHeight()}, size(), pixel_aspect_);
+    return zoom_;
+}
+
+void ImageControl::SetPaintZoomFactor(int percent)
+{
+    if (size_mode_ == smFit)
+        size_mode_ = smZoom;
+    zoom_ = std::max(1, percent);
+    view_changed();
+}
+
+void ImageControl::SetPaintScaling(int mode)
+{
+    scaling_ = mode == psResample ? psResample : psNormal;
+    view_changed();
+}
+
+void ImageControl::SetAutoRepaint(bool on)
+{
+    auto_repaint_ = on;
+    if (on && repaint_pending_) {
+        repaint_pending_ = false;
+        update();
+    }
+}
+
+void ImageControl::SetCenterImage(bool on)
+{
+    center_image_ = on;
+    view_changed();
+}
+
+void ImageControl::SetBackColor(int32_t c)
+{
+    back_color_ = c;
+    view_changed();
+}
+
+void ImageControl::SetFrameColor(int32_t c)
+{
+    frame_color_ = c;
+    view_changed();
+}
+
+void ImageControl::SetFrameThickness(int t)
+{
+    frame_thickness_ = std::max(0, t);
+    view_changed();
+}
+
+void ImageControl::SetFrameOuterThickness(int t)
+{
+    frame_outer_thickness_ = std::max(0, t);
+    view_changed();
+}
+
+void ImageControl::SetFrameOuterHiliteColor(int32_t c)
+{
+    frame_outer_hilite_ = c;
+    view_changed();
+}
+
+void ImageControl::SetFrameOuterShadowColor(int32_t c)
+{
+    frame_outer_shadow_ = c;
+    view_changed();
+}
+
+// ---------------------------------------------------------------- view
+
+QPoint ImageControl::origin() const
+{
+    if (center_image_)
+        return centred_origin(size(), view_size({ImageWidth(), ImageHeight()}, size(), size_mode_, zoom_, pixel_aspect_));
+    return {view_left_, view_top_};
+}
+
+int ImageControl::Rotate(int angle, int flags, int32_t fill_color)
+{
+    const int rc = document_->Rotate(angle, flags, fill_color);
+    if (rc == kSuccess && (angle / 9000) % 2 != 0)
+        SetPixelAspect(1.0 / pixel_aspect_);
+    return rc;
+}
+
+void ImageControl::SetPixelAspect(double aspect)
+{
+    aspect = pixel_aspect(aspect, 1.0);
+    if (aspect == pixel_aspect_)
+        return;
+    pixel_aspect_ = aspect;
+    view_changed();
+}
+
+int ImageControl::ViewLeft() const { return origin().x(); }
+
+int ImageControl::ViewTop() const { return origin().y(); }
+
+void ImageControl::SetViewLeft(int x)
+{
+    view_left_ = x;
+    view_changed();
+}
+
+void ImageControl::SetViewTop(int y)
+{
+    view_top_ = y;
+    view_changed();
+}
+
+int ImageControl::ViewWidth() const { return view_rect().width(); }
+
+int ImageControl::ViewHeight() const { return view_rect().height(); }
+
+QRect ImageControl::view_rect() const
+{
+    const QSize v = view_size({ImageWidth(), ImageHeight()}, size(), size_mode_, zoom_, pixel_aspect_);
+    if (v.isEmpty())
+        return {};
+    return {origin(), v};
+}
+
+ViewTransform ImageControl::view_transform() const
+{
+    return {view_rect(), source_rect()};
+}
+
+QPoint ImageControl::ClientToBitmap(QPoint client) const
+{
+    return view_transform().client_to_bitmap(client);
+}
+
+QPoint ImageControl::BitmapToClient(QPoint bitmap) const
+{
+    return view_transform().bitmap_to_client(bitmap);
+}
+
+void ImageControl::RepaintAll()
+{
+    screen_stale_ = true;
+    repaint_pending_ = false;
+    if (isVisible())
+        repaint();
+}
+
+// ---------------------------------------------------------------- floater
+
+void ImageControl::SetFloater(BitmapPtr bitmap)
+{
+    floater_ = bitmap_well_formed(bitmap) ? std::move(bitmap) : nullptr;
+    floater_stale_ = true;
+    if (!floater_)
+        floater_display_ = QImage();
+    view_changed();
+}
+
+void ImageControl::SetFloaterShown(bool on)
+{
+    floater_shown_ = on;
+    view_changed();
+}
+
+void ImageControl::SetFloaterLeft(int x)
+{
+    floater_rect_.moveLeft(x);
+    view_changed();
+}
+
+void ImageControl::SetFloaterTop(int y)
+{
+    floater_rect_.moveTop(y);
+    view_changed();
+}
+
+void ImageControl::SetFloaterWidth(int w)
+{
+    floater_rect_.setWidth(std::max(0, w));
+    view_changed();
+}
+
+void ImageControl::SetFloaterHeight(int h)
+{
+    floater_rect_.setHeight(std::max(0, h));
+    view_changed();
+}
+
+// ---------------------------------------------------------------- own helpers
+
+size_t ImageControl::held_bytes() const
+{
+    size_t n = document_->held_bytes();
+    if (floater_)
+        n += floater_->data.capacity();
+    n += size_t(floater_display_.sizeInBytes());
+    n += size_t(scaled_.part.sizeInBytes());
+    n += size_t(screen_.sizeInBytes());
+    return n;
+}
+
+void ImageControl::draw_on_canvas(const std::function<void(QPainter&)>& draw)
+{
+    const QSize px = (QSizeF(size()) * devicePixelRatioF()).toSize();
+    if (screen_stale_ || screen_.size() != px)
+        render_screen();
+    if (screen_.isNull())
+        return;
+    {
+        QPainter p(&screen_);
+        draw(p);
+    }
+    update();
+}
+
+// ---------------------------------------------------------------- painting
+
+QRect ImageControl::paint_picture(const QImage& picture, const QRect& view)
+{
+    const QRect clip = view & rect();
+    if (clip.isEmpty())
+        return {};
+    if (view.size() == picture.size()) {
+        // Shown at its own size: the display image's samples go to the screen as they are.
+        scaled_ = ScaledPicture();
+        copy_to_screen(picture, clip.translated(-view.topLeft()), screen_, clip.topLeft());
+        return clip;
+    }
+    const ScaleFilter filter = scaling_ == psResample ? ScaleFilter::bilinear : ScaleFilter::nearest;
+    if (filter == ScaleFilter::nearest) {
+        // Sampling costs no more than copying a kept part would: the samples
+        // go straight onto the screen and nothing is kept.
+        scaled_ = ScaledPicture();
+        if (!scale_nearest_onto_screen(picture, view, clip, screen_))
+            return {};
+        ++picture_scalings_;
+        return clip;
+    }
+    if (scaled_.part.isNull() || scaled_.picture_key != picture.cacheKey() || scaled_.view != view ||
+        scaled_.clip != clip || scaled_.filter != filter) {
+        scaled_ = ScaledPicture();
+        if (!scale_picture(picture, view, clip, filter, scaled_.part))
+            return {};
+        scaled_.picture_key = picture.cacheKey();
+        scaled_.view = view;
+        scaled_.clip = clip;
+        scaled_.filter = filter;
+        ++picture_scalings_;
+    }
+    copy_to_screen(scaled_.part, scaled_.part.rect(), screen_, clip.topLeft());
+    return clip;
+}
+
+void ImageControl::render_screen()
+{
+    const qreal dpr = devicePixelRatioF();
+    const QSize px = (QSizeF(size()) * dpr).toSize();
+    if (screen_.size() != px) {
+        screen_ = px.isEmpty() ? QImage() : QImage(px, QImage::Format_RGB32);
+        screen_.setDevicePixelRatio(dpr);
+    }
+    screen_stale_ = false;
+    if (screen_.isNull())
+        return;
+
+    // The picture first, written straight into the screen copy (no painter
+    // may be open on it meanwhile); then the background around it.
+    const QImage* picture = nullptr;
+    QRect view;
+    if (document_->Bitmap()) {
+        picture = &document_->display_image();
+        view = view_rect();
+        if (picture->isNull() || view.isEmpty())
+            picture = nullptr;
+    }
+    QRect covered;
+    // Screen pixels are client pixels only at a device pixel ratio of 1; other
+    // ratios and other formats take QPainter's scaling.
+    const bool own_scaling = picture && dpr == 1.0 && scalable_format(*picture);
+    if (own_scaling)
+        covered = paint_picture(*picture, view);
+    else
+        scaled_ = ScaledPicture();
+
+    // The background around the picture: at a ratio of 1 written row by row
+    // before the painter opens, as the picture was.
+    const QColor back = tcolor_to_qcolor(back_color_);
+    if (dpr == 1.0)
+        fill_screen_outside(screen_, covered, back.rgb());
+    QPainter p(&screen_);
+    if (dpr != 1.0) {
+        if (covered.isEmpty()) {
+            p.fillRect(rect(), back);
+        } else {
+            for (const QRect& band : QRegion(rect()).subtracted(covered))
+                p.fillRect(band, back);
+        }
+    }
+    if (picture && !own_scaling) {
+        p.setRenderHint(QPainter::SmoothPixmapTransform, scaling_ == psResample && view.size() != picture->size());
+        p.drawImage(view, *picture);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    }
+
+    if (floater_ && floater_shown_ && !floater_rect_.isEmpty()) {
+        if (floater_stale_) {
+            GreyDisplayTable t;
+            const LevelRange r = floater_->format == zv::Bitmap::Format::Gray16 ? level_min_max(*floater_) : LevelRange{};
+            render_display(*floater_, {}, r, DisplayAdjust{}, floater_display_, t);
+            floater_stale_ = false;
+        }
+        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        p.drawImage(floater_rect_, floater_display_);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    }
+
+    p.save();
+    emit OnPaint(&p);
+    p.restore();
+
+    QRect r = rect();
+    for (int i = 0; i < frame_outer_thickness_ && r.width() > 0 && r.height() > 0; ++i) {
+        p.setPen(tcolor_to_qcolor(frame_outer_hilite_));
+        p.drawLine(r.left(), r.top(), r.right(), r.top());
+        p.drawLine(r.left(), r.top(), r.left(), r.bottom());
+        p.setPen(tcolor_to_qcolor(frame_outer_shadow_));
+        p.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+        p.drawLine(r.right(), r.top(), r.right(), r.bottom());
+        r.adjust(1, 1, -1, -1);
+    }
+    p.setPen(tcolor_to_qcolor(frame_color_));
+    p.setBrush(Qt::NoBrush);
+    for (int i = 0; i < frame_thickness_ && r.width() > 0 && r.height() > 0; ++i) {
+        p.drawRect(r.adjusted(0, 0, -1, -1));
+        r.adjust(1, 1, -1, -1);
+    }
+}
+
+void ImageControl::paintEvent(QPaintEvent*)
+{
+    const QSize px = (QSizeF(size()) * devicePixelRatioF()).toSize();
+    if (screen_stale_ || screen_.size() != px)
+        render_screen();
+    if (screen_.isNull())
+        return;
+    QPainter p(this);
+    p.drawImage(QPoint(0, 0), screen_);
+}
+
+void ImageControl::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    // A hidden control may be told its size again; only a real change needs a new picture.
+    if (screen_.size() != (QSizeF(size()) * devicePixelRatioF()).toSize())
+        view_changed();
+}
+
+// ---------------------------------------------------------------- input
+
+void ImageControl::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton)
+        left_press_clicks_ = true;
+    const QPoint pos = e->position().toPoint();
+    emit OnMouseDown(e->button(), shift_state(e->modifiers(), e->buttons()), pos.x(), pos.y());
+}
+
+void ImageControl::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    // A double click stands for the second press: the double-click event, then that press.
+    left_press_clicks_ = false;
+    const QPoint pos = e->position().toPoint();
+    if (e->button() == Qt::LeftButton)
+        emit OnDblClick();
+    emit OnMouseDown(e->button(), shift_state(e->modifiers(), e->buttons(), true), pos.x(), pos.y());
+}
+
+void ImageControl::mouseMoveEvent(QMouseEvent* e)
+{
+    const QPoint pos = e->position().toPoint();
+    emit OnMouseMove(shift_state(e->modifiers(), e->buttons()), pos.x(), pos.y());
+}
+
+void ImageControl::mouseReleaseEvent(QMouseEvent* e)
+{
+    const QPoint pos = e->position().toPoint();
+    if (e->button() == Qt::LeftButton && left_press_clicks_) {
+        left_press_clicks_ = false;
+        if (rect().contains(pos))
+            emit OnClick();
+    }
+    emit OnMouseUp(e->button(), shift_state(e->modifiers(), e->buttons()), pos.x(), pos.y());
+}
+
+void ImageControl::keyPressEvent(QKeyEvent* e)
+{
+    emit OnKeyDown(e->key(), shift_state(e->modifiers(), Qt::NoButton));
+    QWidget::keyPressEvent(e);
+}
+
+void ImageControl::wheelEvent(QWheelEvent* e)
+{
+    const QPoint pos = e->position().toPoint();
+    emit OnMouseWheel(e->angleDelta().y(), shift_state(e->modifiers(), e->buttons()), pos.x(), pos.y());
+    e->accept();
+}
+
+}  // namespace zv
