@@ -178,6 +178,7 @@ ThumbnailWriter::ThumbnailWriter(int threads)
 ThumbnailWriter::~ThumbnailWriter()
 {
     cancel();
+    free_spent();
 }
 
 void ThumbnailWriter::write(std::unique_ptr<DicomDataSet> data_set, const QString& path)
@@ -187,9 +188,9 @@ void ThumbnailWriter::write(std::unique_ptr<DicomDataSet> data_set, const QStrin
     // std::function needs a copyable callable: the data set travels in a
     // shared pointer that only the job holds.
     std::shared_ptr<DicomDataSet> owned(std::move(data_set));
-    start([owned]() mutable {
+    start([this, owned]() mutable {
         BitmapPtr frame = thumbnail_frame(*owned);
-        owned.reset();  // the data set goes before the scaling needs memory
+        give_back(std::move(owned));  // no longer held while the job scales
         return frame;
     },
           path);
@@ -200,8 +201,24 @@ void ThumbnailWriter::write(BitmapPtr frame, const QString& path)
     start([frame]() { return frame; }, path);
 }
 
+void ThumbnailWriter::give_back(std::shared_ptr<DicomDataSet> data_set)
+{
+    const QMutexLocker lock(&mutex_);
+    spent_.push_back(std::move(data_set));
+}
+
+void ThumbnailWriter::free_spent()
+{
+    std::vector<std::shared_ptr<DicomDataSet>> spent;
+    {
+        const QMutexLocker lock(&mutex_);
+        spent.swap(spent_);
+    }
+}
+
 void ThumbnailWriter::start(std::function<BitmapPtr()> frame, const QString& path)
 {
+    free_spent();
     // Once cancelled the writer takes nothing more.
     if (stop_.load())
         return;
@@ -261,6 +278,7 @@ void ThumbnailWriter::run(const std::function<BitmapPtr()>& frame, const QString
 bool ThumbnailWriter::wait_until_backlog(int most, const std::function<bool()>& pump)
 {
     while (backlog() > most) {
+        free_spent();
         if (pump && !pump()) {
             cancel();
             return false;
