@@ -178,7 +178,6 @@ ThumbnailWriter::ThumbnailWriter(int threads)
 ThumbnailWriter::~ThumbnailWriter()
 {
     cancel();
-    free_spent();
 }
 
 void ThumbnailWriter::write(std::unique_ptr<DicomDataSet> data_set, const QString& path)
@@ -287,6 +286,7 @@ bool ThumbnailWriter::wait_until_backlog(int most, const std::function<bool()>& 
         if (backlog() > most)
             one_finished_.wait(&mutex_, kPumpIntervalMs);
     }
+    free_spent();
     return true;
 }
 
@@ -303,6 +303,7 @@ void ThumbnailWriter::cancel()
     pool_.clear();
     pool_.waitForDone();
     finished_.store(queued_);
+    free_spent();
 }
 
 QStringList ThumbnailWriter::written() const

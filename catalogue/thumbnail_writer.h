@@ -99,7 +99,7 @@ public:
 private:
     void start(std::function<BitmapPtr()> frame, const QString& path);
     // A job done with its data set hands it back; the user-interface thread,
-    // which read it, frees it when it next queues or waits.
+    // which read it, frees it when it next queues, waits or cancels.
     void give_back(std::shared_ptr<DicomDataSet> data_set);
     void free_spent();
     void run(const std::function<BitmapPtr()>& frame, const QString& path, uint64_t generation);
