@@ -213,6 +213,7 @@ void ThumbnailWriter::free_spent()
         const QMutexLocker lock(&mutex_);
         spent.swap(spent_);
     }
+    // Freed here, on this thread, once the queue's lock is released.
 }
 
 void ThumbnailWriter::start(std::function<BitmapPtr()> frame, const QString& path)
