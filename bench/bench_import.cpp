@@ -152,7 +152,7 @@ int main(int argc, char** argv)
         std::printf("  (%s: data-set loads alone: %.0f ms)\n", c.name, stand_in_loads(c.folder));
         const double bare = bench::median(c.bare), ours = bench::median(c.ours);
         std::printf("%s, %d files: import median %.0f ms (best %.0f; %d images catalogued), bare DCMTK loop median "
-                    "%.0f ms (best %.0f), ratio of medians %.2f (aim <= 5), %d rounds; %d thumbnails there\n",
+                    "%.0f ms (best %.0f), ratio of medians %.2f (aim <= 3), %d rounds; %d thumbnails there\n",
                     c.name, files, ours, *std::min_element(c.ours.begin(), c.ours.end()), c.images, bare,
                     *std::min_element(c.bare.begin(), c.bare.end()), ours / bare, rounds, c.thumbnails);
     }

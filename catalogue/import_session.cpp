@@ -1,6 +1,7 @@
 #include "catalogue/import_session.h"
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 namespace zv {
@@ -45,15 +46,47 @@ bool ImportSession::begin_dicomdir_walk()
 void ImportSession::set_progress(const ImportProgress& progress)
 {
     progress_ = progress;
-    if (on_progress)
-        on_progress(progress_);
+    tell_progress();
 }
 
 void ImportSession::set_progress_value(int value)
 {
-    ImportProgress p = progress_;
-    p.value = value;
-    set_progress(p);
+    progress_.value = value;
+    if (progress_due())
+        tell_progress();
+}
+
+void ImportSession::show_progress()
+{
+    if (!(progress_ == told_))
+        tell_progress();
+}
+
+bool ImportSession::progress_due() const
+{
+    const ImportProgress& p = progress_;
+    if (p.value >= p.maximum || p.value < told_.value)
+        return true;
+    const qint64 steps = qint64(p.maximum) - p.minimum;
+    if (steps <= kProgressSteps)
+        return true;
+    return qint64(p.value - told_.value) * kProgressSteps >= steps && now_ms() - told_at_ms_ >= kProgressIntervalMs;
+}
+
+void ImportSession::tell_progress()
+{
+    told_ = progress_;
+    told_at_ms_ = now_ms();
+    if (on_progress)
+        on_progress(progress_);
+}
+
+qint64 ImportSession::now_ms() const
+{
+    if (clock_ms)
+        return clock_ms();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 ImportProgress folder_progress(int files) { return {0, std::max(0, files - 1), 0}; }

@@ -50,11 +50,21 @@ public:
     void end_dicomdir_walk() { dicomdir_reading_ = false; }
     bool dicomdir_reading() const { return dicomdir_reading_; }
 
-    // The progress the import shows; every change is handed to on_progress.
+    // The progress the import shows, handed to on_progress, which repaints
+    // the bar. A new range is told at once, and so is every value of a range
+    // of up to kProgressSteps steps. Over a longer range a value is told once
+    // the bar moves by a kProgressSteps'th of its length and the last one told
+    // is kProgressIntervalMs old, and always when it reaches the end or goes
+    // back: a quick import of many files does not repaint for every file.
     void set_progress(const ImportProgress& progress);
     void set_progress_value(int value);
+    // Tells the value held when the one told last differs: a loop that ends
+    // or is cancelled between two values told leaves the bar where it stopped.
+    void show_progress();
     const ImportProgress& progress() const { return progress_; }
     std::function<void(const ImportProgress&)> on_progress;
+    // Milliseconds on a steady clock; replaceable for tests.
+    std::function<qint64()> clock_ms;
 
     // The paths a folder search found, in the order found; emptied when a
     // folder import starts and when it ends.
@@ -69,8 +79,19 @@ private:
     bool cancel_loading_ = false;
     bool close_after_ = false;
     bool dicomdir_reading_ = false;
+    bool progress_due() const;
+    void tell_progress();
+    qint64 now_ms() const;
+
     ImportProgress progress_;
+    ImportProgress told_;
+    qint64 told_at_ms_ = 0;
 };
+
+// The steps of the progress bar below which every value is told, and the
+// least time between two values told over a longer range.
+constexpr int kProgressSteps = 100;
+constexpr qint64 kProgressIntervalMs = 50;
 
 // The progress of a folder loop over `files` files: from 0 to the last one.
 ImportProgress folder_progress(int files);

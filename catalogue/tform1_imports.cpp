@@ -16,6 +16,7 @@
 #include "catalogue/import_session.h"
 #include "catalogue/load_failure.h"
 #include "catalogue/referenced_file_path.h"
+#include "catalogue/strip_pictures.h"
 #include "catalogue/thumbnail_writer.h"
 #include "dicom/dicom_dataset.h"
 #include "system/disc_watcher.h"
@@ -120,6 +121,8 @@ constexpr int kMostThumbnailsWaiting = 256;
 void finish_thumbnails(TForm1& f, zv::ThumbnailWriter& writer)
 {
     zv::ImportSession& session = f.import_session;
+    // The bar shows the last file read, as it stood when the loop ended.
+    session.show_progress();
     if (session.cancelled()) {
         writer.cancel();
         return;
@@ -167,6 +170,8 @@ void TForm1::Prepare_Import_Views()
     import_session.clear_cancel();
     Cancel_Loading_Act->setEnabled(true);
     Clear_Study_Browser();
+    // The strip pictures kept belong to the catalogue this import replaces.
+    zv::forget_strip_pictures();
     // A file opened at start-up hid the strip; an import shows it again.
     ImageEnMView1->show();
     // Nothing may browse the catalogue while it is half built.

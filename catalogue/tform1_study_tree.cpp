@@ -4,6 +4,7 @@
 #include "app/main_block.h"
 #include "app/tform1.h"
 #include "catalogue/file_kind.h"
+#include "catalogue/strip_pictures.h"
 #include "catalogue/study_tree_texts.h"
 #include "catalogue/tree_and_strip_roles.h"
 #include "system/exception_log.h"
@@ -22,8 +23,6 @@
 #include <QTreeWidget>
 
 namespace {
-
-constexpr int kStripPictureSize = 48;
 
 QTreeWidgetItem* Make_Node(const QString& text, int level, const zv::ImageList& icons)
 {
@@ -60,14 +59,12 @@ int Node_Count(const QTreeWidget& tree)
     return count;
 }
 
-// A strip picture scaled into 48 x 48; null when the file cannot be read.
+// A strip picture scaled into 48 x 48; null when the file cannot be read. A
+// thumbnail the import has just written is not read back: its writer kept
+// the picture.
 QPixmap Strip_Pixmap(const QString& file)
 {
-    QImage picture;
-    if (file.isEmpty() || !picture.load(file))
-        return {};
-    return QPixmap::fromImage(picture.scaled(kStripPictureSize, kStripPictureSize, Qt::KeepAspectRatio,
-                                             Qt::SmoothTransformation));
+    return QPixmap::fromImage(zv::strip_picture_of_file(file));
 }
 
 // Fills the strip, the map and the current patient and study for a tree node.
@@ -195,7 +192,7 @@ void TForm1::Fill_Thumbnail_Strip(const Thumbnail_Map& map)
             placeholder_read = true;
             placeholder = Strip_Pixmap(unavailable_picture);
             if (placeholder.isNull() && !UnavaliableImage->pixmap().isNull())
-                placeholder = UnavaliableImage->pixmap().scaled(kStripPictureSize, kStripPictureSize,
+                placeholder = UnavaliableImage->pixmap().scaled(zv::kStripPictureSide, zv::kStripPictureSide,
                                                                 Qt::KeepAspectRatio, Qt::SmoothTransformation);
         }
         return placeholder;

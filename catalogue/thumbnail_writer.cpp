@@ -1,8 +1,11 @@
 #include "catalogue/thumbnail_writer.h"
 
 #include "app/temp_files.h"
+#include "catalogue/strip_pictures.h"
 #include "dicom/dicom_dataset.h"
+#include "imaging/bitmap_io.h"
 #include "imaging/image_document.h"
+#include "imaging/image_error.h"
 #include "system/exception_log.h"
 
 #include <QCoreApplication>
@@ -76,6 +79,16 @@ bool replace_file(const QString& from, const QString& to)
     return !ec;
 }
 
+// Puts the complete file in place and keeps its strip picture, so that the
+// strip need not read the file back.
+bool place_thumbnail(const QString& part, const QString& path, const QImage& strip)
+{
+    if (!replace_file(part, path))
+        return false;
+    remember_strip_picture(path, strip);
+    return true;
+}
+
 struct RunningJob {
     RunningJob() { running_jobs.fetch_add(1); }
     ~RunningJob() { running_jobs.fetch_sub(1); }
@@ -105,22 +118,29 @@ namespace {
 
 // The steps of a thumbnail: the frame into the scratch document, 150 x 150,
 // a 24-bit BMP under a temporary name, then place() puts the complete file
-// where it belongs. stop is asked between the steps.
+// where it belongs, with the strip picture of what it holds. stop is asked
+// between the steps.
+using PlaceThumbnail = std::function<bool(const QString& part, const QImage& strip)>;
 bool make_thumbnail(ImageDocument& doc, BitmapPtr frame, const QString& path, const ThumbnailWriter* writer,
-                    uint64_t job, const std::function<bool()>& stop, const std::function<bool(const QString& part)>& place)
+                    uint64_t job, const std::function<bool()>& stop, const PlaceThumbnail& place)
 {
     const auto stopped = [&stop] { return stop && stop(); };
     if (!frame || stopped())
         return false;
     const QString part = temporary_name(path);
     bool in_place = false;
+    QImage picture;  // what the file holds
     const auto save = [&] {
+        picture = doc.Picture(kBmpBits);
+        if (picture.isNull())
+            return false;
         const QMutexLocker lock(&folder_mutex());
-        return doc.Save(part, kBmpFormat, kBmpBits, 0, ImageDocument::kSaveScratchFile) == 1;
+        return save_picture_file(picture, part, kBmpFormat, 0, nullptr, PictureWrite::Scratch) == kSuccess;
     };
     try {
         doc.SetBitmap(std::move(frame));
         if (doc.Size(kThumbnailSide, kThumbnailSide, 0) == 1 && !stopped() && save()) {
+            const QImage strip = strip_picture_of_written(picture);
             ThumbnailWriter::BeforeRenameHook hook;
             {
                 const QMutexLocker lock(&hook_mutex());
@@ -128,7 +148,7 @@ bool make_thumbnail(ImageDocument& doc, BitmapPtr frame, const QString& path, co
             }
             if (hook)
                 hook(path, writer, job);
-            in_place = place(part);
+            in_place = place(part, strip);
         }
     } catch (...) {
         log_caught("thumbnail_writer: make_thumbnail");
@@ -145,8 +165,8 @@ bool make_thumbnail(ImageDocument& doc, BitmapPtr frame, const QString& path, co
 
 bool write_thumbnail_file(ImageDocument& doc, BitmapPtr frame, const QString& path, const std::function<bool()>& stop)
 {
-    return make_thumbnail(doc, std::move(frame), path, nullptr, 0, stop, [&](const QString& part) {
-        return !(stop && stop()) && replace_file(part, path);
+    return make_thumbnail(doc, std::move(frame), path, nullptr, 0, stop, [&](const QString& part, const QImage& strip) {
+        return !(stop && stop()) && place_thumbnail(part, path, strip);
     });
 }
 
@@ -167,9 +187,9 @@ void ThumbnailWriter::write(std::unique_ptr<DicomDataSet> data_set, const QStrin
     // std::function needs a copyable callable: the data set travels in a
     // shared pointer that only the job holds.
     std::shared_ptr<DicomDataSet> owned(std::move(data_set));
-    start([owned]() mutable {
+    start([this, owned]() mutable {
         BitmapPtr frame = thumbnail_frame(*owned);
-        owned.reset();  // the data set goes before the scaling needs memory
+        give_back(std::move(owned));  // no longer held while the job scales
         return frame;
     },
           path);
@@ -180,8 +200,25 @@ void ThumbnailWriter::write(BitmapPtr frame, const QString& path)
     start([frame]() { return frame; }, path);
 }
 
+void ThumbnailWriter::give_back(std::shared_ptr<DicomDataSet> data_set)
+{
+    const QMutexLocker lock(&mutex_);
+    spent_.push_back(std::move(data_set));
+}
+
+void ThumbnailWriter::free_spent()
+{
+    std::vector<std::shared_ptr<DicomDataSet>> spent;
+    {
+        const QMutexLocker lock(&mutex_);
+        spent.swap(spent_);
+    }
+    // Freed here, on this thread, once the queue's lock is released.
+}
+
 void ThumbnailWriter::start(std::function<BitmapPtr()> frame, const QString& path)
 {
+    free_spent();
     // Once cancelled the writer takes nothing more.
     if (stop_.load())
         return;
@@ -222,14 +259,15 @@ void ThumbnailWriter::run(const std::function<BitmapPtr()>& frame, const QString
         // job of the same file cannot land after a newer one. The queue's own
         // lock is not held meanwhile: replacing a file can take a while, and
         // the reading must not wait for it to queue the next job.
-        const bool in_place = make_thumbnail(doc, frame(), path, this, generation, superseded, [&](const QString& part) {
+        const auto place = [&](const QString& part, const QImage& strip) {
             const QMutexLocker renaming(&rename_mutex_);
-            if (superseded() || !replace_file(part, path))
+            if (superseded() || !place_thumbnail(part, path, strip))
                 return false;
             const QMutexLocker lock(&mutex_);
             written_.append(path);
             return true;
-        });
+        };
+        const bool in_place = make_thumbnail(doc, frame(), path, this, generation, superseded, place);
         if (in_place)
             remember_temp_file(path);
     } catch (...) {
@@ -240,6 +278,7 @@ void ThumbnailWriter::run(const std::function<BitmapPtr()>& frame, const QString
 bool ThumbnailWriter::wait_until_backlog(int most, const std::function<bool()>& pump)
 {
     while (backlog() > most) {
+        free_spent();
         if (pump && !pump()) {
             cancel();
             return false;
@@ -248,6 +287,7 @@ bool ThumbnailWriter::wait_until_backlog(int most, const std::function<bool()>& 
         if (backlog() > most)
             one_finished_.wait(&mutex_, kPumpIntervalMs);
     }
+    free_spent();
     return true;
 }
 
@@ -264,6 +304,7 @@ void ThumbnailWriter::cancel()
     pool_.clear();
     pool_.waitForDone();
     finished_.store(queued_);
+    free_spent();
 }
 
 QStringList ThumbnailWriter::written() const

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace zv {
 
@@ -97,6 +98,10 @@ public:
 
 private:
     void start(std::function<BitmapPtr()> frame, const QString& path);
+    // A job done with its data set hands it back; the user-interface thread,
+    // which read it, frees it when it next queues, waits or cancels.
+    void give_back(std::shared_ptr<DicomDataSet> data_set);
+    void free_spent();
     void run(const std::function<BitmapPtr()>& frame, const QString& path, uint64_t generation);
 
     QThreadPool pool_;
@@ -116,6 +121,11 @@ private:
     QHash<QString, uint64_t> newest_;
     uint64_t generation_ = 0;
     QStringList written_;
+    // Data sets whose frames are decoded. A data set is freed on the thread
+    // that allocated it: freed by a job, its thousands of small blocks would
+    // each take the allocator's lock of the user-interface thread while that
+    // thread reads the next files through the same allocator.
+    std::vector<std::shared_ptr<DicomDataSet>> spent_;
 };
 
 }  // namespace zv

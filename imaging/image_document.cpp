@@ -227,7 +227,7 @@ int ImageDocument::Save(const QString& path, int format, int bits, int quality, 
         return result(kErrorInvalidParameter);
     if (bits == 8 && !b->is_grey())
         return result(kErrorInvalidParameter);
-    const QImage img = picture_as_shown(*b, level_lookup(), level_range(), bits);
+    const QImage img = Picture(bits);
     if (img.isNull())
         return result(kErrorNoMemory);
     QString why;
@@ -236,6 +236,12 @@ int ImageDocument::Save(const QString& path, int format, int bits, int quality, 
     if (rc < 0 && method_errors_)
         throw ImageError(rc, why);
     return rc;
+}
+
+QImage ImageDocument::Picture(int bits) const
+{
+    const zv::Bitmap* b = current();
+    return b ? picture_as_shown(*b, level_lookup(), level_range(), bits) : QImage();
 }
 
 int ImageDocument::Copy(int /*flags*/)

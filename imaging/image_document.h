@@ -81,6 +81,9 @@ public:
     // itself (see save_picture_file).
     static constexpr int kSaveScratchFile = 1;
     int Save(const QString& path, int format, int bits, int quality, int flags = 0);
+    // The current bitmap as Save writes it at bits 24, 8 or 0 (its own kind);
+    // null without one.
+    QImage Picture(int bits) const;
     // Puts the current bitmap on the clipboard, as Save would write it (needs a
     // QGuiApplication).
     int Copy(int flags = 0);

@@ -85,6 +85,61 @@ private slots:
         QCOMPARE(s.progress(), (ImportProgress{0, 1, 1}));
     }
 
+    // A folder of many files: the bar is not told of every file. With a file
+    // read every `ms_per_value` milliseconds, a value is told once the bar
+    // has moved by a hundredth of its length and the last one told is 50 ms
+    // old; the last value is always told.
+    void a_long_range_is_told_in_steps_and_at_its_end_data()
+    {
+        QTest::addColumn<int>("ms_per_value");
+        QTest::addColumn<int>("step");
+        QTest::newRow("quick files: every 50 ms") << 1 << 50;
+        QTest::newRow("slow files: every hundredth") << 100 << 10;
+    }
+    void a_long_range_is_told_in_steps_and_at_its_end()
+    {
+        QFETCH(int, ms_per_value);
+        QFETCH(int, step);
+        ImportSession s;
+        qint64 now = 1000;
+        s.clock_ms = [&now] { return now; };
+        QList<int> told;
+        s.on_progress = [&told](const ImportProgress& p) { told << p.value; };
+        s.set_progress({0, 999, 0});
+        for (int v = 1; v <= 999; ++v) {
+            now += ms_per_value;
+            s.set_progress_value(v);
+            QCOMPARE(s.progress().value, v);  // held at once, told or not
+        }
+        QList<int> expected;
+        for (int v = 0; v < 999; v += step)
+            expected << v;
+        expected << 999;
+        QCOMPARE(told, expected);
+        s.show_progress();  // the last value was told: nothing more
+        QCOMPARE(told.size(), expected.size());
+    }
+
+    // A loop that stops between two values told (a cancel) leaves the bar
+    // where it stopped once it shows the progress; a value going back is
+    // told at once.
+    void progress_held_between_two_told_values_is_shown()
+    {
+        ImportSession s;
+        qint64 now = 0;
+        s.clock_ms = [&now] { return now; };
+        QList<int> told;
+        s.on_progress = [&told](const ImportProgress& p) { told << p.value; };
+        s.set_progress({0, 999, 0});
+        s.set_progress_value(437);  // no time has passed: not told
+        QCOMPARE(told, QList<int>{0});
+        s.show_progress();
+        s.show_progress();
+        QCOMPARE(told, (QList<int>{0, 437}));
+        s.set_progress_value(3);
+        QCOMPARE(told, (QList<int>{0, 437, 3}));
+    }
+
     void folder_progress_data()
     {
         QTest::addColumn<int>("files");
