@@ -3,6 +3,7 @@
 #include "app/command_line.h"
 #include "app/reference_measurement_form.h"
 #include "app/task_form.h"
+#include "app/tool_bar_style.h"
 #include "app/tform1.h"
 #include "app/vtools_message.h"
 #include "platform/dialog_seam.h"
@@ -71,6 +72,9 @@ int run_main_block(const QStringList& arguments, const MainBlockHooks& hooks)
     }
 
     // 4. The main window; its creation runs in full whatever the screen check gave.
+    //    Its tool bars are made under the program's style, which reads their
+    //    extension pictures without loading every image-format plugin.
+    zv::use_tool_bar_style();
     TForm1::set_command_line(join_command_line(arguments));
     TForm1::set_arguments(arguments);
     Form1 = new TForm1;

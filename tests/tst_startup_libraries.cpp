@@ -1,7 +1,9 @@
 // What starting the viewer on a file loads: the file is shown without
 // FFmpeg and the libraries it pulls in, which the first clip or AVI file
-// loads, and which then work as before.
+// loads, and which then work as before; nor are Qt's image-format plugins
+// loaded, which the tool bars' extension pictures would otherwise load.
 #include "app/main_block.h"
+#include "app/tool_bar_style.h"
 #include "app/tform1.h"
 #include "output/avi_writer.h"
 #include "platform/bitmap.h"
@@ -13,26 +15,42 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStyleFactory>
+#include <QStyleOption>
 #include <QtTest>
 
 namespace {
 
-// FFmpeg's libraries that this process has loaded, from the system's map of it.
-QStringList ffmpeg_libraries_loaded()
+// The libraries this process has loaded whose path matches `pattern`, from
+// the system's map of it.
+QStringList libraries_loaded(const QRegularExpression& pattern)
 {
     QFile maps(QStringLiteral("/proc/self/maps"));
     if (!maps.open(QIODevice::ReadOnly))
         return {QStringLiteral("(no /proc/self/maps)")};
-    static const QRegularExpression ffmpeg(QStringLiteral("/(libav(codec|format|util)|libswscale)\\.so[^/]*$"));
     QSet<QString> found;
     for (const QByteArray& line : maps.readAll().split('\n')) {
         const QString text = QString::fromLocal8Bit(line).trimmed();
-        if (ffmpeg.match(text).hasMatch())
+        if (pattern.match(text).hasMatch())
             found.insert(text.section(QLatin1Char('/'), -1));
     }
     QStringList names(found.begin(), found.end());
     names.sort();
     return names;
+}
+
+// FFmpeg's libraries that this process has loaded.
+QStringList ffmpeg_libraries_loaded()
+{
+    static const QRegularExpression ffmpeg(QStringLiteral("/(libav(codec|format|util)|libswscale)\\.so[^/]*$"));
+    return libraries_loaded(ffmpeg);
+}
+
+// Qt's image-format plugins that this process has loaded.
+QStringList image_format_plugins_loaded()
+{
+    static const QRegularExpression plugins(QStringLiteral("/imageformats/[^/]+\\.so$"));
+    return libraries_loaded(plugins);
 }
 
 // A 24-bit picture whose pixels tell its frame.
@@ -65,15 +83,48 @@ private slots:
         hooks.screen_size = [] { return QSize(1280, 1024); };
         bool shown = false;
         QStringList loaded_when_shown;
+        QStringList plugins_when_shown;
         hooks.run_loop = [&] {
             shown = QTest::qWaitFor([] { return Form1 && Form1->Image1 && Form1->Image1->Bitmap(); }, 20000);
             loaded_when_shown = ffmpeg_libraries_loaded();
+            plugins_when_shown = image_format_plugins_loaded();
             Form1->close();
             return 0;
         };
         QCOMPARE(run_main_block({QStringLiteral("zentavue"), dir + QStringLiteral("/CT_small.dcm")}, hooks), 0);
         QVERIFY(shown);
         QVERIFY2(loaded_when_shown.isEmpty(), qPrintable(loaded_when_shown.join(QStringLiteral(", "))));
+        // Nor are Qt's image-format plugins loaded: a DICOM file needs none.
+        QVERIFY2(plugins_when_shown.isEmpty(), qPrintable(plugins_when_shown.join(QStringLiteral(", "))));
+    }
+
+    // The tool bars' extension button shows the platform style's own
+    // pictures, in either direction and orientation, at every size.
+    void tool_bar_extension_shows_the_style_s_own_pictures()
+    {
+        // The style in force is the program's own by now: its base names the platform's.
+        auto* proxy = qobject_cast<QProxyStyle*>(QApplication::style());
+        const QString name = proxy ? proxy->baseStyle()->name() : QApplication::style()->name();
+        QStyle* platform = QStyleFactory::create(name);
+        QVERIFY(platform);
+        zv::Tool_Bar_Style style(QStyleFactory::create(name));
+        for (const auto which : {QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_ToolBarVerticalExtensionButton})
+            for (const auto direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+                QStyleOption option;
+                option.direction = direction;
+                const QIcon own = platform->standardIcon(which, &option);
+                const QIcon shown = style.standardIcon(which, &option);
+                QVERIFY(!own.availableSizes().isEmpty());
+                QCOMPARE(shown.availableSizes(), own.availableSizes());
+                for (const QSize& size : own.availableSizes())
+                    QCOMPARE(shown.pixmap(size).toImage(), own.pixmap(size).toImage());
+            }
+        delete platform;
+        // Any other picture is the platform style's.
+        QStyle* again = QStyleFactory::create(name);
+        QCOMPARE(style.standardIcon(QStyle::SP_DialogOkButton).pixmap(16).toImage(),
+                 again->standardIcon(QStyle::SP_DialogOkButton).pixmap(16).toImage());
+        delete again;
     }
 
     // The first AVI file written loads FFmpeg, and the clip plays back with
