@@ -7,7 +7,9 @@
 #include "app/tform1.h"
 #include "app/vtools_message.h"
 #include "platform/dialog_seam.h"
+#include "platform/dicom_dataset.h"
 #include "platform/dicom_dictionary_warm_up.h"
+#include "platform/font_config_warm_up.h"
 #include "platform/paths.h"
 
 #include <QApplication>
@@ -106,4 +108,14 @@ int run_main_block(const QStringList& arguments, const MainBlockHooks& hooks)
     zv::remove_fresh_temp_folders();
     instance_lock.reset();
     return 0;
+}
+
+int run_program(int argc, char** argv, const MainBlockHooks& hooks)
+{
+    // Read while Qt connects to the display.
+    zv::warm_up_dicom_dictionary();
+    zv::warm_up_font_config();
+    QApplication app(argc, argv);
+    zv::register_codecs();
+    return run_main_block(QCoreApplication::arguments(), hooks);
 }

@@ -2,6 +2,7 @@
 // FFmpeg and the libraries it pulls in, which the first clip or AVI file
 // loads, and which then work as before; nor are Qt's image-format plugins
 // loaded, which the tool bars' extension pictures would otherwise load.
+// The font configuration is read on a worker thread of its own.
 #include "app/main_block.h"
 #include "app/tool_bar_style.h"
 #include "app/tform1.h"
@@ -9,10 +10,13 @@
 #include "platform/bitmap.h"
 #include "platform/clip_module.h"
 #include "platform/ffmpeg_frame_source.h"
+#include "platform/font_config_warm_up.h"
 #include "platform/image_control.h"
 #include "tests/test_support.h"
 
 #include <QFile>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStyleFactory>
@@ -72,7 +76,19 @@ class TstStartupLibraries : public QObject {
     Q_OBJECT
 
 private slots:
-    // Runs first: nothing in this process has opened a clip yet.
+    // Runs first: nothing in this process has measured text yet. The font
+    // configuration is read on the worker, and Qt's fonts come from it.
+    void font_configuration_is_read_on_a_worker()
+    {
+        QVERIFY(!zv::font_config_warmed_up());
+        zv::warm_up_font_config();
+        QVERIFY(QTest::qWaitFor([] { return zv::font_config_warmed_up(); }, 10000));
+        zv::warm_up_font_config();  // once a run
+        QVERIFY(!QFontDatabase::families().isEmpty());
+        QVERIFY(QFontMetrics(QApplication::font()).height() > 0);
+    }
+
+    // Nothing in this process has opened a clip yet.
     void start_on_a_file_shows_it_without_ffmpeg()
     {
         const QString dir = zv_test::pydicom_test_files();
