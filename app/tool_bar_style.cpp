@@ -42,9 +42,11 @@ QIcon Tool_Bar_Style::standardIcon(StandardPixmap which, const QStyleOption* opt
     if (which == SP_ToolBarHorizontalExtensionButton || which == SP_ToolBarVerticalExtensionButton) {
         // Right to left as the common style decides it.
         const bool rtl = option ? option->direction == Qt::RightToLeft : QGuiApplication::isRightToLeft();
-        const QIcon icon = png_icon(which == SP_ToolBarVerticalExtensionButton ? kVertical
-                                    : rtl                                      ? kHorizontalRtl
-                                                                               : kHorizontal);
+        QIcon& icon = which == SP_ToolBarVerticalExtensionButton ? vertical_ : horizontal_[rtl ? 1 : 0];
+        if (icon.isNull())
+            icon = png_icon(which == SP_ToolBarVerticalExtensionButton ? kVertical
+                            : rtl                                      ? kHorizontalRtl
+                                                                       : kHorizontal);
         if (!icon.isNull())
             return icon;
     }

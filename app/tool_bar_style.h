@@ -18,6 +18,11 @@ public:
 
     QIcon standardIcon(StandardPixmap which, const QStyleOption* option = nullptr,
                        const QWidget* widget = nullptr) const override;
+
+private:
+    // Read once: every tool bar asks for them when it is made.
+    mutable QIcon horizontal_[2];  // left to right, right to left
+    mutable QIcon vertical_;
 };
 
 // Puts the style over the application's current one, unless it is there already.
