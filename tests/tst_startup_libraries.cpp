@@ -2,19 +2,24 @@
 // FFmpeg and the libraries it pulls in, which the first clip or AVI file
 // loads, and which then work as before; nor are Qt's image-format plugins
 // loaded, which the tool bars' extension pictures would otherwise load.
-// The font configuration is read on a worker thread of its own.
+// The font configuration is read on a worker thread of its own. DCMTK's
+// network library waits for the first film print, in the print plugin.
 #include "app/main_block.h"
 #include "app/tool_bar_style.h"
 #include "app/tform1.h"
 #include "output/avi_writer.h"
+#include "output/print_module.h"
 #include "platform/bitmap.h"
 #include "platform/clip_module.h"
 #include "platform/ffmpeg_frame_source.h"
 #include "platform/font_config_warm_up.h"
 #include "platform/image_control.h"
+#include "platform/plugin_library.h"
 #include "tests/test_support.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QRegularExpression>
@@ -173,6 +178,44 @@ private slots:
             QCOMPARE(frame->format, zv::Bitmap::Format::Rgb24);
             QCOMPARE(frame->data, numbered_picture(k).data);
         }
+    }
+
+    // The program does not link DCMTK's network library, nor what that pulls
+    // in (TCP wrappers, RPC, Kerberos): the first film print loads it with
+    // the print plugin.
+    void program_leaves_the_network_library_to_the_print_plugin()
+    {
+        const QString exe = qEnvironmentVariable("ZV_BINARY_DIR") + QStringLiteral("/zentavue");
+        if (!QFileInfo::exists(exe))
+            QSKIP("the program is not built (run through ctest after a full build)");
+        QProcess ldd;
+        ldd.start(QStringLiteral("ldd"), {exe});
+        if (!ldd.waitForFinished(20000) || ldd.exitCode() != 0)
+            QSKIP("ldd does not run here");
+        const QString libraries = QString::fromLocal8Bit(ldd.readAllStandardOutput());
+        QVERIFY(libraries.contains(QStringLiteral("libdcmdata")));
+        for (const char* name : {"libdcmnet", "libwrap", "libtirpc", "libkrb5"})
+            QVERIFY2(!libraries.contains(QLatin1String(name)), name);
+    }
+
+    // The first film print loads the print plugin; without it the print is
+    // refused with a reason that names the plugin and why each place failed.
+    void print_plugin_loads_and_a_missing_one_is_named()
+    {
+        zv_test::IsolatedEnv env;
+        const QString missing = env.root() + QStringLiteral("/libzv_print.so");
+        QString why;
+        QVERIFY(!zv::load_print_module({missing}, &why));
+        QVERIFY2(why.contains(QStringLiteral("print plugin libzv_print.so")), qPrintable(why));
+        QVERIFY2(why.contains(missing + QStringLiteral(": no such file")), qPrintable(why));
+        // The clip plugin is no print plugin.
+        why.clear();
+        const QStringList clips = zv::plugin_candidates(QString::fromLatin1(zv::kClipModuleFileName));
+        QVERIFY(!zv::load_print_module(clips, &why));
+        QVERIFY2(why.contains(QStringLiteral("zv_print_module")), qPrintable(why));
+        const zv::PrintModule* module = zv::print_module(&why);
+        QVERIFY2(module, qPrintable(why));
+        QVERIFY(module->run_session);
     }
 
     // Without the plugin a clip or an AVI file is refused with a reason that
