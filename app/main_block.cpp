@@ -3,9 +3,12 @@
 #include "app/command_line.h"
 #include "app/reference_measurement_form.h"
 #include "app/task_form.h"
+#include "app/tool_bar_style.h"
 #include "app/tform1.h"
 #include "app/vtools_message.h"
+#include "dicom/dicom_dataset.h"
 #include "dicom/dicom_dictionary_warm_up.h"
+#include "system/font_config_warm_up.h"
 #include "system/paths.h"
 #include "widgets/dialog_seam.h"
 
@@ -71,6 +74,9 @@ int run_main_block(const QStringList& arguments, const MainBlockHooks& hooks)
     }
 
     // 4. The main window; its creation runs in full whatever the screen check gave.
+    //    Its tool bars are made under the program's style, which reads their
+    //    extension pictures without loading every image-format plugin.
+    zv::use_tool_bar_style();
     TForm1::set_command_line(join_command_line(arguments));
     TForm1::set_arguments(arguments);
     Form1 = new TForm1;
@@ -102,4 +108,14 @@ int run_main_block(const QStringList& arguments, const MainBlockHooks& hooks)
     zv::remove_fresh_temp_folders();
     instance_lock.reset();
     return 0;
+}
+
+int run_program(int argc, char** argv, const MainBlockHooks& hooks)
+{
+    // Read while Qt connects to the display.
+    zv::warm_up_dicom_dictionary();
+    zv::warm_up_font_config();
+    QApplication app(argc, argv);
+    zv::register_codecs();
+    return run_main_block(QCoreApplication::arguments(), hooks);
 }

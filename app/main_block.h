@@ -34,6 +34,12 @@ struct MainBlockHooks {
 // Runs every step and returns the process exit code (0 on every normal end).
 int run_main_block(const QStringList& arguments, const MainBlockHooks& hooks = {});
 
+// The whole program as its main function runs it: the files read on worker
+// threads while Qt connects to the display, the application object, the
+// codecs, then the main block with the program's arguments. The start-up
+// benchmark runs it too, so that it times what a user starting the viewer waits for.
+int run_program(int argc, char** argv, const MainBlockHooks& hooks = {});
+
 // Runs an event handler; an error that escapes it is shown in the standard
 // error box with the error's own text and the program goes on.
 void run_guarded(QWidget* parent, const std::function<void()>& handler);

@@ -1,5 +1,7 @@
 #include "app/tool_cursors.h"
 
+#include "app/built_in_image.h"
+
 #include <QPixmap>
 
 static void init_cursor_resources()
@@ -20,7 +22,8 @@ std::array<QCursor, 5> load_tool_cursors()
     };
     std::array<QCursor, 5> cursors;
     for (size_t i = 0; i < cursors.size(); ++i) {
-        const QPixmap pm(QStringLiteral(":/cursors/") + QLatin1String(resources[i].name), "XPM");
+        const QPixmap pm = QPixmap::fromImage(
+            zv::read_built_in_image(QStringLiteral(":/cursors/") + QLatin1String(resources[i].name), "XPM"));
         cursors[i] = pm.isNull() ? QCursor(Qt::ArrowCursor) : QCursor(pm, resources[i].hot_x, resources[i].hot_y);
     }
     return cursors;

@@ -187,10 +187,12 @@ QPixmap faint_picture(const QPixmap& picture)
     return faint;
 }
 
-// The pictures of one button at every density. The single-density ones are
-// made at once; the larger ones the first time something asks for a picture
-// larger than those, which an ordinary screen never does (making them all is
-// a good part of the program's start-up). Every request goes to an icon of
+// The pictures of one button at every density, made the first time
+// something asks for them: a button on a page or panel not yet shown costs
+// nothing at start-up, where painting theme pictures is a good part of the
+// time before the first picture shows. The larger ones are made the first
+// time something asks for a picture larger than the single-density one,
+// which an ordinary screen never does. Every request goes to an icon of
 // plain pictures, as if all had been added at once.
 struct Density_Pictures {
     const Icon_Spec* spec;
@@ -199,6 +201,7 @@ struct Density_Pictures {
     QString theme;  // the theme in force when the pictures were asked for
     int single_pixels;
     QIcon icon;
+    bool single = false;
     bool complete = false;
 
     void add(int density)
@@ -208,19 +211,26 @@ struct Density_Pictures {
         icon.addPixmap(faint_picture(picture), QIcon::Disabled);
     }
 
-    // A picture larger than the single-density one takes the larger ones,
-    // made in the theme they were asked for in.
+    // The pictures a request of `size` needs, made in the theme they were
+    // asked for in.
     void need(const QSize& size)
     {
-        if (complete || qint64(size.width()) * size.height() <= qint64(single_pixels) * single_pixels)
+        const bool larger = qint64(size.width()) * size.height() > qint64(single_pixels) * single_pixels;
+        if (single && (complete || !larger))
             return;
-        complete = true;
         const QString in_force = QIcon::themeName();
         if (theme != in_force)
             QIcon::setThemeName(theme);
-        for (int density : kDensities)
-            if (density != 1)
-                add(density);
+        if (!single) {
+            single = true;
+            add(1);
+        }
+        if (larger && !complete) {
+            complete = true;
+            for (int density : kDensities)
+                if (density != 1)
+                    add(density);
+        }
         if (theme != in_force)
             QIcon::setThemeName(in_force);
     }
@@ -264,12 +274,11 @@ private:
 };
 
 template <size_t N>
-void fill(ImageList& list, const Icon_Spec (&specs)[N], Icon_Source source, QColor lines)
+void fill(ImageList& list, const Icon_Spec (&specs)[N], Icon_Source source, QColor lines, const QString& theme)
 {
     for (const Icon_Spec& spec : specs) {
         auto pictures = std::make_shared<Density_Pictures>(
-            Density_Pictures{&spec, source, lines, QIcon::themeName(), list.size().width(), QIcon()});
-        pictures->add(1);
+            Density_Pictures{&spec, source, lines, theme, list.size().width(), QIcon()});
         list.set(spec.index, QIcon(new Density_Icon_Engine(std::move(pictures))));
     }
 }
@@ -293,18 +302,11 @@ void select_icon_theme()
 void fill_tool_icons(zv::ImageList& list, zv::Icon_Source source)
 {
     // The tool bars are dark: their pictures come from the dark variant of
-    // the theme. The pictures made now are made in it, and the larger ones,
-    // made later, in it again; the program's theme is back in place after.
-    const QString program_theme = QIcon::themeName();
-    QIcon::setThemeName(zv::kToolTheme);
-    zv::fill(list, zv::kToolIcons, source, zv::kLightLines);
-    QIcon::setThemeName(program_theme);
+    // the theme, whenever they are made; the program's theme stays in force.
+    zv::fill(list, zv::kToolIcons, source, zv::kLightLines, zv::kToolTheme);
 }
 
 void fill_tree_icons(zv::ImageList& list, zv::Icon_Source source)
 {
-    const QString program_theme = QIcon::themeName();
-    QIcon::setThemeName(zv::kProgramTheme);
-    zv::fill(list, zv::kTreeIcons, source, zv::kDarkLines);
-    QIcon::setThemeName(program_theme);
+    zv::fill(list, zv::kTreeIcons, source, zv::kDarkLines, zv::kProgramTheme);
 }

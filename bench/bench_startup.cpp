@@ -1,10 +1,10 @@
 // Start-up time: from process start to the first paint of a file given on the
 // command line, as a user starting the viewer on a file sees it. The program
-// starts itself again in "child" mode, which runs the viewer's own main block
-// with the file and reports when a viewport first paints a picture; the
-// parent measures the wall time of each run. Under a real X server
-// (DISPLAY set, e.g. Xvfb) the child uses it; without one, the offscreen
-// platform.
+// starts itself again in "child" mode, which runs the viewer as its main
+// function does, on the file, and reports when a viewport first paints a
+// picture; the parent measures the wall time of each run. Under a real X
+// server (DISPLAY set, e.g. Xvfb) the child uses it; without one, the
+// offscreen platform.
 //
 //   build/bench/bench_startup [runs] [file]   (default file: pydicom's CT_small.dcm)
 #include "app/main_block.h"
@@ -45,17 +45,20 @@ private:
 
 int child(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    // The program as its main function runs it, on the file; the watcher goes
+    // in when the message loop starts.
+    std::vector<char*> program{argv[0]};
+    if (argc > 2)
+        program.push_back(argv[2]);
+    program.push_back(nullptr);
+    int program_argc = int(program.size()) - 1;
     FirstPaint watcher;
     MainBlockHooks hooks;
     hooks.run_loop = [&] {
         qApp->installEventFilter(&watcher);
         return QApplication::exec();
     };
-    QStringList arguments{"zentavue"};
-    if (argc > 2)
-        arguments << QString::fromLocal8Bit(argv[2]);
-    return run_main_block(arguments, hooks);
+    return run_program(program_argc, program.data(), hooks);
 }
 
 }  // namespace

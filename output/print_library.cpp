@@ -1,6 +1,7 @@
 #include "output/print_library.h"
 
 #include "output/print_library_session.h"
+#include "output/print_module.h"
 #include "system/paths.h"
 
 #include <QFile>
@@ -250,9 +251,16 @@ int32_t etDcmPrjPrint(int32_t job, EtPrintProgress progress, void* user)
     if (found != 0)
         return print_result_fatal;
     r.timeouts = print_timeouts();
+    // The network session is the print plugin's: DCMTK's network library is
+    // loaded by the first print, not at start-up.
+    QString why;
+    const PrintModule* module = print_module(&why);
+    if (!module) {
+        qWarning("%s", qPrintable(why));
+        return print_result_fatal;
+    }
     std::lock_guard<std::mutex> session(l.session_mutex);
-    PrintTrace trace(print_trace_file_path());
-    return run_print_session(r, progress, user, trace);
+    return module->run_session(r, progress, user, print_trace_file_path());
 }
 
 int32_t etDcmPrjDelete(int32_t job)

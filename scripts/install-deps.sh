@@ -9,7 +9,7 @@ set -euo pipefail
 set_name=${1:-viewer}
 viewer=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-image-formats-plugins libgl-dev
+  qt6-base-dev qt6-image-formats-plugins libgl-dev libfontconfig-dev
   libdcmtk-dev
   libopenjp2-7-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev

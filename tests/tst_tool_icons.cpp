@@ -231,6 +231,41 @@ private slots:
         }
     }
 
+    // A picture is made the first time something asks for it, in the theme
+    // it belongs to: filling the lists makes none, so the buttons of pages
+    // and panels not shown yet cost nothing at start-up. Hiding the theme
+    // between the filling and the first request shows when it is made.
+    void pictures_are_made_when_first_asked_for()
+    {
+        zv::select_icon_theme();
+        if (!breeze_installed())
+            QSKIP("the breeze icon theme is not installed");
+        const QString program_theme = QIcon::themeName();
+        zv::ImageList drawn(QSize(24, 24));
+        fill_tool_icons(drawn, zv::Icon_Source::drawn_only);
+        zv::ImageList tools(QSize(24, 24));
+        fill_tool_icons(tools);
+        zv::ImageList tree(QSize(16, 16));
+        fill_tree_icons(tree);
+        {
+            No_Icon_Theme hidden;
+            for (int i : {1, 42, 54})
+                QVERIFY2(picture_of(tools.icon(i)) == picture_of(drawn.icon(i)), qPrintable(QString::number(i)));
+        }
+        // Asked for first with the theme in place: the dark variant's picture
+        // for a tool button, the program theme's for a tree node.
+        for (int i : {2, 43, 55})
+            QVERIFY2(picture_of(tools.icon(i)) != picture_of(drawn.icon(i)), qPrintable(QString::number(i)));
+        const QImage patient = tree.icon(0).pixmap(QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32);
+        QVERIFY(zv::has_visible_pixels(patient));
+        QCOMPARE(QIcon::themeName(), program_theme);
+        // Made once: the picture a button shows does not change later.
+        {
+            No_Icon_Theme hidden;
+            QVERIFY(picture_of(tools.icon(2)) != picture_of(drawn.icon(2)));
+        }
+    }
+
     void tree_nodes_show_their_whole_text_as_tool_tip()
     {
         Browse_Viewer v;
