@@ -155,7 +155,7 @@ QBitmap about_box_mask(QSize size)
 
 // ==================================================================== the box
 
-Tabout_korvantex_form::Tabout_korvantex_form(QWidget* parent, const std::optional<zv::Version_Block>& block)
+Tabout_korvantex_form::Tabout_korvantex_form(QWidget* parent, const std::optional<zv::VersionBlock>& block)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("about_korvantex_form"));
@@ -233,7 +233,7 @@ Tabout_korvantex_form::Tabout_korvantex_form(QWidget* parent, const std::optiona
     FormCreate(block);
 }
 
-void Tabout_korvantex_form::FormCreate(const std::optional<zv::Version_Block>& block)
+void Tabout_korvantex_form::FormCreate(const std::optional<zv::VersionBlock>& block)
 {
     CEVersionInfo1.GetInfo(block);
     Label8->setText(zv::file_version_text({CEVersionInfo1.MajorVersion, CEVersionInfo1.MinorVersion,

@@ -45,9 +45,9 @@ public:
     // block: the version block to show; the program's own unless a caller
     // gives another (std::nullopt: the program has none).
     explicit Tabout_korvantex_form(QWidget* parent = nullptr,
-                                   const std::optional<zv::Version_Block>& block = zv::program_version_block());
+                                   const std::optional<zv::VersionBlock>& block = zv::program_version_block());
 
-    void FormCreate(const std::optional<zv::Version_Block>& block);
+    void FormCreate(const std::optional<zv::VersionBlock>& block);
     void FormShow();
     void SpeedButton1Click();
     void FormDeactivate();

@@ -6,14 +6,14 @@
 
 namespace zv {
 
-QString preset_check_message(Preset_Check check)
+QString preset_check_message(PresetCheck check)
 {
     switch (check) {
-    case Preset_Check::missing:
+    case PresetCheck::missing:
         return kMissingPresetParameters;
-    case Preset_Check::duplicate:
+    case PresetCheck::duplicate:
         return kPresetAlreadyExists;
-    case Preset_Check::accepted:
+    case PresetCheck::accepted:
         break;
     }
     return QString();
@@ -25,20 +25,20 @@ QString whole_number_text(const QString& typed)
     return n ? QString::number(*n) : QString();
 }
 
-QVector<Preset_Row> preset_rows(const QVector<_WW_WL>& presets)
+QVector<PresetRow> preset_rows(const QVector<_WW_WL>& presets)
 {
-    QVector<Preset_Row> rows;
+    QVector<PresetRow> rows;
     rows.reserve(presets.size());
     for (const _WW_WL& p : presets)
         rows.append({p.modality, p.name, QString::number(p.ww), QString::number(p.wl)});
     return rows;
 }
 
-std::optional<QVector<_WW_WL>> presets_from_rows(const QVector<Preset_Row>& rows)
+std::optional<QVector<_WW_WL>> presets_from_rows(const QVector<PresetRow>& rows)
 {
     QVector<_WW_WL> presets;
     presets.reserve(rows.size());
-    for (const Preset_Row& row : rows) {
+    for (const PresetRow& row : rows) {
         const std::optional<int32_t> ww = str_to_int(row.ww);
         const std::optional<int32_t> wl = str_to_int(row.wl);
         if (!ww || !wl)
@@ -48,35 +48,35 @@ std::optional<QVector<_WW_WL>> presets_from_rows(const QVector<Preset_Row>& rows
     return presets;
 }
 
-Preset_Check Preset_Editor::check(const Preset_Row& fields) const
+PresetCheck PresetEditor::check(const PresetRow& fields) const
 {
     if (fields.name.isEmpty() || fields.modality.isEmpty() || fields.ww.isEmpty() || fields.wl.isEmpty())
-        return Preset_Check::missing;
+        return PresetCheck::missing;
     if (std::find(rows_.cbegin(), rows_.cend(), fields) != rows_.cend())
-        return Preset_Check::duplicate;
-    return Preset_Check::accepted;
+        return PresetCheck::duplicate;
+    return PresetCheck::accepted;
 }
 
-Preset_Check Preset_Editor::add(const Preset_Row& fields)
+PresetCheck PresetEditor::add(const PresetRow& fields)
 {
-    const Preset_Check result = check(fields);
-    if (result == Preset_Check::accepted)
+    const PresetCheck result = check(fields);
+    if (result == PresetCheck::accepted)
         rows_.append(fields);
     return result;
 }
 
-std::optional<Preset_Check> Preset_Editor::edit(const QVector<int>& selected, const Preset_Row& fields)
+std::optional<PresetCheck> PresetEditor::edit(const QVector<int>& selected, const PresetRow& fields)
 {
     const int index = first_selected(selected);
     if (index < 0)
         return std::nullopt;
-    const Preset_Check result = check(fields);
-    if (result == Preset_Check::accepted)
+    const PresetCheck result = check(fields);
+    if (result == PresetCheck::accepted)
         rows_[index] = fields;
     return result;
 }
 
-QVector<int> Preset_Editor::remove(const QVector<int>& selected)
+QVector<int> PresetEditor::remove(const QVector<int>& selected)
 {
     QVector<int> doomed;
     for (int i : selected)
@@ -90,7 +90,7 @@ QVector<int> Preset_Editor::remove(const QVector<int>& selected)
     return doomed;
 }
 
-int Preset_Editor::first_selected(const QVector<int>& selected) const
+int PresetEditor::first_selected(const QVector<int>& selected) const
 {
     int first = -1;
     for (int i : selected)
@@ -99,11 +99,11 @@ int Preset_Editor::first_selected(const QVector<int>& selected) const
     return first;
 }
 
-Preset_Row Preset_Editor::fields_for_selection(int index, Preset_Row fields) const
+PresetRow PresetEditor::fields_for_selection(int index, PresetRow fields) const
 {
     if (index < 0 || index >= rows_.size())
         return fields;
-    const Preset_Row& row = rows_[index];
+    const PresetRow& row = rows_[index];
     fields.modality = row.modality;
     fields.name = row.name;
     const QString ww = whole_number_text(row.ww);

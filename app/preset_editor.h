@@ -16,18 +16,18 @@ inline const QString kPresetAlreadyExists = QStringLiteral("Parameters Already E
 
 // One row of the list (or the four edit fields): the modality is the row's
 // caption, then the name, the window width and the window level as text.
-struct Preset_Row {
+struct PresetRow {
     QString modality;
     QString name;
     QString ww;
     QString wl;
-    bool operator==(const Preset_Row&) const = default;
+    bool operator==(const PresetRow&) const = default;
 };
 
-enum class Preset_Check { accepted, missing, duplicate };
+enum class PresetCheck { accepted, missing, duplicate };
 
 // The warning of a refused check; empty for an accepted one.
-QString preset_check_message(Preset_Check check);
+QString preset_check_message(PresetCheck check);
 
 // The text a whole-number edit holds for what was typed: the number in
 // decimal ("+07" gives "7"), or empty when the text is no whole number that
@@ -35,31 +35,31 @@ QString preset_check_message(Preset_Check check);
 QString whole_number_text(const QString& typed);
 
 // One row per preset, in array order, the numbers in decimal.
-QVector<Preset_Row> preset_rows(const QVector<_WW_WL>& presets);
+QVector<PresetRow> preset_rows(const QVector<_WW_WL>& presets);
 
 // The presets the rows stand for; nothing when a width or level is no whole
 // number, so that a caller keeps the presets it has instead of half a list.
-std::optional<QVector<_WW_WL>> presets_from_rows(const QVector<Preset_Row>& rows);
+std::optional<QVector<_WW_WL>> presets_from_rows(const QVector<PresetRow>& rows);
 
 // The list's rows and what the add, edit and delete buttons do to them.
 // Row indexes are positions in rows(); a selection may list them in any order.
-class Preset_Editor {
+class PresetEditor {
 public:
-    explicit Preset_Editor(QVector<Preset_Row> rows = {}) : rows_(std::move(rows)) {}
+    explicit PresetEditor(QVector<PresetRow> rows = {}) : rows_(std::move(rows)) {}
 
-    const QVector<Preset_Row>& rows() const { return rows_; }
+    const QVector<PresetRow>& rows() const { return rows_; }
 
     // Missing when any field is empty; duplicate when a row equals the fields
     // exactly (letter case counts); else accepted.
-    Preset_Check check(const Preset_Row& fields) const;
+    PresetCheck check(const PresetRow& fields) const;
 
     // Appends the fields as a row when the check accepts them.
-    Preset_Check add(const Preset_Row& fields);
+    PresetCheck add(const PresetRow& fields);
 
     // The first selected row takes the fields when the check accepts them;
     // the check runs over every row, the selected one included. Nothing
     // (std::nullopt) when no row is selected.
-    std::optional<Preset_Check> edit(const QVector<int>& selected, const Preset_Row& fields);
+    std::optional<PresetCheck> edit(const QVector<int>& selected, const PresetRow& fields);
 
     // Removes every selected row. The indexes removed, from the highest down
     // and each once, so that a list showing the rows can remove them in turn.
@@ -71,10 +71,10 @@ public:
     // The fields as selecting row index leaves them: modality, name, then the
     // width and the level as whole numbers; a number that does not convert
     // stops there, and what was not reached keeps its old value.
-    Preset_Row fields_for_selection(int index, Preset_Row fields) const;
+    PresetRow fields_for_selection(int index, PresetRow fields) const;
 
 private:
-    QVector<Preset_Row> rows_;
+    QVector<PresetRow> rows_;
 };
 
 }  // namespace zv

@@ -10,7 +10,7 @@ QString invalid_integer_message(const QString& text)
     return QStringLiteral("'%1' is not a valid integer value").arg(text);
 }
 
-std::optional<QString> copy_back_settings(const Settings_Fields& fields)
+std::optional<QString> copy_back_settings(const SettingsFields& fields)
 {
     ::customer.name = fields.customer_name;
     ::customer.header = fields.customer_header;

@@ -17,7 +17,7 @@ namespace zv {
 QString invalid_integer_message(const QString& text);
 
 // The dialog's fields, in the order they are copied back.
-struct Settings_Fields {
+struct SettingsFields {
     QString customer_name;    // Edit1
     QString customer_header;  // Edit2
     QString customer_footer;  // Edit3
@@ -32,7 +32,7 @@ struct Settings_Fields {
     QString remote_ip;        // Edit12
     QString remote_port;      // Edit13
     bool colour_printer = false;
-    QVector<Preset_Row> presets;
+    QVector<PresetRow> presets;
 };
 
 // Copies the fields back into the settings globals, in order. A port that is no whole number stops the
@@ -40,6 +40,6 @@ struct Settings_Fields {
 // values. Ports keep the low 16 bits of the number. The presets are rebuilt
 // aside and replace the old ones only when every row converts; an empty list
 // leaves them as they are. Nothing (std::nullopt) when everything was copied.
-std::optional<QString> copy_back_settings(const Settings_Fields& fields);
+std::optional<QString> copy_back_settings(const SettingsFields& fields);
 
 }  // namespace zv

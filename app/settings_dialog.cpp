@@ -47,7 +47,7 @@ constexpr int kMinLineWidth = 1;
 constexpr int kMaxLineWidth = 8;
 
 // The preset list's columns: the modality is the row's caption, then its sub-items.
-enum Preset_Column { kModalityColumn = 0, kNameColumn, kWidthColumn, kLevelColumn, kPresetColumns };
+enum PresetColumn { kModalityColumn = 0, kNameColumn, kWidthColumn, kLevelColumn, kPresetColumns };
 
 const QString kLogoFilter = QStringLiteral("Bitmaps (*.bmp)");
 const QString kLogoExtension = QStringLiteral("bmp");
@@ -71,7 +71,7 @@ QIcon colour_swatch(int32_t colour)
 
 }  // namespace
 
-Font_Colour_Dialog::Font_Colour_Dialog(QWidget* parent) : QDialog(parent)
+FontColourDialog::FontColourDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FontDialog1"));
     setWindowTitle(QStringLiteral("Font"));
@@ -104,13 +104,13 @@ Font_Colour_Dialog::Font_Colour_Dialog(QWidget* parent) : QDialog(parent)
     layout->addWidget(buttons);
 }
 
-QFont Font_Colour_Dialog::font() const { return font_picker_->currentFont(); }
+QFont FontColourDialog::font() const { return font_picker_->currentFont(); }
 
-void Font_Colour_Dialog::set_font(const QFont& font) { font_picker_->setCurrentFont(font); }
+void FontColourDialog::set_font(const QFont& font) { font_picker_->setCurrentFont(font); }
 
-int32_t Font_Colour_Dialog::colour() const { return colour_list_->currentData().toInt(); }
+int32_t FontColourDialog::colour() const { return colour_list_->currentData().toInt(); }
 
-void Font_Colour_Dialog::set_colour(int32_t colour)
+void FontColourDialog::set_colour(int32_t colour)
 {
     // A custom item from an earlier colour goes first, so that the list only
     // ever offers the basic colours and the colour being edited.
@@ -154,7 +154,7 @@ void Tsettings_form::create_components()
     BitBtn1->setDefault(true);
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
 
-    FontDialog1 = new zv::Font_Colour_Dialog(this);
+    FontDialog1 = new zv::FontColourDialog(this);
 
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
@@ -471,7 +471,7 @@ void Tsettings_form::FormShow()
     CheckBox8Click();
 
     if (!ww_wl_presets.isEmpty()) {
-        presets_ = zv::Preset_Editor(zv::preset_rows(ww_wl_presets));
+        presets_ = zv::PresetEditor(zv::preset_rows(ww_wl_presets));
         show_all_preset_rows();
     }
 
@@ -486,9 +486,9 @@ void Tsettings_form::FormShow()
 
 // ---------------------------------------------------------------- close
 
-zv::Settings_Fields Tsettings_form::fields() const
+zv::SettingsFields Tsettings_form::fields() const
 {
-    zv::Settings_Fields f;
+    zv::SettingsFields f;
     f.customer_name = Edit1->text();
     f.customer_header = Edit2->text();
     f.customer_footer = Edit3->text();
@@ -642,7 +642,7 @@ void Tsettings_form::dravimox_footer_view_chxClick() { view_footer = dravimox_fo
 
 // ---------------------------------------------------------------- presets
 
-zv::Preset_Row Tsettings_form::preset_fields() const
+zv::PresetRow Tsettings_form::preset_fields() const
 {
     return {Edit15->text(), Edit14->text(), zv::whole_number_text(VrNumEdit1->text()),
             zv::whole_number_text(VrNumEdit2->text())};
@@ -658,7 +658,7 @@ QVector<int> Tsettings_form::selected_preset_rows() const
 
 void Tsettings_form::show_preset_row(int row)
 {
-    const zv::Preset_Row& r = presets_.rows()[row];
+    const zv::PresetRow& r = presets_.rows()[row];
     const QString texts[kPresetColumns] = {r.modality, r.name, r.ww, r.wl};
     for (int c = 0; c < kPresetColumns; ++c) {
         QTableWidgetItem* item = WW_WL_Listview->item(row, c);
@@ -685,8 +685,8 @@ void Tsettings_form::WW_WL_ListviewSelectItem()
     const int first = presets_.first_selected(selected_preset_rows());
     if (first < 0)
         return;
-    const zv::Preset_Row now{Edit15->text(), Edit14->text(), VrNumEdit1->text(), VrNumEdit2->text()};
-    const zv::Preset_Row filled = presets_.fields_for_selection(first, now);
+    const zv::PresetRow now{Edit15->text(), Edit14->text(), VrNumEdit1->text(), VrNumEdit2->text()};
+    const zv::PresetRow filled = presets_.fields_for_selection(first, now);
     Edit15->setText(filled.modality);
     Edit14->setText(filled.name);
     VrNumEdit1->setText(filled.ww);
@@ -700,8 +700,8 @@ void Tsettings_form::warn(const QString& text)
 
 void Tsettings_form::SpeedButton5Click()
 {
-    const zv::Preset_Check result = presets_.add(preset_fields());
-    if (result != zv::Preset_Check::accepted) {
+    const zv::PresetCheck result = presets_.add(preset_fields());
+    if (result != zv::PresetCheck::accepted) {
         warn(zv::preset_check_message(result));
         return;
     }
@@ -713,10 +713,10 @@ void Tsettings_form::SpeedButton5Click()
 void Tsettings_form::SpeedButton6Click()
 {
     const QVector<int> selected = selected_preset_rows();
-    const std::optional<zv::Preset_Check> result = presets_.edit(selected, preset_fields());
+    const std::optional<zv::PresetCheck> result = presets_.edit(selected, preset_fields());
     if (!result)
         return;
-    if (*result != zv::Preset_Check::accepted) {
+    if (*result != zv::PresetCheck::accepted) {
         warn(zv::preset_check_message(*result));
         return;
     }

@@ -31,10 +31,10 @@ namespace zv {
 // A font dialog that also chooses the text colour from the 16 basic colours,
 // as the desktop's own font dialog does. Qt's font dialog is embedded as a
 // widget beside the colour list.
-class Font_Colour_Dialog : public QDialog {
+class FontColourDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit Font_Colour_Dialog(QWidget* parent = nullptr);
+    explicit FontColourDialog(QWidget* parent = nullptr);
 
     QFont font() const;
     void set_font(const QFont& font);
@@ -143,7 +143,7 @@ public:
     QTableWidget* WW_WL_Listview = nullptr;
 
     // The one font dialog both font buttons share.
-    zv::Font_Colour_Dialog* FontDialog1 = nullptr;
+    zv::FontColourDialog* FontDialog1 = nullptr;
 
 public slots:
     // Every way of closing (OK, Enter, Escape, the close box, accept and
@@ -156,21 +156,21 @@ protected:
 
 private:
     // The fields as the close would copy them back.
-    zv::Settings_Fields fields() const;
+    zv::SettingsFields fields() const;
     void create_components();
     QWidget* create_settings_page();
     QWidget* create_dicom_page();
     QWidget* create_presets_page();
     bool finish(int result);
     void choose_font(_print_font& record);
-    zv::Preset_Row preset_fields() const;
+    zv::PresetRow preset_fields() const;
     QVector<int> selected_preset_rows() const;
     void show_preset_row(int row);
     void show_all_preset_rows();
     void warn(const QString& text);
 
     TForm1& main_;
-    zv::Preset_Editor presets_;
+    zv::PresetEditor presets_;
     bool closed_ = false;
     bool shown_once_ = false;
 };

@@ -17,7 +17,7 @@ Tzentavue_task_form::Tzentavue_task_form(QWidget* parent)
     setModal(false);
     setFixedSize(335, 164);
 
-    Animate1 = new Tfile_copy_animation(this);
+    Animate1 = new zv::FileCopyAnimation(this);
     Animate1->setObjectName(QStringLiteral("Animate1"));
     Animate1->setGeometry(8, 8, 321, 60);
 

@@ -13,18 +13,20 @@ namespace zv {
 class ShapeWidget;
 }
 
+namespace zv {
 // Stands where the system's file-copy animation sat. No job here uses the
 // animation, so it only keeps its place and whether it runs.
-class Tfile_copy_animation : public QLabel {
+class FileCopyAnimation : public QLabel {
     Q_OBJECT
 public:
-    explicit Tfile_copy_animation(QWidget* parent = nullptr) : QLabel(parent) {}
+    explicit FileCopyAnimation(QWidget* parent = nullptr) : QLabel(parent) {}
     bool Active() const { return active_; }
     void Stop() { active_ = false; }
 
 private:
     bool active_ = true;
 };
+}  // namespace zv
 
 class Tzentavue_task_form : public QDialog {
     Q_OBJECT
@@ -40,7 +42,7 @@ public:
     void BitBtn1Click();
     void FormClose();
 
-    Tfile_copy_animation* Animate1 = nullptr;
+    zv::FileCopyAnimation* Animate1 = nullptr;
     zv::ShapeWidget* Shape1 = nullptr;
     QLabel* Label1 = nullptr;
     QProgressBar* ProgressBar1 = nullptr;

@@ -332,7 +332,7 @@ public:
     // ---- Viewing ------------------------------------------------------------
     void Reset_Viewport_Defaults();
     // Empties viewport v: no picture, no file, no label, its play control stopped without a source.
-    void Empty_Viewport(int v);
+    void empty_viewport(int v);
     void Load_Dicom_Into_Viewport(zv::ImageControl* image, zv::PlayControl* cine, const QString& path);
     void Load_Image_Into_Viewport(zv::ImageControl* image, zv::PlayControl* cine, const QString& path);
     void Show_Dicom_Frames(zv::ImageControl* image, zv::PlayControl* cine, const QString& path);
@@ -385,17 +385,17 @@ public:
     void Reset_Viewport_Cursors();
     // The viewports an operation reaches now: the selected shown viewports
     // with a picture, in layout order; none when the active one shows none.
-    std::vector<int> Operation_Targets() const;
+    std::vector<int> operation_targets() const;
     // Release step of the text tool: opens or refills the annotation's editor
     // (viewer/tform1_overlay.cpp).
-    void Text_Editor_Release(zv::ImageControl* viewport);
+    void text_editor_release(zv::ImageControl* viewport);
     // ---- Text annotations and the colour menu (viewer/tform1_overlay.cpp) ----
     // The editor's text := text; lines (created when missing) := the editor's lines.
     void Load_Annotation_Memo(std::optional<QStringList>& lines, const QString& text);
     // Leaves an open text editor as a click elsewhere does: its text goes into
     // the annotation it was opened for. Whatever is about to change an object
     // list calls it first.
-    void Commit_Annotation_Editor();
+    void commit_annotation_editor();
     // The text editor's own state: the annotation the open editor writes
     // into (its viewport is the editor's Tag) and the watch that commits the
     // editor when the user turns to anything else while it is open.
@@ -404,17 +404,17 @@ public:
     QColorDialog* ColorDialog1 = nullptr;
     // The region tool's steps in the viewport's press, move and release, and
     // whether a viewport holds an inset (viewer/tform1_region.cpp).
-    bool Has_Region_Inset(int viewport) const;
+    bool has_region_inset(int viewport) const;
     // Switches the region tool off: every inset goes, the tool mode is none.
-    void End_Region_Tool();
+    void end_region_tool();
     // Routes the inset's mouse and paints the insets over the four viewports;
     // installed once, after the viewports' own overlay paint.
-    void Install_Region_Hooks();
+    void install_region_hooks();
     // Paints the viewport's inset, when one shows, over what it painted.
-    void Paint_Region_Inset(zv::ImageControl* viewport, QPainter* canvas);
-    void Region_Tool_Press(zv::ImageControl* viewport, int X, int Y);
-    void Region_Tool_Move(zv::ImageControl* viewport, zv::ShiftState Shift, int X, int Y);
-    void Region_Tool_Release(zv::ImageControl* viewport, Qt::MouseButton Button, int X, int Y);
+    void paint_region_inset(zv::ImageControl* viewport, QPainter* canvas);
+    void region_tool_press(zv::ImageControl* viewport, int X, int Y);
+    void region_tool_move(zv::ImageControl* viewport, zv::ShiftState Shift, int X, int Y);
+    void region_tool_release(zv::ImageControl* viewport, Qt::MouseButton Button, int X, int Y);
     // ---- The region inset's own handlers (viewer/tform1_region.cpp) -------------
     // The inset is painted by its viewport (image_forms.region[n]), so the
     // viewport is the sender; X and Y are client coordinates of the viewport.
@@ -432,10 +432,10 @@ public:
     // insets; made with the viewports.
     std::unique_ptr<zv::RegionTool> region_tool;
     void Run_Cine();
-    void Cine_Frame_Arrived(int k);
+    void cine_frame_arrived(int k);
     void Set_Cine_Speed(double fps);
     // The speed last set, as the rate of viewport v's play control.
-    void Apply_Cine_Speed_To(int v);
+    void apply_cine_speed_to(int v);
     void Enable_Cine_Controls(bool enabled);
     void Pause_Cine();
     void Next_Cine_Frame();
@@ -444,19 +444,19 @@ public:
     void End_Cine_View(zv::ImageControl* image);
     // Run and pause as the panel does, on viewport v's play control; the
     // panel's own calls address the active viewport.
-    void Run_Cine_Of(int v);
-    void Pause_Cine_Of(int v);
+    void run_cine_of(int v);
+    void pause_cine_of(int v);
     // Viewport v shows a cine: its play control is shown with a file that exists.
-    bool Shows_Cine(int v) const;
+    bool shows_cine(int v) const;
     // Viewport v's play control loops endlessly.
-    bool Cine_Loops(int v) const;
+    bool cine_loops(int v) const;
     // Viewport v shows a clip that loops.
-    bool Cine_Plays(int v) const;
+    bool cine_plays(int v) const;
     // cine_playing := the active viewport shows a clip that loops.
-    void Update_Cine_Playing();
+    void update_cine_playing();
     // The play controls report being shown and hidden, so the playing flag
     // follows a viewport that a load or a layout hides.
-    void Watch_Play_Controls();
+    void watch_play_controls();
     void Panel_imagesResize(QObject* Sender);
     void Image1Click(QObject* Sender);
     void Image2Click(QObject* Sender);
@@ -488,7 +488,7 @@ public:
     void Image1Paint(QObject* Sender, QPainter& canvas, const zv::ViewTransform& view);
     // What viewport n shows over its picture, as the screen paints it and
     // export burns it; the area is the painter's to set.
-    zv::OverlayScene Viewport_Overlay_Scene(int n) const;
+    zv::OverlayScene viewport_overlay_scene(int n) const;
     void Image1DblClick(QObject* Sender);
     void ChangeBackgroundColor1Click(QObject* Sender);
     void ChangeFontColor1Click(QObject* Sender);
@@ -564,13 +564,13 @@ public:
     bool Has_Pixel_Spacing(zv::ImageControl* viewport) const;
     // text and suffix of a measurement object (kinds 304, 306, 308, 309, 312)
     // from its points; other kinds keep theirs.
-    void Measurement_Texts(zv::ImageControl* viewport, TDrawing_Objects& object);
+    void measurement_texts(zv::ImageControl* viewport, TDrawing_Objects& object);
     // The release of the calibration tool for object index of the viewport's
     // list: asks the line's length and calibrates the viewport, then chooses
     // the distance tool. A grabbed line asks nothing. A cancelled question or a
     // line without length removes the line (object_under_edit := -1). False:
     // the answer was no usable number; skip the object finish.
-    bool Calibration_Release(zv::ImageControl* viewport, int32_t index);
+    bool calibration_release(zv::ImageControl* viewport, int32_t index);
 
     void Ann_Draw_Arrow_ActExecute(QObject* Sender);
     void Ann_Write_Text_actExecute(QObject* Sender);
@@ -592,13 +592,13 @@ public:
     // each strip picture stands for.
     int32_t current_patient = 0;
     int32_t current_study = 0;
-    Thumbnail_Map thumbnails_map;
+    zv::ThumbnailMap thumbnails_map;
     void Populate_Study_List();
     void Show_Tree_Node(QTreeWidgetItem* node);
     void Load_Thumbnail_Into_Viewport(zv::ImageControl* image, zv::PlayControl* cine, int32_t n);
     // Empties the strip and shows one picture per map entry, the entries being
     // series of the current study; the map becomes thumbnails_map.
-    void Fill_Thumbnail_Strip(const Thumbnail_Map& map);
+    void fill_thumbnail_strip(const zv::ThumbnailMap& map);
     void Sort_Series_By_Number();
     void Sort_Images_By_Instance();
     // First page of strip pictures into all shown viewports, or the active one only.
@@ -607,21 +607,21 @@ public:
     void Handle_Viewport_Key(zv::ImageControl* image, int key);
     // Loads a catalogue file into a viewport by its kind; a missing file beeps
     // and says so.
-    void Load_Catalogue_File(zv::ImageControl* image, zv::PlayControl* cine, const QString& path);
+    void load_catalogue_file(zv::ImageControl* image, zv::PlayControl* cine, const QString& path);
     // Wheel turns move the active viewport's index at once; its picture
     // catches up in one load, queued behind the events that are waiting.
     zv::WheelCatchUp wheel_catch_up;
-    void Catch_Up_Wheel();
+    void catch_up_wheel();
     // Reading ahead of the stepping viewports, one slot each, made at first use.
-    zv::ReadAhead& Read_Ahead();
+    zv::ReadAhead& read_ahead();
     // Viewport v stepped to the image its indexes say: read on ahead of it.
-    void Follow_Read_Ahead(int v);
+    void follow_read_ahead(int v);
     // Drops the read-ahead of viewport v (of every viewport: -1) when it no
     // longer shows the series read for.
-    void Drop_Stale_Read_Ahead(int v = -1);
+    void drop_stale_read_ahead(int v = -1);
     // The data set of path read ahead for viewport v, frame 0 decoded; null
     // when there is none (the load reads the file then).
-    std::unique_ptr<zv::DicomDataSet> Take_Read_Ahead(int v, const QString& path);
+    std::unique_ptr<zv::DicomDataSet> take_read_ahead(int v, const QString& path);
 
     // ---- DICOMDIR reader, imports and the start-up load ----------------------
     // Reads the DICOMDIR at path into Dicom1 and catalogues its images (record
@@ -634,9 +634,9 @@ public:
     // A DICOMDIR found outside a disc (chosen as a file, at the top of a
     // folder, on the command line): read with its own folder as the root of
     // the files it lists.
-    void Open_Dicomdir_File(const QString& path);
+    void open_dicomdir_file(const QString& path);
     // Series thumbnails from the series' first image where a DICOMDIR carries no icon.
-    void Make_Missing_Series_Thumbnails();
+    void make_missing_series_thumbnails();
     void Clear_Study_Browser();
     void List_Drives_Of_Type(int32_t drive_type, QStringList& list) const;
     // The running import's state: one at a time, "Cancel Loading", the
@@ -671,12 +671,12 @@ public:
     // The print queue over stored_images_count, "Max Format" and the temporary folder.
     zv::PrintQueue print_queue();
     // The stored page count into p_index, shown at once.
-    void Show_Print_Count();
+    void show_print_count();
     // The picture "Add Image to Printer" stores from viewport v, 24-bit, as
     // the viewport shows it: through its window, with its brightness,
     // contrast and gamma in the pixels (a cine's frame without them). Null
     // when the viewport has no picture; throws when it cannot be taken.
-    QImage Print_Page_Picture(int v);
+    QImage print_page_picture(int v);
     // The report page of the last print to the desktop printer.
     std::shared_ptr<zv::ReportPage> report;
     void print_dicomExecute(QObject* Sender);
@@ -719,11 +719,11 @@ private:
     bool closed_ = false;
     static QString command_line_;
     static QStringList arguments_;
-    bool Begin_Import();
-    void Prepare_Import_Views();
-    void End_Import();
+    bool begin_import();
+    void prepare_import_views();
+    void end_import();
     // The start-up file in the active viewport, framed as an import.
-    void Load_Startup_File(zv::ImageControl* image, zv::PlayControl* cine, const QString& path);
+    void load_startup_file(zv::ImageControl* image, zv::PlayControl* cine, const QString& path);
     std::unique_ptr<zv::ReadAhead> read_ahead_;
     // Watches the viewports' repaints for a read-ahead to drop; it goes
     // before the read-ahead and before the viewports it watches.

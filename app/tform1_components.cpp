@@ -737,7 +737,7 @@ void TForm1::bind_events()
         });
     }
     // After the overlay paint: a region inset lies over the overlays.
-    Install_Region_Hooks();
+    install_region_hooks();
 
     connect(Cine1, &zv::PlayControl::clicked, this, [this] { image_Inset_ON_OFF_ActExecute(Cine1); });
     connect(Cine2, &zv::PlayControl::clicked, this, [this] { Cine2Click(Cine2); });
@@ -752,7 +752,7 @@ void TForm1::bind_events()
             [this](double p) { Cine3TrackingPositionChanged(Cine3, p); });
     connect(Cine4, &zv::PlayControl::trackingPositionChanged, this,
             [this](double p) { Cine4TrackingPositionChanged(Cine4, p); });
-    Watch_Play_Controls();
+    watch_play_controls();
 
     connect(VrTrackBar1, &QSlider::valueChanged, this, [this] { VrTrackBar1Change(VrTrackBar1); });
     connect(UpDown1, &QSpinBox::valueChanged, this, [this] { UpDown1Click(UpDown1, 0); });

@@ -220,7 +220,7 @@ void TForm1::FormClose(QObject* /*Sender*/)
 {
     Pause_Cine();
     for (int v = 0; v < 4; ++v)
-        Empty_Viewport(v);
+        empty_viewport(v);
     image_tmp->SetBitmap(nullptr);
     Save_Settings();
     delete_matching_files(temp_folder, QStringLiteral("di010*.bmp"));

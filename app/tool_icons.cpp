@@ -28,7 +28,7 @@ const QColor kDarkLines(0x23, 0x26, 0x29);
 // (made when first asked for).
 constexpr int kDensities[] = {1, 2};
 
-struct Icon_Spec {
+struct IconSpec {
     int index;
     const char* theme;        // theme name of the picture, nullptr: always drawn
     const char* theme_badge;  // small picture in the lower right corner, or nullptr
@@ -39,7 +39,7 @@ struct Icon_Spec {
 // Image indexes are fixed where the viewer switches them at run time:
 // 41/64 the zoom/pan lock on/off, 44/65 the window lock on/off.
 // No two buttons of different commands share a picture.
-constexpr Icon_Spec kToolIcons[] = {
+constexpr IconSpec kToolIcons[] = {
     {0, "edit-copy", nullptr, Drawn::copy, Drawn::none},
     {1, "document-save", nullptr, Drawn::save, Drawn::none},
     {2, "zoom-original", nullptr, Drawn::zoom_original, Drawn::none},
@@ -109,7 +109,7 @@ constexpr Icon_Spec kToolIcons[] = {
 };
 
 // Patient, study, series.
-constexpr Icon_Spec kTreeIcons[] = {
+constexpr IconSpec kTreeIcons[] = {
     {0, "im-user", nullptr, Drawn::patient, Drawn::none},
     {1, "view-calendar-day", nullptr, Drawn::study, Drawn::none},
     {2, "view-preview", nullptr, Drawn::series, Drawn::none},
@@ -156,9 +156,9 @@ void put_badge(QPixmap& picture, const QPixmap& badge)
     p.drawPixmap(corner, badge);
 }
 
-QPixmap make_picture(const Icon_Spec& spec, int pixels, Icon_Source source, QColor lines)
+QPixmap make_picture(const IconSpec& spec, int pixels, IconSource source, QColor lines)
 {
-    const bool theme = source == Icon_Source::theme_first;
+    const bool theme = source == IconSource::theme_first;
     QPixmap picture = theme ? theme_picture(spec.theme, pixels) : QPixmap();
     if (picture.isNull()) {
         picture = empty_picture(pixels);
@@ -194,9 +194,9 @@ QPixmap faint_picture(const QPixmap& picture)
 // time something asks for a picture larger than the single-density one,
 // which an ordinary screen never does. Every request goes to an icon of
 // plain pictures, as if all had been added at once.
-struct Density_Pictures {
-    const Icon_Spec* spec;
-    Icon_Source source;
+struct DensityPictures {
+    const IconSpec* spec;
+    IconSource source;
     QColor lines;
     QString theme;  // the theme in force when the pictures were asked for
     int single_pixels;
@@ -236,9 +236,9 @@ struct Density_Pictures {
     }
 };
 
-class Density_Icon_Engine final : public QIconEngine {
+class DensityIconEngine final : public QIconEngine {
 public:
-    explicit Density_Icon_Engine(std::shared_ptr<Density_Pictures> pictures) : pictures_(std::move(pictures)) {}
+    explicit DensityIconEngine(std::shared_ptr<DensityPictures> pictures) : pictures_(std::move(pictures)) {}
 
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
     {
@@ -266,20 +266,20 @@ public:
             sizes << QSize(pictures_->single_pixels * density, pictures_->single_pixels * density);
         return sizes;
     }
-    QIconEngine* clone() const override { return new Density_Icon_Engine(pictures_); }
+    QIconEngine* clone() const override { return new DensityIconEngine(pictures_); }
     QString key() const override { return QStringLiteral("zv_density_pictures"); }
 
 private:
-    std::shared_ptr<Density_Pictures> pictures_;
+    std::shared_ptr<DensityPictures> pictures_;
 };
 
 template <size_t N>
-void fill(ImageList& list, const Icon_Spec (&specs)[N], Icon_Source source, QColor lines, const QString& theme)
+void fill(ImageList& list, const IconSpec (&specs)[N], IconSource source, QColor lines, const QString& theme)
 {
-    for (const Icon_Spec& spec : specs) {
-        auto pictures = std::make_shared<Density_Pictures>(
-            Density_Pictures{&spec, source, lines, theme, list.size().width(), QIcon()});
-        list.set(spec.index, QIcon(new Density_Icon_Engine(std::move(pictures))));
+    for (const IconSpec& spec : specs) {
+        auto pictures = std::make_shared<DensityPictures>(
+            DensityPictures{&spec, source, lines, theme, list.size().width(), QIcon()});
+        list.set(spec.index, QIcon(new DensityIconEngine(std::move(pictures))));
     }
 }
 
@@ -299,14 +299,14 @@ void select_icon_theme()
 
 }  // namespace zv
 
-void fill_tool_icons(zv::ImageList& list, zv::Icon_Source source)
+void fill_tool_icons(zv::ImageList& list, zv::IconSource source)
 {
     // The tool bars are dark: their pictures come from the dark variant of
     // the theme, whenever they are made; the program's theme stays in force.
     zv::fill(list, zv::kToolIcons, source, zv::kLightLines, zv::kToolTheme);
 }
 
-void fill_tree_icons(zv::ImageList& list, zv::Icon_Source source)
+void fill_tree_icons(zv::ImageList& list, zv::IconSource source)
 {
     zv::fill(list, zv::kTreeIcons, source, zv::kDarkLines, zv::kProgramTheme);
 }

@@ -9,7 +9,7 @@ namespace zv {
 class ImageList;
 
 // Where the pictures come from.
-enum class Icon_Source { theme_first, drawn_only };
+enum class IconSource { theme_first, drawn_only };
 
 // Names the program's icon theme and adds the system's icon folders to the theme
 // search path (a bare platform plugin such as "offscreen" knows none).
@@ -23,5 +23,5 @@ constexpr int kPlayIcon = 62;
 constexpr int kNextFrameIcon = 63;
 }  // namespace zv
 
-void fill_tool_icons(zv::ImageList& list, zv::Icon_Source source = zv::Icon_Source::theme_first);
-void fill_tree_icons(zv::ImageList& list, zv::Icon_Source source = zv::Icon_Source::theme_first);
+void fill_tool_icons(zv::ImageList& list, zv::IconSource source = zv::IconSource::theme_first);
+void fill_tree_icons(zv::ImageList& list, zv::IconSource source = zv::IconSource::theme_first);

@@ -4,9 +4,9 @@
 
 namespace zv {
 
-Version_Block program_version_block()
+VersionBlock program_version_block()
 {
-    Version_Block block;
+    VersionBlock block;
     block.strings = {
         {QStringLiteral("CompanyName"), QStringLiteral(ZV_COMPANY_NAME)},
         {QStringLiteral("FileDescription"), QStringLiteral(ZV_FILE_DESCRIPTION)},
@@ -22,7 +22,7 @@ Version_Block program_version_block()
     return block;
 }
 
-File_Version_Parts split_file_version(const QString& version)
+FileVersionParts split_file_version(const QString& version)
 {
     QChar separator;
     if (version.contains(QLatin1Char('.')))
@@ -43,7 +43,7 @@ File_Version_Parts split_file_version(const QString& version)
         rest = rest.mid(at + 1);
         return part;
     };
-    File_Version_Parts parts;
+    FileVersionParts parts;
     parts.major = take();
     parts.minor = take();
     parts.release = take();
@@ -51,7 +51,7 @@ File_Version_Parts split_file_version(const QString& version)
     return parts;
 }
 
-QString file_version_text(const File_Version_Parts& parts)
+QString file_version_text(const FileVersionParts& parts)
 {
     return parts.major + QLatin1Char('.') + parts.minor + QLatin1Char('.') + parts.release + QLatin1Char('.') +
            parts.build;
@@ -61,7 +61,7 @@ QString file_version_text(const File_Version_Parts& parts)
 
 TCEVersionInfo::TCEVersionInfo() { GetInfo(zv::program_version_block()); }
 
-void TCEVersionInfo::GetInfo(const std::optional<zv::Version_Block>& block)
+void TCEVersionInfo::GetInfo(const std::optional<zv::VersionBlock>& block)
 {
     if (!block) {
         for (QString* s : {&CompanyName, &FileDescription, &FileVersion, &Internalname, &LegalCopyright,
@@ -81,7 +81,7 @@ void TCEVersionInfo::GetInfo(const std::optional<zv::Version_Block>& block)
     ProductName = v.value(QStringLiteral("ProductName"));
     ProductVersion = v.value(QStringLiteral("ProductVersion"));
     Comments = v.value(QStringLiteral("Comments"));
-    const zv::File_Version_Parts parts = zv::split_file_version(FileVersion);
+    const zv::FileVersionParts parts = zv::split_file_version(FileVersion);
     MajorVersion = parts.major;
     MinorVersion = parts.minor;
     Release = parts.release;

@@ -12,14 +12,14 @@ namespace zv {
 inline const QString kInfoNotAvailable = QStringLiteral("<info not available>");
 
 // A version block: value name ("CompanyName", "FileVersion" ...) -> text.
-struct Version_Block {
+struct VersionBlock {
     QHash<QString, QString> strings;
 };
 
 // The block the build wrote into generated/version.h.
-Version_Block program_version_block();
+VersionBlock program_version_block();
 
-struct File_Version_Parts {
+struct FileVersionParts {
     QString major;
     QString minor;
     QString release;
@@ -32,10 +32,10 @@ struct File_Version_Parts {
 // everything left. A part whose separator is missing is empty, and the text
 // goes on whole to the next part. Without any separator, or empty, every part
 // is kInfoNotAvailable.
-File_Version_Parts split_file_version(const QString& version);
+FileVersionParts split_file_version(const QString& version);
 
 // The four parts joined by "." as the about box shows them.
-QString file_version_text(const File_Version_Parts& parts);
+QString file_version_text(const FileVersionParts& parts);
 
 }  // namespace zv
 
@@ -48,7 +48,7 @@ public:
     // Fills every property from the block; without one (std::nullopt), all
     // ten strings and the four parts are "<info not available>". A value name
     // the block lacks reads as empty text.
-    void GetInfo(const std::optional<zv::Version_Block>& block);
+    void GetInfo(const std::optional<zv::VersionBlock>& block);
 
     QString CompanyName;
     QString FileDescription;

@@ -102,7 +102,7 @@ int main(int argc, char** argv)
     }
     const long long window_paints = painted.paints;
     const QSize viewport_size = form.viewport_image(3)->size();
-    if (form.Operation_Targets().size() != 4)
+    if (form.operation_targets().size() != 4)
         return 1;
     for (int i = 0; i < runs; ++i) {
         form.View_One_Image_ActExecute(nullptr);

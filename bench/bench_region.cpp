@@ -39,7 +39,7 @@ int main(int argc, char** argv)
     form.Apply_Window_Level(&viewport, 400, 40, -1024.0, 1.0, false, false);
     zv::RegionInset& inset = form.image_forms.region[0];
     QObject::connect(&viewport, &zv::ImageControl::OnPaint, &form,
-                     [&](QPainter* canvas) { form.Paint_Region_Inset(&viewport, canvas); });
+                     [&](QPainter* canvas) { form.paint_region_inset(&viewport, canvas); });
     viewport.show();
     QCoreApplication::processEvents();
 

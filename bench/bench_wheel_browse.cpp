@@ -115,8 +115,8 @@ protected:
 // Viewport v on image i of the series, loaded.
 void place(TForm1& f, int v, int i)
 {
-    const _Image_Record* image = Catalogue_Image(patient_records, f.current_patient, f.current_study, 0, i);
-    f.Load_Catalogue_File(f.viewport_image(v), f.viewport_cine(v), image->file_name);
+    const _Image_Record* image = zv::catalogue_image(patient_records, f.current_patient, f.current_study, 0, i);
+    f.load_catalogue_file(f.viewport_image(v), f.viewport_cine(v), image->file_name);
     f.image_forms.series_index[size_t(v)] = 0;
     f.image_forms.image_index[size_t(v)] = i;
 }
@@ -201,7 +201,7 @@ int main(int argc, char** argv)
     form.Populate_Study_List();
     form.browse_step = 1;
     std::printf("%d slices of 512 x 512 16-bit CT; read-ahead budget %.0f MiB (%.0f MiB a viewport)\n", slices,
-                form.Read_Ahead().slot_budget() * 4 / 1048576.0, form.Read_Ahead().slot_budget() / 1048576.0);
+                form.read_ahead().slot_budget() * 4 / 1048576.0, form.read_ahead().slot_budget() / 1048576.0);
 
     // 3. DCMTK: load and render each file, the same files; a first pass
     // untimed, so that both sides read from the page cache.
@@ -274,11 +274,11 @@ int main(int argc, char** argv)
     report("one viewport, a wheel turn a step, reading ahead:", wheel);
 
     // The same without reading ahead: every step reads its file.
-    form.Read_Ahead().set_enabled(false);
+    form.read_ahead().set_enabled(false);
     place(form, 0, 0);
     const Run cold = step_through(slices - 1, 1, counter, [&] { form.Next_Image_Act->Execute(); });
     report("one viewport, no reading ahead:", cold);
-    form.Read_Ahead().set_enabled(true);
+    form.read_ahead().set_enabled(true);
 
     // 2. Four viewports, all on the series, page steps.
     form.View_Four_Images_Act->Execute();
@@ -342,20 +342,20 @@ int main(int argc, char** argv)
     };
     for (int k = 0; k < 1000; ++k)
         step_once();
-    form.Read_Ahead().wait_idle();
+    form.read_ahead().wait_idle();
     const double after_1000 = resident_mib();
     for (int k = 0; k < 4000; ++k)
         step_once();
-    form.Read_Ahead().wait_idle();
+    form.read_ahead().wait_idle();
     const double after_5000 = resident_mib();
     std::printf("resident memory: %.1f MiB after 1,000 steps, %.1f MiB after 5,000 (%+.1f MiB); "
                 "read-ahead holds %.1f MiB\n",
-                after_1000, after_5000, after_5000 - after_1000, form.Read_Ahead().held_bytes() / 1048576.0);
+                after_1000, after_5000, after_5000 - after_1000, form.read_ahead().held_bytes() / 1048576.0);
     if (qEnvironmentVariableIsSet("ZV_BENCH_LONG")) {
         for (int round = 1; round <= 6; ++round) {
             for (int k = 0; k < 5000; ++k)
                 step_once();
-            form.Read_Ahead().wait_idle();
+            form.read_ahead().wait_idle();
             std::printf("  after %d steps: %.1f MiB\n", 5000 + round * 5000, resident_mib());
         }
     }

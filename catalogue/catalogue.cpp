@@ -58,7 +58,7 @@ void Add_Patient(Array_Patient_Record& records, const dicom_var& attributes,
     records.append(std::move(patient));
 }
 
-int Hex_Digit(QChar c)
+int hex_digit(QChar c)
 {
     const char16_t u = c.unicode();
     if (u >= u'0' && u <= u'9')
@@ -117,7 +117,8 @@ bool Add_To_Catalogue(Array_Patient_Record& records, const dicom_var& attributes
     return false;
 }
 
-int32_t Series_Number_Key(const QString& text)
+namespace zv {
+int32_t series_number_key(const QString& text)
 {
     const qsizetype length = text.size();
     qsizetype at = 0;
@@ -151,7 +152,7 @@ int32_t Series_Number_Key(const QString& text)
                                    : int64_t(std::numeric_limits<int32_t>::max());
     int64_t magnitude = 0;
     for (; at < length; ++at) {
-        const int digit = Hex_Digit(text.at(at));
+        const int digit = hex_digit(text.at(at));
         if (digit < 0 || digit >= base)
             return 0;  // trailing blank, point, letter or anything else
         magnitude = magnitude * base + digit;
@@ -160,13 +161,14 @@ int32_t Series_Number_Key(const QString& text)
     }
     return int32_t(negative ? -magnitude : magnitude);
 }
+}  // namespace zv
 
 void Sort_Series_By_Number(Array_Patient_Record& records)
 {
     for (_Patient_Record& patient : records)
         for (_Study_Record& study : patient.studies)
-            Exchange_Sort(study.series, [](const _Series_Record& series) {
-                return Series_Number_Key(series.series_number);
+            zv::exchange_sort(study.series, [](const _Series_Record& series) {
+                return zv::series_number_key(series.series_number);
             });
     Sort_Images_By_Instance(records);
 }
@@ -176,11 +178,12 @@ void Sort_Images_By_Instance(Array_Patient_Record& records)
     for (_Patient_Record& patient : records)
         for (_Study_Record& study : patient.studies)
             for (_Series_Record& series : study.series)
-                Exchange_Sort(series.images,
-                              [](const _Image_Record& image) { return image.instance_number; });
+                zv::exchange_sort(series.images,
+                                  [](const _Image_Record& image) { return image.instance_number; });
 }
 
-const _Image_Record* First_Image_Of_Series(const _Series_Record& series)
+namespace zv {
+const _Image_Record* first_image_of_series(const _Series_Record& series)
 {
     const _Image_Record* first = nullptr;
     for (const _Image_Record& image : series.images)
@@ -189,7 +192,7 @@ const _Image_Record* First_Image_Of_Series(const _Series_Record& series)
     return first;
 }
 
-void Complete_Series_Thumbnails(Array_Patient_Record& records,
+void complete_series_thumbnails(Array_Patient_Record& records,
                                 const std::function<QString(const _Series_Record&)>& make,
                                 const std::function<bool(const QString&)>& exists)
 {
@@ -214,3 +217,4 @@ void Complete_Series_Thumbnails(Array_Patient_Record& records,
         }
     }
 }
+}  // namespace zv

@@ -56,11 +56,12 @@ extern Array_Patient_Record patient_records;
 bool Add_To_Catalogue(Array_Patient_Record& records, const dicom_var& attributes,
                       const QString& file_name, const QString& thumbnail_file);
 
+namespace zv {
 // Sort key of a series number text: leading blanks, an optional sign, then a
 // decimal number or a hexadecimal one after "$", "x", "X", "0x" or "0X".
 // Anything else (no digits, trailing characters or blanks, a fraction, a value
 // outside int32) gives 0.
-int32_t Series_Number_Key(const QString& text);
+int32_t series_number_key(const QString& text);
 
 // The exchange sort of the catalogue: every key is computed once, then for
 // each i and each j over the whole array, elements i and j trade places when
@@ -68,7 +69,7 @@ int32_t Series_Number_Key(const QString& text);
 // exactly these exchanges leave them, which the browsing order depends on.
 // Each exchange swaps whole records (their nested arrays move, not copy).
 template <typename T, typename KeyOf>
-void Exchange_Sort(QVector<T>& items, KeyOf key_of)
+void exchange_sort(QVector<T>& items, KeyOf key_of)
 {
     const qsizetype count = items.size();
     if (count < 2)
@@ -88,18 +89,20 @@ void Exchange_Sort(QVector<T>& items, KeyOf key_of)
         }
     }
 }
+}  // namespace zv
 
-// Orders the series of every study by Series_Number_Key, then the images of
+// Orders the series of every study by series_number_key, then the images of
 // every series (Sort_Images_By_Instance). Patients and studies keep their order.
 void Sort_Series_By_Number(Array_Patient_Record& records);
 
 // Orders the images of every series of every study by instance number.
 void Sort_Images_By_Instance(Array_Patient_Record& records);
 
+namespace zv {
 // The image a series' own thumbnail is made from when it has none: the one
 // with the lowest instance number, the first of them on a tie; null for a
 // series without images.
-const _Image_Record* First_Image_Of_Series(const _Series_Record& series);
+const _Image_Record* first_image_of_series(const _Series_Record& series);
 
 // Gives every series a thumbnail that shows: the first thumbnail file of its
 // images that exists, or else the one `make` returns for the series (empty
@@ -108,6 +111,7 @@ const _Image_Record* First_Image_Of_Series(const _Series_Record& series);
 // shows the series. A series for which nothing can be had keeps its names,
 // and the strip shows its placeholder. `exists` says whether a thumbnail
 // file is there.
-void Complete_Series_Thumbnails(Array_Patient_Record& records,
+void complete_series_thumbnails(Array_Patient_Record& records,
                                 const std::function<QString(const _Series_Record&)>& make,
                                 const std::function<bool(const QString&)>& exists);
+}  // namespace zv

@@ -149,7 +149,7 @@ private:
         try {
             QString v;
             if (element_first_text(ds_, v))
-                field = Dicom_Integer_Part(v);
+                field = zv::dicom_integer_part(v);
         } catch (...) {
             zv::log_caught("dataset_reader: integer_row");
             field = on_failure;
@@ -161,7 +161,7 @@ private:
         try {
             QString v;
             if (element_first_text(ds_, v))
-                field = Dicom_Real(v);
+                field = zv::dicom_real(v);
         } catch (...) {
             zv::log_caught("dataset_reader: real_row");
             field = on_failure;
@@ -174,7 +174,7 @@ private:
             QString v;
             if (!element_first_text(ds_, v))
                 return;
-            const double fps = zv::frame_rate_from_frame_time(Dicom_Real(v));
+            const double fps = zv::frame_rate_from_frame_time(zv::dicom_real(v));
             if (fps > 0.0) {
                 dv_.frame_rate = fps;
                 if (hooks_.set_cine_speed)
@@ -205,7 +205,7 @@ private:
             return;
         const int count = std::min(ds_.ValueCount(), 6);
         for (int i = 0; i < count; ++i)
-            dv_.image_orientation[size_t(i)] = Dicom_Real(ds_.GetStringValues(i));
+            dv_.image_orientation[size_t(i)] = zv::dicom_real(ds_.GetStringValues(i));
     }
 
     void pixel_data_row()
@@ -255,7 +255,7 @@ double dataset_value_real(DicomDataSet& ds, int n, double default_value)
 {
     try {
         if (ds.GetConvertValue() == DicomStatus::Success && n >= 1 && n <= ds.ValueCount())
-            return Dicom_Real(ds.GetStringValues(n - 1));
+            return zv::dicom_real(ds.GetStringValues(n - 1));
     } catch (...) {
         qWarning("data set reader: value %d of element %08x could not be read", n, ds.ElementTag());
     }
@@ -269,7 +269,7 @@ bool find_dataset_value_real(DicomDataSet& ds, uint32_t tag, int n, double& valu
             return false;
         if (ds.GetConvertValue() != DicomStatus::Success || n < 1 || n > ds.ValueCount())
             return false;
-        value = Dicom_Real(ds.GetStringValues(n - 1));
+        value = zv::dicom_real(ds.GetStringValues(n - 1));
         return true;
     } catch (...) {
         zv::log_caught("dataset_reader: find_dataset_value_real");

@@ -56,7 +56,7 @@ void read_element_person_name(zv::DicomDataSet& ds, QString& field)
     try {
         QString v;
         if (element_first_text(ds, v))
-            field = Format_Person_Name(v);
+            field = zv::format_person_name(v);
     } catch (...) {
         zv::log_caught("dicom_element_values: read_element_person_name");
         field = QStringLiteral("Unknown");
@@ -69,7 +69,7 @@ double element_date(zv::DicomDataSet& ds)
         if (ds.GetDateValue(0, 1) != DicomStatus::Success)
             return 0.0;
         const zv::DicomDate d = ds.DateValues(0);
-        return Dicom_Date_Value(d.year, d.month, d.day);
+        return zv::dicom_date_value(d.year, d.month, d.day);
     } catch (...) {
         zv::log_caught("dicom_element_values: element_date");
         return 0.0;
@@ -82,7 +82,7 @@ double element_time(zv::DicomDataSet& ds)
         if (ds.GetTimeValue(0, 1) != DicomStatus::Success)
             return 0.0;
         const zv::DicomTime t = ds.TimeValues(0);
-        return Dicom_Time_Value(t.hours, t.minutes, t.seconds);
+        return zv::dicom_time_value(t.hours, t.minutes, t.seconds);
     } catch (...) {
         zv::log_caught("dicom_element_values: element_time");
         return 0.0;
@@ -104,7 +104,7 @@ int32_t element_instance_number(zv::DicomDataSet& ds)
     try {
         QString v;
         if (element_first_text(ds, v))
-            return Dicom_Integer_Part(v);
+            return zv::dicom_integer_part(v);
     } catch (...) {
         qWarning("Instance Number could not be read");
     }

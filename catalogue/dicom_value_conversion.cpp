@@ -92,7 +92,8 @@ constexpr int kDateEpochFrom1970 = -25569;
 
 }  // namespace
 
-int32_t Dicom_Integer_Part(const QString& text)
+namespace zv {
+int32_t dicom_integer_part(const QString& text)
 {
     const zv::DecimalPrefix p = zv::scan_decimal(text);
     const int64_t limit = p.negative ? -int64_t(std::numeric_limits<int32_t>::min())
@@ -101,7 +102,7 @@ int32_t Dicom_Integer_Part(const QString& text)
     return int32_t(p.negative ? -value : value);
 }
 
-double Dicom_Real(const QString& text)
+double dicom_real(const QString& text)
 {
     const qsizetype n = text.size();
     qsizetype i = 0;
@@ -150,15 +151,15 @@ double Dicom_Real(const QString& text)
     return value;
 }
 
-double Dicom_Real_Rounded(const QString& text)
+double dicom_real_rounded(const QString& text)
 {
-    return zv::round_half_even_real(Dicom_Real(text));
+    return zv::round_half_even_real(zv::dicom_real(text));
 }
 
-std::optional<Dicom_Date_Parts> Parse_Dicom_Date(const QString& text)
+std::optional<DicomDateParts> parse_dicom_date(const QString& text)
 {
     const QString s = strip_padding(text);
-    Dicom_Date_Parts parts;
+    zv::DicomDateParts parts;
     if (s.size() == 8 && all_digits(s, 0, 8)) {
         parts.year = two_digits(s, 0) * 100 + two_digits(s, 2);
         parts.month = two_digits(s, 4);
@@ -175,7 +176,7 @@ std::optional<Dicom_Date_Parts> Parse_Dicom_Date(const QString& text)
     return std::nullopt;
 }
 
-std::optional<Dicom_Time_Parts> Parse_Dicom_Time(const QString& text)
+std::optional<DicomTimeParts> parse_dicom_time(const QString& text)
 {
     QString s = strip_padding(text);
     const qsizetype dot = s.indexOf(QLatin1Char('.'));
@@ -185,7 +186,7 @@ std::optional<Dicom_Time_Parts> Parse_Dicom_Time(const QString& text)
         s.truncate(dot);  // fractions of a second are not used
     }
 
-    Dicom_Time_Parts parts;
+    zv::DicomTimeParts parts;
     if (s.contains(QLatin1Char(':'))) {
         // Old form: HH:MM or HH:MM:SS.
         const bool hm = s.size() == 5 && s[2] == QLatin1Char(':');
@@ -210,7 +211,7 @@ std::optional<Dicom_Time_Parts> Parse_Dicom_Time(const QString& text)
     return parts;
 }
 
-double Dicom_Date_Value(int year, int month, int day)
+double dicom_date_value(int year, int month, int day)
 {
     if (is_valid_date(year, month, day))
         return double(days_from_civil(year, month, day) - kDateEpochFrom1970);
@@ -219,14 +220,14 @@ double Dicom_Date_Value(int year, int month, int day)
     return 0.0;
 }
 
-double Dicom_Time_Value(int hours, int minutes, int seconds)
+double dicom_time_value(int hours, int minutes, int seconds)
 {
     if (hours < 0 || hours > 23 || minutes < 0 || minutes > 59 || seconds < 0 || seconds > 59)
         return 0.0;
     return double(hours * 3600 + minutes * 60 + seconds) / 86400.0;
 }
 
-QString Format_Person_Name(const QString& name)
+QString format_person_name(const QString& name)
 {
     // Component groups (alphabetic=ideographic=phonetic) would otherwise run
     // into one another's fields; the first group that holds a name is used.
@@ -256,3 +257,5 @@ QString Format_Person_Name(const QString& name)
         result += QLatin1Char(',') + suffix;
     return trim_controls(result);
 }
+
+}  // namespace zv

@@ -7,22 +7,23 @@
 #include <cstdint>
 #include <optional>
 
+namespace zv {
 // Integer part of the number the text spells: leading blanks skipped, an
 // optional sign, then decimal digits up to the first other character; the
 // fraction is dropped ("40.5" -> 40, "-600.5" -> -600). No digits give 0;
 // values beyond the int32 range are clamped to it.
-int32_t Dicom_Integer_Part(const QString& text);
+int32_t dicom_integer_part(const QString& text);
 
 // The decimal number at the start of the text: leading blanks, optional sign,
 // digits, optional point and digits, optional exponent. Characters after the
 // number are ignored. No number, or one beyond the range of a double, gives 0.0.
-double Dicom_Real(const QString& text);
+double dicom_real(const QString& text);
 
-// Dicom_Real rounded half to even ("-1024.5" -> -1024, "2.5" -> 2, "3.5" -> 4).
-double Dicom_Real_Rounded(const QString& text);
+// dicom_real rounded half to even ("-1024.5" -> -1024, "2.5" -> 2, "3.5" -> 4).
+double dicom_real_rounded(const QString& text);
 
 // Year, month and day as written in a DA value, not validated.
-struct Dicom_Date_Parts {
+struct DicomDateParts {
     int year = 0;
     int month = 0;
     int day = 0;
@@ -30,7 +31,7 @@ struct Dicom_Date_Parts {
 
 // Hours, minutes and seconds as written in a TM value, not validated;
 // components the value leaves out are 0, fractions of a second are dropped.
-struct Dicom_Time_Parts {
+struct DicomTimeParts {
     int hours = 0;
     int minutes = 0;
     int seconds = 0;
@@ -38,20 +39,20 @@ struct Dicom_Time_Parts {
 
 // A DA text "YYYYMMDD" or the old "YYYY.MM.DD" (padding blanks and NULs at
 // either end ignored). Nothing when the text has neither shape.
-std::optional<Dicom_Date_Parts> Parse_Dicom_Date(const QString& text);
+std::optional<DicomDateParts> parse_dicom_date(const QString& text);
 
 // A TM text "HH", "HHMM", "HHMMSS" or "HHMMSS.F..." or the old "HH:MM",
 // "HH:MM:SS" or "HH:MM:SS.F..." (padding ignored). Nothing for other shapes.
-std::optional<Dicom_Time_Parts> Parse_Dicom_Time(const QString& text);
+std::optional<DicomTimeParts> parse_dicom_time(const QString& text);
 
 // The date as the desktop library's date number: days since 1899-12-30.
 // When year, month and day form no valid date (years 1 to 9999), month and
 // day are tried exchanged; when that fails too, 0.0.
-double Dicom_Date_Value(int year, int month, int day);
+double dicom_date_value(int year, int month, int day);
 
 // The time as a fraction of a day. Hours above 23, minutes or seconds above
 // 59 (or any negative part) give 0.0.
-double Dicom_Time_Value(int hours, int minutes, int seconds);
+double dicom_time_value(int hours, int minutes, int seconds);
 
 // A DICOM person name "family^given^middle^prefix^suffix" in display order:
 // prefix, given, middle and family joined by single blanks, then "," and the
@@ -59,4 +60,6 @@ double Dicom_Time_Value(int hours, int minutes, int seconds);
 // suffix takes the rest of the text, carets included. A name without a caret
 // is returned unchanged, untrimmed. Of a name with component groups
 // (alphabetic=ideographic=phonetic) only the first non-empty group is used.
-QString Format_Person_Name(const QString& name);
+QString format_person_name(const QString& name);
+
+}  // namespace zv

@@ -288,7 +288,7 @@ private:
             zv::log_caught("dicomdir_reader: catalogue_image");
             components.clear();
         }
-        const Referenced_File file = resolver_.resolve(components);
+        const zv::ReferencedFile file = resolver_.resolve(components);
         if (file.refused) {
             ++out_.refused;
             return true;
@@ -325,7 +325,7 @@ private:
                 if (hooks_.write_icon)
                     hooks_.write_icon(ds_, icon_file_);
                 else
-                    Write_Dicomdir_Icon(ds_, icon_file_);
+                    zv::write_dicomdir_icon(ds_, icon_file_);
             }
         } catch (...) {
             // An icon that cannot be read or written is left out.
@@ -335,7 +335,7 @@ private:
 
     DicomDataSet& ds_;
     dicom_var& dv_;
-    Referenced_File_Resolver resolver_;
+    zv::ReferencedFileResolver resolver_;
     QString temp_;
     const DicomdirReadHooks& hooks_;
     DicomdirReadOutcome& out_;
@@ -370,7 +370,8 @@ void delete_dicomdir_icons(const QString& temp_folder)
             QFile::remove(f.absoluteFilePath());
 }
 
-bool Write_Dicomdir_Icon(DicomDataSet& ds, const QString& icon_file)
+namespace zv {
+bool write_dicomdir_icon(DicomDataSet& ds, const QString& icon_file)
 {
     try {
         if (ds.GetBitmapValue(0) != DicomStatus::Success || !ds.Bitmap())
@@ -387,10 +388,11 @@ bool Write_Dicomdir_Icon(DicomDataSet& ds, const QString& icon_file)
         zv::remember_temp_file(icon_file);
         return true;
     } catch (...) {
-        zv::log_caught("dicomdir_reader: Write_Dicomdir_Icon");
+        zv::log_caught("dicomdir_reader: write_dicomdir_icon");
         return false;
     }
 }
+}  // namespace zv
 
 DicomdirReadOutcome read_dicomdir_records(DicomDataSet& ds, const QString& path, const QString& dicomdir_folder,
                                           dicom_var& record, int32_t& half_pixel_range, const QString& temp_folder,

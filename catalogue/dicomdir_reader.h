@@ -35,7 +35,7 @@ struct DicomdirReadHooks {
     std::function<bool(const dicom_var& attributes, const QString& image_path, const QString& icon_file)>
         add_to_catalogue;
     // Writes frame 0 of the current Pixel Data element (an icon) to the file.
-    // Unset: Write_Dicomdir_Icon.
+    // Unset: write_dicomdir_icon.
     std::function<void(zv::DicomDataSet& data_set, const QString& icon_file)> write_icon;
     // Directory records begun so far, of the records the directory holds
     // (total 0 when it holds no record sequence). Called at each record.
@@ -86,7 +86,9 @@ QString dicomdir_icon_path(const QString& temp_folder, int counter);
 // case) in temp_folder; series thumbnails and other files stay.
 void delete_dicomdir_icons(const QString& temp_folder);
 
+namespace zv {
 // Frame 0 of the current Pixel Data element, at its own size, as an
 // uncompressed 24-bit BMP (grey shown over its own range, as the image
 // control saves it). False when it cannot be decoded or written.
-bool Write_Dicomdir_Icon(zv::DicomDataSet& data_set, const QString& icon_file);
+bool write_dicomdir_icon(zv::DicomDataSet& data_set, const QString& icon_file);
+}  // namespace zv

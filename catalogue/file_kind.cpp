@@ -6,13 +6,13 @@
 
 namespace {
 
-struct Kind_Row {
+struct KindRow {
     std::string_view extension;
     uint8_t kind;
 };
 
 // Searched in this order; the first row holding the extension wins.
-constexpr std::array<Kind_Row, 26> kKinds{{
+constexpr std::array<KindRow, 26> kKinds{{
     {"bmp", 1},
     {"jpg", 2}, {"jpeg", 2},
     {"ljpg", 3},
@@ -63,6 +63,6 @@ uint8_t Get_File_Kind(const QString& path)
             return 0;
     }
     const auto row = std::find_if(kKinds.begin(), kKinds.end(),
-                                  [&](const Kind_Row& r) { return r.extension == ext; });
+                                  [&](const KindRow& r) { return r.extension == ext; });
     return row != kKinds.end() ? row->kind : 0;
 }

@@ -21,7 +21,8 @@ bool unsafe_component(const QString& c)
 
 }  // namespace
 
-QString Fold_Medium_Name(const QString& name)
+namespace zv {
+QString fold_medium_name(const QString& name)
 {
     QString n = name;
     if (n.endsWith(QLatin1String(";1"))) {
@@ -31,8 +32,9 @@ QString Fold_Medium_Name(const QString& name)
     }
     return n.toCaseFolded();
 }
+}  // namespace zv
 
-Referenced_File_Resolver::Referenced_File_Resolver(const QString& folder)
+zv::ReferencedFileResolver::ReferencedFileResolver(const QString& folder)
 {
     folder_ = folder;
     while (folder_.size() > 1 && folder_.endsWith(QLatin1Char('/')))
@@ -40,7 +42,7 @@ Referenced_File_Resolver::Referenced_File_Resolver(const QString& folder)
     canonical_folder_ = QFileInfo(folder_).canonicalFilePath();
 }
 
-const Referenced_File_Resolver::Listing& Referenced_File_Resolver::listing(const QString& dir)
+const zv::ReferencedFileResolver::Listing& zv::ReferencedFileResolver::listing(const QString& dir)
 {
     auto it = listings_.find(dir);
     if (it != listings_.end())
@@ -54,7 +56,7 @@ const Referenced_File_Resolver::Listing& Referenced_File_Resolver::listing(const
                                               QDir::Name);
         for (const QString& n : names) {
             l.exact.insert(n, n);
-            const QString key = Fold_Medium_Name(n);
+            const QString key = zv::fold_medium_name(n);
             if (!l.folded.contains(key))
                 l.folded.insert(key, n);
         }
@@ -62,7 +64,7 @@ const Referenced_File_Resolver::Listing& Referenced_File_Resolver::listing(const
     return *listings_.insert(dir, std::move(l));
 }
 
-bool Referenced_File_Resolver::inside_folder(const QString& existing_path) const
+bool zv::ReferencedFileResolver::inside_folder(const QString& existing_path) const
 {
     if (canonical_folder_.isEmpty())
         return false;
@@ -81,9 +83,9 @@ bool Referenced_File_Resolver::inside_folder(const QString& existing_path) const
     return canonical.startsWith(prefix);
 }
 
-Referenced_File Referenced_File_Resolver::resolve(const QStringList& components)
+zv::ReferencedFile zv::ReferencedFileResolver::resolve(const QStringList& components)
 {
-    Referenced_File out;
+    zv::ReferencedFile out;
     if (components.isEmpty())
         return out;
     QStringList parts;
@@ -104,7 +106,7 @@ Referenced_File Referenced_File_Resolver::resolve(const QStringList& components)
             const Listing& l = listing(path);
             QString name = l.exact.value(c);
             if (name.isEmpty())
-                name = l.folded.value(Fold_Medium_Name(c));
+                name = l.folded.value(zv::fold_medium_name(c));
             if (!name.isEmpty()) {
                 path = join(path, name);
                 existing = path;
@@ -124,13 +126,15 @@ Referenced_File Referenced_File_Resolver::resolve(const QStringList& components)
     return out;
 }
 
-QString Find_Dicomdir(const QString& root)
+namespace zv {
+QString find_dicomdir(const QString& root)
 {
     if (root.isEmpty())
         return {};
-    const Referenced_File f = Referenced_File_Resolver(root).resolve({QStringLiteral("DICOMDIR")});
+    const zv::ReferencedFile f = zv::ReferencedFileResolver(root).resolve({QStringLiteral("DICOMDIR")});
     return !f.refused && QFileInfo(f.path).isFile() ? f.path : QString();
 }
+}  // namespace zv
 
 namespace {
 
@@ -166,12 +170,14 @@ bool meta_header_names_a_directory(const QString& path)
 
 }  // namespace
 
-bool Is_Dicomdir_File(const QString& path)
+namespace zv {
+bool is_dicomdir_file(const QString& path)
 {
     const QFileInfo info(path);
     if (!info.isFile())
         return false;
-    if (Fold_Medium_Name(info.fileName()) == QLatin1String("dicomdir"))
+    if (zv::fold_medium_name(info.fileName()) == QLatin1String("dicomdir"))
         return true;
     return meta_header_names_a_directory(path);
 }
+}  // namespace zv

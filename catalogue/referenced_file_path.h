@@ -10,15 +10,16 @@
 #include <QString>
 #include <QStringList>
 
-struct Referenced_File {
+namespace zv {
+struct ReferencedFile {
     bool refused = true;  // the reference may not be followed
     QString path;         // when not refused: the file's path (possibly missing)
 };
 
-class Referenced_File_Resolver {
+class ReferencedFileResolver {
 public:
     // folder: the DICOMDIR's folder, without or with a trailing "/".
-    explicit Referenced_File_Resolver(const QString& folder);
+    explicit ReferencedFileResolver(const QString& folder);
 
     // The components in order. Each is matched against the folder's entries:
     // an entry of exactly that name first, otherwise the first entry (in name
@@ -26,7 +27,7 @@ public:
     // ISO 9660 puts before it when a name has no extension) are ignored. From
     // the first component that matches nothing on, the components are taken
     // as written: the file is missing, and opening it will report that.
-    Referenced_File resolve(const QStringList& components);
+    zv::ReferencedFile resolve(const QStringList& components);
 
 private:
     struct Listing {
@@ -44,13 +45,14 @@ private:
 
 // The name as it is compared: case folded, without a ";1" version suffix (and
 // the "." before it).
-QString Fold_Medium_Name(const QString& name);
+QString fold_medium_name(const QString& name);
 
 // The DICOMDIR file at the root of a disc or folder, whatever letter case or
 // version suffix the medium shows; empty when there is none.
-QString Find_Dicomdir(const QString& root);
+QString find_dicomdir(const QString& root);
 
 // True when the file is a DICOMDIR: named so (whatever letter case or
 // version suffix the medium shows), or a DICOM file whose header says it is
 // a media storage directory, as a DICOMDIR copied under another name is.
-bool Is_Dicomdir_File(const QString& path);
+bool is_dicomdir_file(const QString& path);
+}  // namespace zv

@@ -4,12 +4,13 @@
 #include <QDate>
 #include <cmath>
 
-QString Patient_Node_Text(const _Patient_Record& patient)
+namespace zv {
+QString patient_node_text(const _Patient_Record& patient)
 {
     return patient.patient_name + ", ID: " + patient.patient_id + ", " + patient.patient_sex;
 }
 
-QDate Day_Of_Date_Time(double date_time)
+QDate day_of_date_time(double date_time)
 {
     // QDate covers far more than any study date; anything beyond is no date.
     constexpr double kLimit = 1.0e9;
@@ -18,16 +19,17 @@ QDate Day_Of_Date_Time(double date_time)
     return QDate(1899, 12, 30).addDays(qint64(std::trunc(date_time)));
 }
 
-QString Study_Node_Text(const _Study_Record& study, const QLocale& locale)
+QString study_node_text(const _Study_Record& study, const QLocale& locale)
 {
     // Day 0 is what a study without a (readable) date holds: no day is shown.
-    const QDate day = Day_Of_Date_Time(study.study_date_time);
+    const QDate day = zv::day_of_date_time(study.study_date_time);
     const QString date = day == QDate(1899, 12, 30) ? QString() : locale.toString(day, QLocale::ShortFormat);
     return "ST: " + study.study_id + ", " + date;
 }
 
-QString Series_Node_Text(const _Series_Record& series)
+QString series_node_text(const _Series_Record& series)
 {
     return "SE: " + series.series_number + ", " + series.modality + " (" + QString::number(series.images.size())
            + ")";
 }
+}  // namespace zv

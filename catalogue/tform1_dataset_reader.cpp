@@ -79,5 +79,5 @@ double TForm1::get_dcmvalue_real(int32_t n, double default_value)
 
 QString TForm1::Format_Person_Name(const QString& name) const
 {
-    return ::Format_Person_Name(name);
+    return zv::format_person_name(name);
 }

@@ -26,7 +26,7 @@ void TForm1::Read_Dicomdir_Records(const QString& path, dicom_var& record)
     hooks.add_to_catalogue = [this](const dicom_var& dv, const QString& image, const QString& icon) {
         return Add_To_Catalogue(dv, image, icon);
     };
-    hooks.write_icon = [](zv::DicomDataSet& ds, const QString& icon) { Write_Dicomdir_Icon(ds, icon); };
+    hooks.write_icon = [](zv::DicomDataSet& ds, const QString& icon) { zv::write_dicomdir_icon(ds, icon); };
     hooks.pump_events = [] { QCoreApplication::processEvents(); };
     hooks.cancelled = [this] { return import_session.cancelled(); };
     hooks.progress = [this](int read, int total) { import_session.set_progress({0, total, read}); };

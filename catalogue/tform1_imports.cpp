@@ -143,7 +143,7 @@ void finish_thumbnails(TForm1& f, zv::ThumbnailWriter& writer)
 
 // ---- common preparation and end ----------------------------------------------
 
-bool TForm1::Begin_Import()
+bool TForm1::begin_import()
 {
     // One import at a time: a command arriving while one runs is refused, so
     // the running import keeps its file list and catalogue. Disc changes are
@@ -155,12 +155,12 @@ bool TForm1::Begin_Import()
     return true;
 }
 
-void TForm1::Prepare_Import_Views()
+void TForm1::prepare_import_views()
 {
     if (!isVisible())
         show();
     for (int v = 0; v < 4; ++v)
-        Empty_Viewport(v);
+        empty_viewport(v);
     image_tmp->SetBitmap(nullptr);
     image_tmp->SetBitmapList({});
     lock_zoom_pan = false;
@@ -181,7 +181,7 @@ void TForm1::Prepare_Import_Views()
     ImageEnMView1->setEnabled(false);
 }
 
-void TForm1::End_Import()
+void TForm1::end_import()
 {
     fcPanel4->setEnabled(true);
     fcPanel2->setEnabled(true);
@@ -211,13 +211,13 @@ void TForm1::Clear_Study_Browser()
 
 void TForm1::Load_DICOMDIR(const QString& path)
 {
-    if (!Begin_Import())
+    if (!begin_import())
         return;
     dicom_var working = empty_record();
     try {
         zv::BusyCursor busy;  // from the preparation to the end of the import
         Reset_WW_WL_ActExecute(this);
-        Prepare_Import_Views();
+        prepare_import_views();
         Dicom1->EnableMethodErrors = false;
         QCoreApplication::processEvents();
         patient_records.clear();
@@ -225,7 +225,7 @@ void TForm1::Load_DICOMDIR(const QString& path)
         // The reader reports a file it cannot read itself; a directory read
         // whole that lists no image is told here.
         const bool read_whole = QFileInfo(path).isFile() && Dicom1->IsLoaded() && !import_session.cancelled();
-        Make_Missing_Series_Thumbnails();
+        make_missing_series_thumbnails();
         Populate_Study_List();
         if (read_whole && patient_records.isEmpty())
             zv::DialogSeam::message_box(this, QMessageBox::Information, QCoreApplication::applicationName(),
@@ -234,10 +234,10 @@ void TForm1::Load_DICOMDIR(const QString& path)
     } catch (...) {
         zv::log_caught("DICOMDIR import");
     }
-    End_Import();
+    end_import();
 }
 
-void TForm1::Make_Missing_Series_Thumbnails()
+void TForm1::make_missing_series_thumbnails()
 {
     // A directory need not carry icons. A series without one gets the
     // thumbnail a folder import makes: frame 0 of its first image, written by
@@ -247,7 +247,7 @@ void TForm1::Make_Missing_Series_Thumbnails()
         QCoreApplication::processEvents();
         if (import_session.cancelled())
             return {};
-        const _Image_Record* first = First_Image_Of_Series(series);
+        const _Image_Record* first = zv::first_image_of_series(series);
         if (!first || !QFileInfo(first->file_name).isFile())
             return {};
         auto data_set = std::make_unique<zv::DicomDataSet>();
@@ -258,7 +258,7 @@ void TForm1::Make_Missing_Series_Thumbnails()
         writer.write(std::move(data_set), thumbnail);
         return thumbnail;
     };
-    Complete_Series_Thumbnails(patient_records, make, [](const QString& file) { return QFileInfo(file).isFile(); });
+    zv::complete_series_thumbnails(patient_records, make, [](const QString& file) { return QFileInfo(file).isFile(); });
     finish_thumbnails(*this, writer);
 }
 
@@ -282,7 +282,7 @@ void TForm1::Load_DICOM_CD_ActExecute(QObject* /*Sender*/)
         } else {
             dicomdir_folder = drives.first();
         }
-        const QString dicomdir = Find_Dicomdir(dicomdir_folder);
+        const QString dicomdir = zv::find_dicomdir(dicomdir_folder);
         if (!dicomdir.isEmpty())
             Load_DICOMDIR(dicomdir);
         else
@@ -303,7 +303,7 @@ void TForm1::CDEvents1AfterArrival(QObject* /*Sender*/, const QString& Drive)
 {
     try {
         // A disc without a DICOMDIR (an audio CD, a data disc) changes nothing.
-        const QString dicomdir = Find_Dicomdir(Drive);
+        const QString dicomdir = zv::find_dicomdir(Drive);
         if (dicomdir.isEmpty() || import_session.running())
             return;
         dicomdir_folder = Drive;
@@ -324,7 +324,7 @@ void TForm1::CDEvents1AfterRemove(QObject* /*Sender*/, const QString& /*Drive*/)
     thumbnails_map.clear();
     Enable_Cine_Controls(false);
     for (int v = 0; v < 4; ++v)
-        Empty_Viewport(v);
+        empty_viewport(v);
     image_tmp->SetBitmap(nullptr);
     image_tmp->SetBitmapList({});
 }
@@ -400,11 +400,11 @@ void TForm1::Load_Folder(const QString& folder)
 {
     // A folder with a DICOMDIR at its top (a copied disc, a USB stick) is read
     // through its directory, as a disc is.
-    if (const QString dicomdir = Find_Dicomdir(folder); !dicomdir.isEmpty()) {
-        Open_Dicomdir_File(dicomdir);
+    if (const QString dicomdir = zv::find_dicomdir(folder); !dicomdir.isEmpty()) {
+        open_dicomdir_file(dicomdir);
         return;
     }
-    if (!Begin_Import())
+    if (!begin_import())
         return;
     zv::FolderImportRun run(import_session, folder);
     // While the search runs or the loop waits for the thumbnail writer, events
@@ -418,7 +418,7 @@ void TForm1::Load_Folder(const QString& folder)
         import_session.found_files.clear();
         patient_records.clear();
         zv::BusyCursor busy;  // from the preparation to the end of the import
-        Prepare_Import_Views();
+        prepare_import_views();
         zv::search_folder_files(folder, [this](const QString& path) { EasyFileSearch1FileFound(this, path); }, pump);
         Dicom1->EnableMethodErrors = false;
         // New series have their thumbnails made on a pool of threads while the
@@ -448,7 +448,7 @@ void TForm1::Load_Folder(const QString& folder)
     if (const std::optional<zv::ImportMessage> message = run.finish(!patient_records.isEmpty()))
         zv::DialogSeam::message_box(this, message_icon(message->icon), QCoreApplication::applicationName(),
                                     message->text);
-    End_Import();
+    end_import();
     Lock_Image_Window_or_Color_Adjustments_Act->setImageIndex(65);
     AdvToolBarButton23->repaint();
     lock_zoom_pan = false;
@@ -469,18 +469,18 @@ void TForm1::Load_Single_File(const QString& path)
 {
     // A DICOMDIR is read through the directory reader, its images below its
     // own folder, as a disc's is.
-    if (Is_Dicomdir_File(path)) {
-        Open_Dicomdir_File(path);
+    if (zv::is_dicomdir_file(path)) {
+        open_dicomdir_file(path);
         return;
     }
-    if (!Begin_Import())
+    if (!begin_import())
         return;
     QString problem;  // why nothing shows, said once the import has ended
     try {
         Reset_WW_WL_ActExecute(this);
         patient_records.clear();
         zv::BusyCursor busy;  // from the preparation to the end of the import
-        Prepare_Import_Views();
+        prepare_import_views();
         Dicom1->EnableMethodErrors = false;
         import_session.set_progress({0, 1, 1});
         QCoreApplication::processEvents();
@@ -514,12 +514,12 @@ void TForm1::Load_Single_File(const QString& path)
     }
     if (!problem.isEmpty())
         zv::DialogSeam::message_box(this, QMessageBox::NoIcon, QCoreApplication::applicationName(), problem);
-    End_Import();
+    end_import();
 }
 
 // ---- a DICOMDIR outside a disc ----------------------------------------------------
 
-void TForm1::Open_Dicomdir_File(const QString& path)
+void TForm1::open_dicomdir_file(const QString& path)
 {
     // The images a directory lists lie below its own folder, wherever it is.
     if (import_session.running())

@@ -52,7 +52,7 @@ void TForm1::SynchroFunc1()
         // is read with that root kept, so its references do not depend on a
         // later change of the current folder.
         const QString root = current_volume_root ? current_volume_root() : QStorageInfo(QDir::currentPath()).rootPath();
-        const QString dicomdir = Find_Dicomdir(root);
+        const QString dicomdir = zv::find_dicomdir(root);
         if (!dicomdir.isEmpty()) {
             dicomdir_folder = root;
             Load_DICOMDIR(dicomdir);
@@ -61,10 +61,10 @@ void TForm1::SynchroFunc1()
         if (!first.isEmpty() && QFileInfo(first).isFile()) {
             // A DICOMDIR named on the command line is imported as a disc is,
             // its images below its own folder.
-            if (Is_Dicomdir_File(first))
-                Open_Dicomdir_File(first);
+            if (zv::is_dicomdir_file(first))
+                open_dicomdir_file(first);
             else
-                Load_Startup_File(image, cine, first);
+                load_startup_file(image, cine, first);
         }
     } catch (const std::exception& e) {
         qWarning("start-up load: %s", e.what());
@@ -73,11 +73,11 @@ void TForm1::SynchroFunc1()
     }
 }
 
-void TForm1::Load_Startup_File(zv::ImageControl* image, zv::PlayControl* cine, const QString& path)
+void TForm1::load_startup_file(zv::ImageControl* image, zv::PlayControl* cine, const QString& path)
 {
     // Shown like an import, not catalogued: nothing else imports meanwhile,
     // and it ends as every import does ("Cancel Loading" off, tools on).
-    if (!Begin_Import())
+    if (!begin_import())
         return;
     try {
         Dicom1->EnableMethodErrors = false;
@@ -92,10 +92,10 @@ void TForm1::Load_Startup_File(zv::ImageControl* image, zv::PlayControl* cine, c
         qWarning("start-up file %s: %s", qUtf8Printable(path), e.what());
         report_not_loaded(this, path);
     } catch (...) {
-        zv::log_caught("tform1_startup_load: Load_Startup_File");
+        zv::log_caught("tform1_startup_load: load_startup_file");
         report_not_loaded(this, path);
     }
     Dicom1->ClearDataSet();
     Dicom1->EnableMethodErrors = false;
-    End_Import();
+    end_import();
 }

@@ -24,7 +24,7 @@
 
 namespace {
 
-QTreeWidgetItem* Make_Node(const QString& text, int level, const zv::ImageList& icons)
+QTreeWidgetItem* make_node(const QString& text, int level, const zv::ImageList& icons)
 {
     auto* node = new QTreeWidgetItem(QStringList{text});
     node->setData(0, kNodeLevelRole, QString::number(level));
@@ -34,7 +34,7 @@ QTreeWidgetItem* Make_Node(const QString& text, int level, const zv::ImageList& 
     return node;
 }
 
-int Node_Level(const QTreeWidgetItem* node)
+int node_level(const QTreeWidgetItem* node)
 {
     bool ok = false;
     const int level = node->data(0, kNodeLevelRole).toString().toInt(&ok);
@@ -42,7 +42,7 @@ int Node_Level(const QTreeWidgetItem* node)
 }
 
 // Index of a node among its siblings, which is its record's index in its array.
-int Node_Index(const QTreeWidget& tree, const QTreeWidgetItem* node)
+int node_index(const QTreeWidget& tree, const QTreeWidgetItem* node)
 {
     const QTreeWidgetItem* parent = node->parent();
     return parent ? parent->indexOfChild(const_cast<QTreeWidgetItem*>(node))
@@ -50,7 +50,7 @@ int Node_Index(const QTreeWidget& tree, const QTreeWidgetItem* node)
 }
 
 // Counts every node of the tree, at any depth.
-int Node_Count(const QTreeWidget& tree)
+int node_count(const QTreeWidget& tree)
 {
     int count = 0;
     QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(&tree));
@@ -62,53 +62,53 @@ int Node_Count(const QTreeWidget& tree)
 // A strip picture scaled into 48 x 48; null when the file cannot be read. A
 // thumbnail the import has just written is not read back: its writer kept
 // the picture.
-QPixmap Strip_Pixmap(const QString& file)
+QPixmap strip_pixmap(const QString& file)
 {
     return QPixmap::fromImage(zv::strip_picture_of_file(file));
 }
 
 // Fills the strip, the map and the current patient and study for a tree node.
 // A node whose record is no longer in the catalogue leaves the strip empty.
-void Show_Node_Contents(TForm1& f, QTreeWidgetItem* node)
+void show_node_contents(TForm1& f, QTreeWidgetItem* node)
 {
     f.ImageEnMView1->clear();
     f.thumbnails_map.clear();
     const QTreeWidget& tree = *f.fcTreeView1;
-    switch (Node_Level(node)) {
+    switch (node_level(node)) {
     case kPatientNodeLevel: {
-        const int patient = Node_Index(tree, node);
-        const _Patient_Record* record = Catalogue_Patient(patient_records, patient);
+        const int patient = node_index(tree, node);
+        const _Patient_Record* record = zv::catalogue_patient(patient_records, patient);
         if (!record || record->studies.isEmpty())
             return;
         f.current_patient = patient;
         f.current_study = 0;
-        f.Fill_Thumbnail_Strip(Study_Thumbnail_Map(record->studies.first()));
+        f.fill_thumbnail_strip(zv::study_thumbnail_map(record->studies.first()));
         break;
     }
     case kStudyNodeLevel: {
         if (!node->parent())
             return;
-        const int patient = Node_Index(tree, node->parent());
-        const int study = Node_Index(tree, node);
-        const _Study_Record* record = Catalogue_Study(patient_records, patient, study);
+        const int patient = node_index(tree, node->parent());
+        const int study = node_index(tree, node);
+        const _Study_Record* record = zv::catalogue_study(patient_records, patient, study);
         if (!record)
             return;
         f.current_patient = patient;
         f.current_study = study;
-        f.Fill_Thumbnail_Strip(Study_Thumbnail_Map(*record));
+        f.fill_thumbnail_strip(zv::study_thumbnail_map(*record));
         break;
     }
     case kSeriesNodeLevel: {
         if (!node->parent() || !node->parent()->parent())
             return;
-        const int patient = Node_Index(tree, node->parent()->parent());
-        const int study = Node_Index(tree, node->parent());
-        const int series = Node_Index(tree, node);
-        if (!Catalogue_Series(patient_records, patient, study, series))
+        const int patient = node_index(tree, node->parent()->parent());
+        const int study = node_index(tree, node->parent());
+        const int series = node_index(tree, node);
+        if (!zv::catalogue_series(patient_records, patient, study, series))
             return;
         f.current_patient = patient;
         f.current_study = study;
-        f.Fill_Thumbnail_Strip(Thumbnail_Map{_Thumbnail_Record{series, 0}});
+        f.fill_thumbnail_strip(zv::ThumbnailMap{_Thumbnail_Record{series, 0}});
         break;
     }
     default:
@@ -137,12 +137,12 @@ void TForm1::Populate_Study_List()
         Sort_Series_By_Number();
         fcTreeView1->clear();
         for (const _Patient_Record& patient : std::as_const(patient_records)) {
-            pending = Make_Node(Patient_Node_Text(patient), kPatientNodeLevel, *ImageList1);
+            pending = make_node(zv::patient_node_text(patient), kPatientNodeLevel, *ImageList1);
             for (const _Study_Record& study : patient.studies) {
-                QTreeWidgetItem* study_node = Make_Node(Study_Node_Text(study), kStudyNodeLevel, *ImageList1);
+                QTreeWidgetItem* study_node = make_node(zv::study_node_text(study), kStudyNodeLevel, *ImageList1);
                 pending->addChild(study_node);
                 for (const _Series_Record& series : study.series)
-                    study_node->addChild(Make_Node(Series_Node_Text(series), kSeriesNodeLevel, *ImageList1));
+                    study_node->addChild(make_node(zv::series_node_text(series), kSeriesNodeLevel, *ImageList1));
             }
             fcTreeView1->addTopLevelItem(pending);
             pending = nullptr;
@@ -153,34 +153,34 @@ void TForm1::Populate_Study_List()
             fcTreeView1->addTopLevelItem(pending);
     }
 
-    if (Node_Count(*fcTreeView1) > 1)
+    if (node_count(*fcTreeView1) > 1)
         fcTreeView1->topLevelItem(0)->setExpanded(true);
     if (QTreeWidgetItem* first = fcTreeView1->topLevelItem(0)) {
         Show_Tree_Node(first);
         Load_Page(true);
     }
-    Show_Default_Cursor();
+    zv::show_default_cursor();
 }
 
 void TForm1::Show_Tree_Node(QTreeWidgetItem* node)
 {
-    Show_Hourglass();
+    zv::show_hourglass();
     if (node && fcTreeView1->topLevelItemCount() > 0) {
         try {
-            Show_Node_Contents(*this, node);
+            show_node_contents(*this, node);
         } catch (...) {
             zv::log_caught("tform1_study_tree: Show_Tree_Node");
         }
     }
     Update_Browse_Actions();
-    Show_Default_Cursor();
+    zv::show_default_cursor();
 }
 
-void TForm1::Fill_Thumbnail_Strip(const Thumbnail_Map& map)
+void TForm1::fill_thumbnail_strip(const zv::ThumbnailMap& map)
 {
     ImageEnMView1->clear();
     thumbnails_map = map;
-    const _Study_Record* study = Catalogue_Study(patient_records, current_patient, current_study);
+    const _Study_Record* study = zv::catalogue_study(patient_records, current_patient, current_study);
 
     // The placeholder is read once a fill. It stands for every picture that has
     // no thumbnail or whose thumbnail cannot be read, so every map entry keeps
@@ -190,7 +190,7 @@ void TForm1::Fill_Thumbnail_Strip(const Thumbnail_Map& map)
     auto placeholder_pixmap = [&]() {
         if (!placeholder_read) {
             placeholder_read = true;
-            placeholder = Strip_Pixmap(unavailable_picture);
+            placeholder = strip_pixmap(unavailable_picture);
             if (placeholder.isNull() && !UnavaliableImage->pixmap().isNull())
                 placeholder = UnavaliableImage->pixmap().scaled(zv::kStripPictureSide, zv::kStripPictureSide,
                                                                 Qt::KeepAspectRatio, Qt::SmoothTransformation);
@@ -202,9 +202,9 @@ void TForm1::Fill_Thumbnail_Strip(const Thumbnail_Map& map)
         QString file = unavailable_picture;
         QPixmap picture;
         if (study && entry.series_index >= 0 && entry.series_index < study->series.size()) {
-            file = Strip_Picture_File(study->series[entry.series_index], unavailable_picture);
+            file = zv::strip_picture_file(study->series[entry.series_index], unavailable_picture);
             if (file != unavailable_picture)
-                picture = Strip_Pixmap(file);
+                picture = strip_pixmap(file);
         }
         if (picture.isNull()) {
             file = unavailable_picture;
@@ -218,21 +218,21 @@ void TForm1::Fill_Thumbnail_Strip(const Thumbnail_Map& map)
 
 void TForm1::fcTreeView1DblClick(QObject* /*Sender*/)
 {
-    Show_Hourglass();
+    zv::show_hourglass();
     QTreeWidgetItem* node = fcTreeView1->itemAt(fcTreeView1->viewport()->mapFromGlobal(QCursor::pos()));
     if (node && !fcTreeView1->selectedItems().isEmpty() && fcTreeView1->topLevelItemCount() > 0) {
         try {
-            Show_Node_Contents(*this, node);
+            show_node_contents(*this, node);
         } catch (...) {
             zv::log_caught("tform1_study_tree: fcTreeView1DblClick");
         }
         // A series goes into the active viewport alone; a patient or study
         // fills the layout.
-        const bool all = Node_Level(node) != kSeriesNodeLevel;
+        const bool all = node_level(node) != kSeriesNodeLevel;
         run_guarded(this, [this, all] { Load_Page(all); });
     }
     Update_Browse_Actions();
-    Show_Default_Cursor();
+    zv::show_default_cursor();
 }
 
 void TForm1::ImageEnMView1MouseMove(QObject* /*Sender*/, zv::ShiftState /*Shift*/, int X, int Y)
@@ -251,8 +251,8 @@ void TForm1::ImageEnMView1Click(QObject* /*Sender*/)
     try {
         // A picture without a map entry or whose entry lies outside the
         // current study is passed over silently.
-        const _Image_Record* image = Resolve_Thumbnail(patient_records, current_patient, current_study,
-                                                       thumbnails_map, n);
+        const _Image_Record* image = zv::resolve_thumbnail(patient_records, current_patient, current_study,
+                                                           thumbnails_map, n);
         ImageEnMView1->setCurrentRow(n);
         if (!image)
             return;
@@ -261,7 +261,7 @@ void TForm1::ImageEnMView1Click(QObject* /*Sender*/)
         if (!target)
             return;
         const _Thumbnail_Record entry = thumbnails_map[n];
-        Load_Catalogue_File(target, viewport_cine(v), image->file_name);
+        load_catalogue_file(target, viewport_cine(v), image->file_name);
         image_forms.series_index[size_t(v)] = entry.series_index;
         image_forms.image_index[size_t(v)] = entry.image_index;
     } catch (...) {
@@ -280,18 +280,18 @@ void TForm1::Load_Thumbnail_Into_Viewport(zv::ImageControl* image, zv::PlayContr
         return;
     if (n < 0 || n >= ImageEnMView1->count()) {
         if (image == viewport_image(image->Tag() & 3))
-            Empty_Viewport(image->Tag() & 3);
+            empty_viewport(image->Tag() & 3);
         else
             image->SetBitmap(nullptr);
         return;
     }
     ImageEnMView1->setCurrentRow(n);
-    if (const _Image_Record* record = Resolve_Thumbnail(patient_records, current_patient, current_study,
-                                                        thumbnails_map, n))
-        Load_Catalogue_File(image, cine, record->file_name);
+    if (const _Image_Record* record = zv::resolve_thumbnail(patient_records, current_patient, current_study,
+                                                            thumbnails_map, n))
+        load_catalogue_file(image, cine, record->file_name);
 }
 
-void TForm1::Load_Catalogue_File(zv::ImageControl* image, zv::PlayControl* cine, const QString& path)
+void TForm1::load_catalogue_file(zv::ImageControl* image, zv::PlayControl* cine, const QString& path)
 {
     if (!QFileInfo::exists(path)) {
         QApplication::beep();

@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (icons_left <= 0 || !zv::fuzz::frame_within_budget(ds))
             return;
         --icons_left;
-        Write_Dicomdir_Icon(ds, icon);
+        zv::write_dicomdir_icon(ds, icon);
     };
     hooks.cancelled = [&] { return elements_left <= 0; };
     hooks.pump_events = [&] { --elements_left; };

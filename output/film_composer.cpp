@@ -106,9 +106,9 @@ void FilmComposer::show_composer(int32_t show)
     activateWindow();
 }
 
-FilmComposer::Shown_Picture FilmComposer::shown_picture(const std::shared_ptr<const PackedDib>& dib)
+FilmComposer::ShownPicture FilmComposer::shown_picture(const std::shared_ptr<const PackedDib>& dib)
 {
-    Shown_Picture shown{dib, dib ? read_packed_dib(*dib) : QImage(), QPixmap()};
+    ShownPicture shown{dib, dib ? read_packed_dib(*dib) : QImage(), QPixmap()};
     if (!shown.picture.isNull())
         shown.thumbnail = QPixmap::fromImage(
             shown.picture.scaled(kCellWidth - 2, kCellHeight - 2, Qt::KeepAspectRatio, Qt::SmoothTransformation));
@@ -124,11 +124,11 @@ void FilmComposer::refresh()
     // Every change of the composer comes here, one per added picture too. The
     // pictures are shared and never change, so a picture already shown is
     // neither read nor scaled again.
-    QVector<Shown_Picture> pictures;
+    QVector<ShownPicture> pictures;
     pictures.reserve(qsizetype(s.pictures.size()));
     for (const auto& dib : s.pictures) {
         const auto known = std::find_if(pictures_.cbegin(), pictures_.cend(),
-                                        [&dib](const Shown_Picture& p) { return p.dib == dib; });
+                                        [&dib](const ShownPicture& p) { return p.dib == dib; });
         pictures.push_back(known != pictures_.cend() ? *known : shown_picture(dib));
     }
 

@@ -64,14 +64,14 @@ private:
     int rows_ = 1;
     int cols_ = 1;
     // A picture of the composer as read from its DIB, and as its cell shows it.
-    struct Shown_Picture {
+    struct ShownPicture {
         std::shared_ptr<const PackedDib> dib;
         QImage picture;
         QPixmap thumbnail;
     };
-    static Shown_Picture shown_picture(const std::shared_ptr<const PackedDib>& dib);
+    static ShownPicture shown_picture(const std::shared_ptr<const PackedDib>& dib);
 
-    QVector<Shown_Picture> pictures_;
+    QVector<ShownPicture> pictures_;
     QVector<QLabel*> cells_;
     QPointer<FilmPrintSession> session_;
 };

@@ -48,7 +48,7 @@ void FilmPrintController::start()
             DialogSeam::message_box(&f_, m.error ? QMessageBox::Critical : QMessageBox::Information,
                                     QCoreApplication::applicationName(), m.text);
         Delete_Print_Job();
-        Free_Print_Job_Pictures();
+        zv::free_print_job_pictures();
         QApplication::beep();
         session->deleteLater();
         session_ = nullptr;

@@ -189,7 +189,9 @@ int32_t Delete_Print_Job()
     return 0;
 }
 
-void Free_Print_Job_Pictures()
+namespace zv {
+void free_print_job_pictures()
 {
     g_job_pictures.clear();
 }
+}  // namespace zv

@@ -92,10 +92,12 @@ void Clear_Film_Composer();
 // A new job with the connection settings of global_dicom_var and the profile at path.
 int32_t Create_Print_Job(const QString& profile_path);
 // Packs the picture as a DIB and adds it to the job; the viewer keeps the DIB
-// until Free_Print_Job_Pictures. Returns 0.
+// until free_print_job_pictures. Returns 0.
 int32_t Add_Bitmap_To_Print_Job(const QImage& picture);
 // The print session of the current job; progress may be null.
 int32_t Print_Job(zv::EtPrintProgress progress = nullptr, void* user = nullptr);
 int32_t Delete_Print_Job();
+namespace zv {
 // Frees the DIBs given to the job; call after Delete_Print_Job.
-void Free_Print_Job_Pictures();
+void free_print_job_pictures();
+}  // namespace zv

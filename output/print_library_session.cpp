@@ -85,7 +85,7 @@ constexpr int kConnectAttemptSeconds = 1;
 // What every wait of a session for the printer obeys: it gives up once
 // stop() says so or the deadline has passed, whatever the printer sends
 // meanwhile.
-struct Wait_Limits {
+struct WaitLimits {
     std::function<bool()> stop;
     Clock::time_point deadline = Clock::time_point::max();
 };
@@ -94,9 +94,9 @@ struct Wait_Limits {
 // short slices, asking between them whether to stop, and fails at the
 // deadline, so neither a printer that keeps silent, nor one that keeps
 // talking, nor one that takes no data holds the session beyond its limits.
-class Limited_Connection : public DcmTCPConnection {
+class LimitedConnection : public DcmTCPConnection {
 public:
-    Limited_Connection(DcmNativeSocketType socket, const Wait_Limits& limits)
+    LimitedConnection(DcmNativeSocketType socket, const WaitLimits& limits)
         : DcmTCPConnection(socket), limits_(limits)
     {
     }
@@ -160,22 +160,22 @@ private:
         }
     }
 
-    const Wait_Limits& limits_;
+    const WaitLimits& limits_;
 };
 
 // Makes the session's connections.
-class Limited_Transport : public DcmTransportLayer {
+class LimitedTransport : public DcmTransportLayer {
 public:
-    explicit Limited_Transport(const Wait_Limits& limits) : limits_(limits) {}
+    explicit LimitedTransport(const WaitLimits& limits) : limits_(limits) {}
     DcmTransportConnection* createConnection(DcmNativeSocketType socket, OFBool secure) override
     {
         if (secure)
             return nullptr;
-        return new Limited_Connection(socket, limits_);
+        return new LimitedConnection(socket, limits_);
     }
 
 private:
-    const Wait_Limits& limits_;
+    const WaitLimits& limits_;
 };
 
 // Seconds for DCMTK's own timers: what is left until t, at least one.
@@ -197,19 +197,19 @@ QString hex(DIC_US s)
 }
 
 // What every response of the four print requests carries.
-struct Response_Head {
+struct ResponseHead {
     DIC_US id = 0;
     DIC_US status = 0xFFFF;
     T_DIMSE_DataSetType data = DIMSE_DATASET_NULL;
 };
 
 template <class Response>
-Response_Head head_of(const Response& r)
+ResponseHead head_of(const Response& r)
 {
     return {r.MessageIDBeingRespondedTo, r.DimseStatus, r.DataSetType};
 }
 
-Response_Head response_head(const T_DIMSE_Message& m)
+ResponseHead response_head(const T_DIMSE_Message& m)
 {
     switch (m.CommandField) {
     case DIMSE_N_CREATE_RSP: return head_of(m.msg.NCreateRSP);
@@ -296,7 +296,7 @@ private:
     int32_t done_steps_ = 0;
     int32_t total_steps_ = 0;
     bool stopped_ = false;
-    Wait_Limits limits_;
+    WaitLimits limits_;
 };
 
 bool Session::step()
@@ -351,7 +351,7 @@ int32_t Session::connect()
         trace_condition("network", c);
         return print_result_association_error;
     }
-    c = ASC_setTransportLayer(net_, new Limited_Transport(limits_), OFTrue);
+    c = ASC_setTransportLayer(net_, new LimitedTransport(limits_), OFTrue);
     if (c.bad()) {
         trace_condition("transport", c);
         return print_result_association_error;
@@ -471,7 +471,7 @@ bool Session::request(T_DIMSE_Message& rq, DIC_US id, DcmDataset* data, T_DIMSE_
                 return false;
             continue;
         }
-        const Response_Head head = response_head(rsp);
+        const ResponseHead head = response_head(rsp);
         if (rsp.CommandField != expected || head.id != id) {
             trace(QStringLiteral("unexpected message 0x%1 from the printer").arg(unsigned(rsp.CommandField), 0, 16));
             return false;

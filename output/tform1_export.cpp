@@ -193,7 +193,7 @@ std::optional<CineShown> cine_shown(TForm1& f, zv::ImageControl* image)
 {
     const int v = image->Tag() & 3;
     zv::PlayControl* cine = f.viewport_cine(v);
-    if (!f.Shows_Cine(v) || cine->FrameCount() < 2)
+    if (!f.shows_cine(v) || cine->FrameCount() < 2)
         return std::nullopt;
     const size_t n = size_t(v);
     return CineShown{cine,
@@ -299,7 +299,7 @@ zv::ImageDocument& TForm1::Burn_Overlays_Into_Image(zv::ImageDocument& image, in
     for (TDrawing_Objects& o : drawing_objects[n])
         if (o.kind == zv::tool::kText && !o.suffix.isEmpty())
             o.suffix.clear();
-    const int rc = zv::burn_overlays(image, Viewport_Overlay_Scene(int(n)), zv::OverlayStyle::from_settings());
+    const int rc = zv::burn_overlays(image, viewport_overlay_scene(int(n)), zv::OverlayStyle::from_settings());
     if (rc < 0 && image.EnableMethodErrors())
         throw zv::ImageError(rc);
     return image;

@@ -56,7 +56,7 @@ QImage take_page(QLabel* picture)
 void reset_queue(TForm1& form)
 {
     form.print_queue().printed();
-    form.Show_Print_Count();
+    form.show_print_count();
 }
 
 }  // namespace
@@ -115,7 +115,7 @@ void TForm1::Print_Film_Direct()
         }
     } catch (...) {
         Delete_Print_Job();
-        Free_Print_Job_Pictures();
+        zv::free_print_job_pictures();
         throw;
     }
 

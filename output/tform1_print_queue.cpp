@@ -23,7 +23,7 @@ void set_page_layout(TForm1& form, int pictures_per_page)
 {
     form.print_queue().set_pictures_per_page(pictures_per_page);
     form.p_format->setText(QString::number(max_format));
-    form.Show_Print_Count();
+    form.show_print_count();
     // The pressed layout button is the layout in force, whichever way it was
     // chosen; a click on the pressed one leaves it pressed.
     const std::pair<int, zv::Action*> layouts[] = {
@@ -39,7 +39,7 @@ zv::PrintQueue TForm1::print_queue()
     return zv::PrintQueue(stored_images_count, max_format, temp_folder);
 }
 
-void TForm1::Show_Print_Count()
+void TForm1::show_print_count()
 {
     p_index->setText(QString::number(stored_images_count));
     p_index->repaint();
@@ -50,7 +50,7 @@ void TForm1::print_page_2Execute(QObject* /*Sender*/) { set_page_layout(*this, 2
 void TForm1::print_page_4Execute(QObject* /*Sender*/) { set_page_layout(*this, 4); }
 void TForm1::print_page_6Execute(QObject* /*Sender*/) { set_page_layout(*this, 6); }
 
-QImage TForm1::Print_Page_Picture(int v)
+QImage TForm1::print_page_picture(int v)
 {
     zv::ImageControl* image = viewport_image(v);
     if (!image || !image->Bitmap())
@@ -59,7 +59,7 @@ QImage TForm1::Print_Page_Picture(int v)
     const auto empty_scratch = qScopeGuard([this] { image_tmp->SetBitmap(nullptr); });
     // A viewport that shows a cine holds the frame shown, with its window.
     zv::must(image_tmp->CopyBitmapFrom(image->document()));
-    if (!Shows_Cine(v))
+    if (!shows_cine(v))
         zv::must(zv::prepare_export_frame(*image_tmp, image->document().display_adjust()));
     zv::must(image_tmp->ColorRes(24));
     return zv::qimage_from_bitmap(*image_tmp->Bitmap());
@@ -74,7 +74,7 @@ void TForm1::print_addExecute(QObject* /*Sender*/)
     QImage picture;
     QString why;
     try {
-        picture = Print_Page_Picture(image_forms.active_image);
+        picture = print_page_picture(image_forms.active_image);
     } catch (const std::exception& e) {
         why = QString::fromUtf8(e.what());
     }
@@ -84,18 +84,18 @@ void TForm1::print_addExecute(QObject* /*Sender*/)
     }
     // A failed add leaves the count and the stored pages as they were.
     if (!picture.isNull() && print_queue().add(picture, &why) > 0) {
-        Show_Print_Count();
+        show_print_count();
         QApplication::beep();
         return;
     }
     qWarning("print queue: the picture of viewport %d was not stored: %s", int(image_forms.active_image),
              qPrintable(why));
     zv::show_error(this, QStringLiteral("Error Storing Image"));
-    Show_Print_Count();
+    show_print_count();
 }
 
 void TForm1::print_deleteExecute(QObject* /*Sender*/)
 {
     print_queue().drop_last();
-    Show_Print_Count();
+    show_print_count();
 }

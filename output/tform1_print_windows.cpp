@@ -54,7 +54,7 @@ void TForm1::print_windowsExecute(QObject* /*Sender*/)
         // print keeps it, so the pictures the user gathered can be printed
         // once the printer or the page is put right.
         queue.printed();
-        Show_Print_Count();
+        show_print_count();
     } catch (const std::exception& e) {
         qWarning("report page: %s", e.what());
         zv::show_error(this, QStringLiteral("an Error occurred while creating [Multi Images] Report , please try "

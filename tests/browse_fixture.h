@@ -22,25 +22,25 @@
 
 namespace zv_test {
 
-struct Shown_Message {
+struct ShownMessage {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QString text;
 };
 
 // The main window, created and shown as the program does, with every modal
 // message answered and recorded.
-struct Browse_Viewer {
+struct BrowseViewer {
     std::unique_ptr<IsolatedEnv> env = std::make_unique<IsolatedEnv>();
     std::unique_ptr<TForm1> form;
-    QList<Shown_Message> messages;
+    QList<ShownMessage> messages;
 
-    Browse_Viewer()
+    BrowseViewer()
     {
         zv::register_codecs();
         patient_records.clear();
         zv::DialogSeam::set_modal_hook([this](QDialog& d) {
             if (auto* box = qobject_cast<QMessageBox*>(&d))
-                messages << Shown_Message{box->icon(), box->text()};
+                messages << ShownMessage{box->icon(), box->text()};
             return int(QMessageBox::Ok);
         });
         form = std::make_unique<TForm1>();
@@ -51,7 +51,7 @@ struct Browse_Viewer {
         QCoreApplication::processEvents();
         messages.clear();
     }
-    ~Browse_Viewer()
+    ~BrowseViewer()
     {
         form.reset();
         Form1 = nullptr;
@@ -61,40 +61,40 @@ struct Browse_Viewer {
     QStringList message_texts() const
     {
         QStringList texts;
-        for (const Shown_Message& m : messages)
+        for (const ShownMessage& m : messages)
             texts << m.text;
         return texts;
     }
 };
 
 // Days from 1899-12-30, as the catalogue keeps dates.
-inline double Day_Count(const QDate& day)
+inline double day_count(const QDate& day)
 {
     return double(QDate(1899, 12, 30).daysTo(day));
 }
 
-struct Fixture_Series {
+struct FixtureSeries {
     QString number;
     QString uid;
     QString thumbnail;   // written unless the fixture leaves it out
     QStringList files;   // by instance number, 1 first
 };
 
-struct Fixture_Study {
+struct FixtureStudy {
     QString uid;
     QString id;
     QDate date;
-    QVector<Fixture_Series> series;  // in series-number order
+    QVector<FixtureSeries> series;  // in series-number order
 };
 
-struct Fixture_Catalogue {
-    QVector<Fixture_Study> studies;
+struct FixtureCatalogue {
+    QVector<FixtureStudy> studies;
     QString file(int study, int series, int image) const { return studies[study].series[series].files[image]; }
 };
 
 // The attributes one fixture image is catalogued with; its file carries the
 // same identity, so the viewport label tells which file was loaded.
-inline dicom_var Fixture_Attributes(const Fixture_Study& study, const Fixture_Series& series, int instance)
+inline dicom_var fixture_attributes(const FixtureStudy& study, const FixtureSeries& series, int instance)
 {
     dicom_var dv;
     dv.patient_name = QStringLiteral("DOE JANE");
@@ -102,7 +102,7 @@ inline dicom_var Fixture_Attributes(const Fixture_Study& study, const Fixture_Se
     dv.patient_sex = QStringLiteral("F");
     dv.study_instance_uid = study.uid;
     dv.study_id = study.id;
-    dv.study_date = Day_Count(study.date);
+    dv.study_date = day_count(study.date);
     dv.study_time = 0.5;
     dv.series_instance_uid = series.uid;
     dv.series_number = series.number;
@@ -112,7 +112,7 @@ inline dicom_var Fixture_Attributes(const Fixture_Study& study, const Fixture_Se
 }
 
 // Writes image `instance` of a fixture series; every file's pixels differ.
-inline bool Write_Fixture_Image(const QString& path, const Fixture_Study& study, const Fixture_Series& series,
+inline bool write_fixture_image(const QString& path, const FixtureStudy& study, const FixtureSeries& series,
                                 int instance)
 {
     GreyImageSpec spec;
@@ -142,17 +142,17 @@ inline bool Write_Fixture_Image(const QString& path, const Fixture_Study& study,
 // Writes the fixture into `folder` and catalogues it through the main window,
 // series and images in scrambled order so that the tree build's sort matters.
 // Study 0 series 1 gets no thumbnail file.
-inline Fixture_Catalogue Write_Two_Studies(const QString& folder, TForm1& form, int images_per_series = 10)
+inline FixtureCatalogue write_two_studies(const QString& folder, TForm1& form, int images_per_series = 10)
 {
-    Fixture_Catalogue fixture;
+    FixtureCatalogue fixture;
     const QVector<int> series_counts = {3, 2};
     for (int s = 0; s < 2; ++s) {
-        Fixture_Study study;
+        FixtureStudy study;
         study.uid = QStringLiteral("1.2.826.0.1.77.%1").arg(s + 1);
         study.id = QStringLiteral("ST%1").arg(s + 1);
         study.date = QDate(2008, 1, 15 + s);
         for (int k = 0; k < series_counts[s]; ++k) {
-            Fixture_Series series;
+            FixtureSeries series;
             series.number = QString::number(k + 1);
             series.uid = study.uid + "." + series.number;
             series.thumbnail = folder + QStringLiteral("/thumb_%1_%2.bmp").arg(s).arg(k);
@@ -163,7 +163,7 @@ inline Fixture_Catalogue Write_Two_Studies(const QString& folder, TForm1& form, 
             }
             for (int i = 1; i <= images_per_series; ++i) {
                 const QString path = folder + QStringLiteral("/st%1_se%2_im%3.dcm").arg(s).arg(k + 1).arg(i);
-                Write_Fixture_Image(path, study, series, i);
+                write_fixture_image(path, study, series, i);
                 series.files << path;
             }
             study.series << series;
@@ -172,13 +172,13 @@ inline Fixture_Catalogue Write_Two_Studies(const QString& folder, TForm1& form, 
     }
     // Series in the order 3, 1, 2 (last first), images from the last instance down.
     for (int s = 0; s < 2; ++s) {
-        const Fixture_Study& study = fixture.studies[s];
+        const FixtureStudy& study = fixture.studies[s];
         const int count = int(study.series.size());
         for (int j = 0; j < count; ++j) {
             const int k = (j + count - 1) % count;
-            const Fixture_Series& series = study.series[k];
+            const FixtureSeries& series = study.series[k];
             for (int i = images_per_series; i >= 1; --i)
-                form.Add_To_Catalogue(Fixture_Attributes(study, series, i), series.files[i - 1], series.thumbnail);
+                form.Add_To_Catalogue(fixture_attributes(study, series, i), series.files[i - 1], series.thumbnail);
         }
     }
     return fixture;

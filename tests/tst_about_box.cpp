@@ -20,9 +20,9 @@ using zv::DialogSeam;
 
 namespace {
 
-zv::Version_Block block_with_version(const QString& version)
+zv::VersionBlock block_with_version(const QString& version)
 {
-    zv::Version_Block block;
+    zv::VersionBlock block;
     block.strings.insert("FileVersion", version);
     return block;
 }
@@ -159,17 +159,17 @@ private slots:
 
     void version_line_data()
     {
-        QTest::addColumn<std::optional<zv::Version_Block>>("block");
+        QTest::addColumn<std::optional<zv::VersionBlock>>("block");
         QTest::addColumn<QString>("shown");
         const QString na = zv::kInfoNotAvailable;
         QTest::newRow("7.0.0.0") << std::optional(block_with_version("7.0.0.0")) << "7.0.0.0";
         QTest::newRow("2.0") << std::optional(block_with_version("2.0")) << "2...0";
         QTest::newRow("7,0,0,1") << std::optional(block_with_version("7,0,0,1")) << "7.0.0.1";
-        QTest::newRow("no version block") << std::optional<zv::Version_Block>() << (na + "." + na + "." + na + "." + na);
+        QTest::newRow("no version block") << std::optional<zv::VersionBlock>() << (na + "." + na + "." + na + "." + na);
     }
     void version_line()
     {
-        QFETCH(std::optional<zv::Version_Block>, block);
+        QFETCH(std::optional<zv::VersionBlock>, block);
         Tabout_korvantex_form box(nullptr, block);
         QTEST(box.Label8->text(), "shown");
     }

@@ -23,12 +23,12 @@
 #include <QtTest>
 #include <climits>
 
-using zv_test::Browse_Viewer;
-using zv_test::Fixture_Catalogue;
+using zv_test::BrowseViewer;
+using zv_test::FixtureCatalogue;
 
 namespace {
 
-QString Map_Text(const Thumbnail_Map& map)
+QString map_text(const zv::ThumbnailMap& map)
 {
     QStringList entries;
     for (const _Thumbnail_Record& e : map)
@@ -44,7 +44,7 @@ std::pair<int, int> Position(const QString& token)
 
 void Empty(TForm1& f, int v)
 {
-    f.Empty_Viewport(v);
+    f.empty_viewport(v);
 }
 
 // Puts viewport v on image (s, i) of the current study: loads it and sets the
@@ -60,9 +60,9 @@ void Place(TForm1& f, int v, const QString& token)
     }
     const auto [s, i] = Position(token);
     if (!token.startsWith(u'!')) {
-        const _Image_Record* image = Catalogue_Image(patient_records, f.current_patient, f.current_study, s, i);
+        const _Image_Record* image = zv::catalogue_image(patient_records, f.current_patient, f.current_study, s, i);
         QVERIFY(image);
-        f.Load_Catalogue_File(f.viewport_image(v), f.viewport_cine(v), image->file_name);
+        f.load_catalogue_file(f.viewport_image(v), f.viewport_cine(v), image->file_name);
     }
     f.image_forms.series_index[size_t(v)] = s;
     f.image_forms.image_index[size_t(v)] = i;
@@ -115,7 +115,7 @@ void Check(TForm1& f, int v, const QString& token)
     QVERIFY2(f.image_forms.image_index[size_t(v)] == i, where.constData());
     if (token.startsWith(u'!'))
         return;
-    const _Image_Record* expected = Catalogue_Image(patient_records, f.current_patient, f.current_study, s, i);
+    const _Image_Record* expected = zv::catalogue_image(patient_records, f.current_patient, f.current_study, s, i);
     QVERIFY2(expected, where.constData());
     QVERIFY2(image->Bitmap(), where.constData());
     QCOMPARE(f.image_forms.file_name[size_t(v)], expected->file_name);
@@ -124,7 +124,7 @@ void Check(TForm1& f, int v, const QString& token)
 }
 
 // A written cine of 30 frames of the fixture's patient.
-QString Write_Cine(const QString& folder)
+QString write_cine(const QString& folder)
 {
     const QString path = folder + "/cine30.dcm";
     zv_test::GreyImageSpec spec;
@@ -139,7 +139,7 @@ QString Write_Cine(const QString& folder)
 }
 
 // A single image of another patient, in a folder of its own.
-QString Write_Other_Patient(const QString& folder)
+QString write_other_patient(const QString& folder)
 {
     QDir().mkpath(folder + "/other");
     const QString path = folder + "/other/roe.dcm";
@@ -155,7 +155,7 @@ QString Write_Other_Patient(const QString& folder)
     return zv_test::write_grey_dicom(path, spec) ? path : QString();
 }
 
-void Emptying_Ways()
+void emptying_ways()
 {
     QTest::addColumn<QString>("way");
     QTest::newRow("import") << "import";
@@ -166,7 +166,7 @@ void Emptying_Ways()
 // Ways the viewer empties viewports: an import of another patient (one
 // picture: viewports 1 to 3 are emptied), a page load with fewer strip
 // pictures than viewports (viewport 3), a disc removal (all four).
-void Empty_By(TForm1& f, const QString& way, const QString& other_patient)
+void empty_by(TForm1& f, const QString& way, const QString& other_patient)
 {
     if (way == "import")
         f.Load_Single_File(other_patient);
@@ -180,7 +180,7 @@ void Empty_By(TForm1& f, const QString& way, const QString& other_patient)
 
 // Clicks strip picture n with the mouse, as the user does: the pointer comes
 // over the picture, then the click.
-void Click_Thumbnail(TForm1& f, int n)
+void click_thumbnail(TForm1& f, int n)
 {
     QListWidgetItem* item = f.ImageEnMView1->item(n);
     QVERIFY(item);
@@ -201,16 +201,16 @@ class TestBrowse : public QObject {
 
 private:
     // One viewer and fixture for the step table, rebuilt for every row.
-    std::unique_ptr<Browse_Viewer> viewer_;
+    std::unique_ptr<BrowseViewer> viewer_;
     std::unique_ptr<QTemporaryDir> dir_;
-    Fixture_Catalogue fixture_;
+    FixtureCatalogue fixture_;
 
-    TForm1& Fresh_Viewer(int images_per_series = 10)
+    TForm1& fresh_viewer(int images_per_series = 10)
     {
         viewer_.reset();
-        viewer_ = std::make_unique<Browse_Viewer>();
+        viewer_ = std::make_unique<BrowseViewer>();
         dir_ = std::make_unique<QTemporaryDir>();
-        fixture_ = zv_test::Write_Two_Studies(dir_->path(), *viewer_->form, images_per_series);
+        fixture_ = zv_test::write_two_studies(dir_->path(), *viewer_->form, images_per_series);
         viewer_->form->Populate_Study_List();
         return *viewer_->form;
     }
@@ -250,7 +250,7 @@ private slots:
         QFETCH(int, direction);
         QFETCH(int, count);
         QFETCH(int, target);
-        QCOMPARE(Image_Step_Target(from, step, direction, count).value_or(-1), target);
+        QCOMPARE(zv::image_step_target(from, step, direction, count).value_or(-1), target);
     }
 
     void browse_action_states_data()
@@ -285,13 +285,13 @@ private slots:
             dv.series_instance_uid = uid;
             Add_To_Catalogue(records, dv, uid, QString());
         }
-        const std::optional<Browse_Action_States> got = Browse_Actions_For(records, patient, study, series);
+        const std::optional<zv::BrowseActionStates> got = zv::browse_actions_for(records, patient, study, series);
         QString text;
         if (got)
             for (bool on : {got->next_study, got->previous_study, got->next_series, got->previous_series})
                 text += on ? u'1' : u'0';
         QCOMPARE(text, states);
-        QVERIFY(!Browse_Actions_For(Array_Patient_Record{}, 0, 0, 0));
+        QVERIFY(!zv::browse_actions_for(Array_Patient_Record{}, 0, 0, 0));
     }
 
     void steps_data()
@@ -397,7 +397,7 @@ private slots:
         QFETCH(QString, map);
         QFETCH(int, current_study);
         QFETCH(int, pictures);
-        TForm1& f = Fresh_Viewer();
+        TForm1& f = fresh_viewer();
         if (layout == 2)
             f.View_Two_Images_Horizontally_Act->Execute();
         else if (layout == 4)
@@ -421,7 +421,7 @@ private slots:
         QCOMPARE(qsizetype(now_shown.size()), expects.size());
         for (size_t k = 0; k < now_shown.size(); ++k)
             Check(f, now_shown[k], expects[qsizetype(k)]);
-        QCOMPARE(Map_Text(f.thumbnails_map), map);
+        QCOMPARE(map_text(f.thumbnails_map), map);
         QCOMPARE(f.current_study, current_study);
         QCOMPARE(f.ImageEnMView1->count(), pictures);
         QVERIFY2(viewer_->messages.isEmpty(), qPrintable(viewer_->message_texts().join('|')));
@@ -430,7 +430,7 @@ private slots:
 
     void study_and_series_actions_follow_the_steps()
     {
-        TForm1& f = Fresh_Viewer(1);
+        TForm1& f = fresh_viewer(1);
         QVERIFY(!f.Previous_Study_Act->isEnabled());
         QVERIFY(f.Next_Study_Act->isEnabled());
         f.Next_Study_Act->Execute();
@@ -448,7 +448,7 @@ private slots:
         QVERIFY(f.Next_Series_Act->isEnabled());
         // A strip click does not refresh them.
         f.thumbnail_under_mouse = 1;
-        f.thumbnails_map = Thumbnail_Map{{0, 0}, {1, 0}};
+        f.thumbnails_map = zv::ThumbnailMap{{0, 0}, {1, 0}};
         f.ImageEnMView1Click(f.ImageEnMView1);
         QCOMPARE(f.image_forms.series_index[0], 1);
         QVERIFY(f.Next_Series_Act->isEnabled());
@@ -456,7 +456,7 @@ private slots:
 
     void empty_catalogue_steps_do_nothing()
     {
-        Browse_Viewer v;
+        BrowseViewer v;
         TForm1& f = *v.form;
         f.View_Four_Images_Act->Execute();
         f.Populate_Study_List();
@@ -486,7 +486,7 @@ private slots:
     {
         QFETCH(QString, action);
         QFETCH(int, step);
-        TForm1& f = Fresh_Viewer();
+        TForm1& f = fresh_viewer();
         auto* a = f.findChild<zv::Action*>(action);
         QVERIFY(a);
         f.browse_step = 7;
@@ -505,7 +505,7 @@ private slots:
 
     void skip_picture_opens_the_menu()
     {
-        TForm1& f = Fresh_Viewer(1);
+        TForm1& f = fresh_viewer(1);
         QCOMPARE(f.AdvPopupMenu1->actions().size(), 4);
         QCOMPARE(f.Image5->toolTip(), QStringLiteral("Skip Images While Browsing"));
         QVERIFY(!f.AdvPopupMenu1->isVisible());
@@ -534,7 +534,7 @@ private slots:
         QFETCH(int, delta);
         QFETCH(int, image);
         QFETCH(bool, handled);
-        TForm1& f = Fresh_Viewer();
+        TForm1& f = fresh_viewer();
         f.View_Four_Images_Act->Execute();
         Place(f, 0, "0,4");
         Place(f, 2, "2,4");
@@ -553,7 +553,7 @@ private slots:
 
     void wheel_event_reaches_the_handler()
     {
-        TForm1& f = Fresh_Viewer();
+        TForm1& f = fresh_viewer();
         Place(f, 0, "1,4");
         const QPointF at(10, 10);
         QWheelEvent away(at, f.Image1->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
@@ -584,7 +584,7 @@ private slots:
         QFETCH(int, key);
         QFETCH(int, modifiers);
         QFETCH(int, image);
-        TForm1& f = Fresh_Viewer();
+        TForm1& f = fresh_viewer();
         f.View_Two_Images_Horizontally_Act->Execute();
         Place(f, 0, "0,4");
         Place(f, 1, "1,4");
@@ -597,7 +597,7 @@ private slots:
 
     void missing_file_during_a_step()
     {
-        TForm1& f = Fresh_Viewer();
+        TForm1& f = fresh_viewer();
         const QString missing = fixture_.file(0, 0, 1);
         QVERIFY(QFile::remove(missing));
         viewer_->messages.clear();
@@ -615,7 +615,7 @@ private slots:
 
     void reset_reloads_the_shown_viewports()
     {
-        TForm1& f = Fresh_Viewer();
+        TForm1& f = fresh_viewer();
         f.View_Four_Images_Act->Execute();
         Place(f, 3, "0,6");
         std::array<int, 4> first{};
@@ -649,18 +649,18 @@ private slots:
 
     // A viewport emptied while its cine plays stays empty: no frame of the
     // earlier file comes back, and a later window change finds nothing to change.
-    void emptied_viewport_stops_its_cine_data() { Emptying_Ways(); }
+    void emptied_viewport_stops_its_cine_data() { emptying_ways(); }
     void emptied_viewport_stops_its_cine()
     {
         QFETCH(QString, way);
-        TForm1& f = Fresh_Viewer();
+        TForm1& f = fresh_viewer();
         f.View_Four_Images_Act->Execute();
-        const QString other = Write_Other_Patient(dir_->path());
-        f.Load_Dicom_Into_Viewport(f.Image4, f.Cine4, Write_Cine(dir_->path()));
+        const QString other = write_other_patient(dir_->path());
+        f.Load_Dicom_Into_Viewport(f.Image4, f.Cine4, write_cine(dir_->path()));
         QTRY_VERIFY(f.Image4->Bitmap() != nullptr);
         QVERIFY(f.Cine4->IsRunning());
 
-        Empty_By(f, way, other);
+        empty_by(f, way, other);
         // Well past the play interval (40 ms at 25 frames a second).
         QTest::qWait(400);
 
@@ -682,20 +682,20 @@ private slots:
     // "Reset" reloads only what the viewports show: an emptied viewport has
     // no file name and stays empty, so no picture of an earlier patient
     // comes back.
-    void reset_leaves_emptied_viewports_empty_data() { Emptying_Ways(); }
+    void reset_leaves_emptied_viewports_empty_data() { emptying_ways(); }
     void reset_leaves_emptied_viewports_empty()
     {
         QFETCH(QString, way);
-        TForm1& f = Fresh_Viewer();
+        TForm1& f = fresh_viewer();
         f.View_Four_Images_Act->Execute();
         Place(f, 3, "1,4");
         QStringList earlier;
         for (const auto& study : fixture_.studies)
             for (const auto& series : study.series)
                 earlier << series.files;
-        const QString other = Write_Other_Patient(dir_->path());
+        const QString other = write_other_patient(dir_->path());
         std::array<bool, 4> kept{};
-        Empty_By(f, way, other);
+        empty_by(f, way, other);
         for (int v = 0; v < 4; ++v)
             kept[size_t(v)] = f.viewport_image(v)->Bitmap() != nullptr;
         QVERIFY(!kept[3]);
@@ -724,7 +724,7 @@ private slots:
 
     void reset_in_one_viewport_reloads_the_active_only()
     {
-        TForm1& f = Fresh_Viewer();
+        TForm1& f = fresh_viewer();
         f.View_Two_Images_Horizontally_Act->Execute();
         f.Activate_Viewport(1);
         f.View_One_Image_Act->Execute();
@@ -752,10 +752,10 @@ private slots:
     void thumbnails_open_their_series_after_series_steps()
     {
         QFETCH(QString, steps);
-        TForm1& f = Fresh_Viewer(2);
+        TForm1& f = fresh_viewer(2);
         Run(f, steps);
         for (int n : {2, 0, 1}) {
-            Click_Thumbnail(f, n);
+            click_thumbnail(f, n);
             Check(f, 0, QStringLiteral("%1,0").arg(n));
             QCOMPARE(f.ImageEnMView1->currentRow(), n);
         }
@@ -769,7 +769,7 @@ private slots:
     // A series step marks the picture of the series it went to.
     void series_step_selects_the_picture_of_its_series()
     {
-        TForm1& f = Fresh_Viewer(2);
+        TForm1& f = fresh_viewer(2);
         f.ImageEnMView1->setCurrentRow(2);
         f.Next_Series_Act->Execute();
         QCOMPARE(f.ImageEnMView1->currentRow(), 1);
@@ -790,13 +790,13 @@ private slots:
     void thumbnail_fills_an_empty_second_viewport()
     {
         QFETCH(QString, before);
-        TForm1& f = Fresh_Viewer(2);
+        TForm1& f = fresh_viewer(2);
         Run(f, before);
         f.View_Two_Images_Horizontally_Act->Execute();
-        f.Empty_Viewport(1);
+        f.empty_viewport(1);
         QTest::mouseClick(f.Image2, Qt::LeftButton, Qt::NoModifier, f.Image2->rect().center());
         QCOMPARE(f.image_forms.active_image, 1);
-        Click_Thumbnail(f, 2);
+        click_thumbnail(f, 2);
         Check(f, 1, "2,0");
         Check(f, 0, "0,0");
         QVERIFY2(viewer_->messages.isEmpty(), qPrintable(viewer_->message_texts().join('|')));

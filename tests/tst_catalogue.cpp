@@ -20,7 +20,7 @@
 namespace {
 
 // One image as "patient id|patient name|study uid|series uid|file".
-dicom_var Image_Attributes(const QString& row, QString* file_name)
+dicom_var image_attributes(const QString& row, QString* file_name)
 {
     const QStringList parts = row.split(u'|', Qt::KeepEmptyParts);
     Q_ASSERT(parts.size() == 5);
@@ -56,7 +56,7 @@ QString Dump(const Array_Patient_Record& records)
 
 // One study of one patient whose series A, B, C ... carry the given numbers,
 // each series holding one image named after it.
-Array_Patient_Record Study_With_Series(const QStringList& numbers)
+Array_Patient_Record study_with_series(const QStringList& numbers)
 {
     Array_Patient_Record records;
     for (qsizetype k = 0; k < numbers.size(); ++k) {
@@ -70,7 +70,7 @@ Array_Patient_Record Study_With_Series(const QStringList& numbers)
     return records;
 }
 
-QString Series_Order(const Array_Patient_Record& records)
+QString series_order(const Array_Patient_Record& records)
 {
     QString order;
     for (const _Series_Record& series : records[0].studies[0].series)
@@ -79,7 +79,7 @@ QString Series_Order(const Array_Patient_Record& records)
 }
 
 // One series whose images A, B, C ... carry the given instance numbers.
-Array_Patient_Record Series_With_Images(const QList<int>& instances)
+Array_Patient_Record series_with_images(const QList<int>& instances)
 {
     Array_Patient_Record records;
     for (qsizetype k = 0; k < instances.size(); ++k) {
@@ -93,7 +93,7 @@ Array_Patient_Record Series_With_Images(const QList<int>& instances)
     return records;
 }
 
-QString Image_Order(const Array_Patient_Record& records)
+QString image_order(const Array_Patient_Record& records)
 {
     QString order;
     for (const _Image_Record& image : records[0].studies[0].series[0].images)
@@ -173,7 +173,7 @@ private slots:
         QList<bool> got;
         for (const QString& row : images) {
             QString file_name;
-            const dicom_var attributes = Image_Attributes(row, &file_name);
+            const dicom_var attributes = image_attributes(row, &file_name);
             got << Add_To_Catalogue(records, attributes, file_name, "thumb-" + file_name);
         }
         QCOMPARE(got, results);
@@ -350,7 +350,7 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(int, key);
-        QCOMPARE(Series_Number_Key(text), int32_t(key));
+        QCOMPARE(zv::series_number_key(text), int32_t(key));
     }
 
     void sort_series_data()
@@ -395,10 +395,10 @@ private slots:
     {
         QFETCH(QStringList, numbers);
         QFETCH(QString, order);
-        Array_Patient_Record records = Study_With_Series(numbers);
-        QCOMPARE(Series_Order(records), QString("ABCDEFGH").left(numbers.size()));
+        Array_Patient_Record records = study_with_series(numbers);
+        QCOMPARE(series_order(records), QString("ABCDEFGH").left(numbers.size()));
         Sort_Series_By_Number(records);
-        QCOMPARE(Series_Order(records), order);
+        QCOMPARE(series_order(records), order);
         // Each series moved with its image.
         for (const _Series_Record& series : records[0].studies[0].series)
             QCOMPARE(series.images[0].file_name, series.series_instance_uid + ".dcm");
@@ -430,9 +430,9 @@ private slots:
     {
         QFETCH(QList<int>, instances);
         QFETCH(QString, order);
-        Array_Patient_Record records = Series_With_Images(instances);
+        Array_Patient_Record records = series_with_images(instances);
         Sort_Images_By_Instance(records);
-        QCOMPARE(Image_Order(records), order);
+        QCOMPARE(image_order(records), order);
     }
 
     // Every study's series and then every series' images are sorted; patients
@@ -527,7 +527,7 @@ private slots:
                 attributes.series_number = QString("$%1").arg(random.bounded(200), 0, 16);
             else
                 attributes.series_number = QString::number(random.bounded(-50, 200));
-            series_keys << Series_Number_Key(attributes.series_number);
+            series_keys << zv::series_number_key(attributes.series_number);
             attributes.instance_number = random.bounded(-100, 100);
             image_keys << attributes.instance_number;
             Add_To_Catalogue(records, attributes, "s" + QString::number(k), QString());
@@ -547,7 +547,7 @@ private slots:
         QList<int32_t> got_series_keys;
         QList<int> seen(count, 0);
         for (const _Series_Record& one : series) {
-            got_series_keys << Series_Number_Key(one.series_number);
+            got_series_keys << zv::series_number_key(one.series_number);
             const int index = one.series_instance_uid.toInt();
             ++seen[index];
             QCOMPARE(series_keys[index], got_series_keys.last());
@@ -689,10 +689,10 @@ private slots:
         }
         QCOMPARE(records.size(), 1);
         QStringList asked;
-        Complete_Series_Thumbnails(
+        zv::complete_series_thumbnails(
             records,
             [&](const _Series_Record& series) {
-                asked << First_Image_Of_Series(series)->file_name;
+                asked << zv::first_image_of_series(series)->file_name;
                 return made;
             },
             [&](const QString& file) { return existing.contains(file); });

@@ -514,7 +514,7 @@ private slots:
         const zv::BitmapPtr before = v.image(1)->Bitmap();
         f.Cine2->SetCurrentFramePosition(6);  // its event is queued now
         if (empty) {
-            f.Empty_Viewport(1);
+            f.empty_viewport(1);
         } else {
             f.View_One_Image_ActExecute(nullptr);
             f.Cine2->PlayCount = 0;

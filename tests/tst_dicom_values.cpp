@@ -311,35 +311,35 @@ private slots:
         };
 
         if (op == "int") {
-            check(Dicom_Integer_Part(input));
+            check(zv::dicom_integer_part(input));
         } else if (op == "real") {
-            check(Dicom_Real(input));
+            check(zv::dicom_real(input));
         } else if (op == "rounded") {
-            check(Dicom_Real_Rounded(input));
+            check(zv::dicom_real_rounded(input));
         } else if (op == "date") {
             const auto f = fields();
-            check(Dicom_Date_Value(f[0], f[1], f[2]));
+            check(zv::dicom_date_value(f[0], f[1], f[2]));
         } else if (op == "da") {
-            const auto parts = Parse_Dicom_Date(input);
-            check(parts ? Dicom_Date_Value(parts->year, parts->month, parts->day) : 0.0);
+            const auto parts = zv::parse_dicom_date(input);
+            check(parts ? zv::dicom_date_value(parts->year, parts->month, parts->day) : 0.0);
         } else if (op == "da_parts") {
-            const auto parts = Parse_Dicom_Date(input);
+            const auto parts = zv::parse_dicom_date(input);
             QCOMPARE(parts ? QStringLiteral("%1-%2-%3").arg(parts->year).arg(parts->month).arg(parts->day)
                            : QStringLiteral("none"),
                      text);
         } else if (op == "time") {
             const auto f = fields();
-            check(Dicom_Time_Value(f[0], f[1], f[2]));
+            check(zv::dicom_time_value(f[0], f[1], f[2]));
         } else if (op == "tm") {
-            const auto parts = Parse_Dicom_Time(input);
-            check(parts ? Dicom_Time_Value(parts->hours, parts->minutes, parts->seconds) : 0.0);
+            const auto parts = zv::parse_dicom_time(input);
+            check(parts ? zv::dicom_time_value(parts->hours, parts->minutes, parts->seconds) : 0.0);
         } else if (op == "tm_parts") {
-            const auto parts = Parse_Dicom_Time(input);
+            const auto parts = zv::parse_dicom_time(input);
             QCOMPARE(parts ? QStringLiteral("%1:%2:%3").arg(parts->hours).arg(parts->minutes).arg(parts->seconds)
                            : QStringLiteral("none"),
                      text);
         } else if (op == "pn") {
-            QCOMPARE(Format_Person_Name(input), text);
+            QCOMPARE(zv::format_person_name(input), text);
         } else {
             QFAIL(qPrintable("unknown op " + op));
         }

@@ -284,14 +284,14 @@ QString folded_relative(const QString& root, const QString& path)
 {
     QStringList parts = QDir(root).relativeFilePath(path).split('/');
     for (QString& p : parts)
-        p = Fold_Medium_Name(p);
+        p = zv::fold_medium_name(p);
     return parts.join('/');
 }
 
 QStringList folded(QStringList parts)
 {
     for (QString& p : parts)
-        p = Fold_Medium_Name(p);
+        p = zv::fold_medium_name(p);
     return parts;
 }
 
@@ -324,11 +324,11 @@ QStringList tree_texts(const Array_Patient_Record& records)
     const QLocale locale(QLocale::English, QLocale::UnitedKingdom);
     QStringList out;
     for (const auto& p : records) {
-        out << Patient_Node_Text(p);
+        out << zv::patient_node_text(p);
         for (const auto& st : p.studies) {
-            out << Study_Node_Text(st, locale);
+            out << zv::study_node_text(st, locale);
             for (const auto& se : st.series)
-                out << Series_Node_Text(se);
+                out << zv::series_node_text(se);
         }
     }
     return out;
@@ -438,7 +438,7 @@ private slots:
             QVERIFY(file.loadFile(QFile::encodeName(e.path).constData()).good());
             DcmDataset* ds = file.getDataset();
             QCOMPARE(e.dv.patient_id, dataset_string(ds, DCM_PatientID));
-            QCOMPARE(e.dv.patient_name, Format_Person_Name(dataset_string(ds, DCM_PatientName)));
+            QCOMPARE(e.dv.patient_name, zv::format_person_name(dataset_string(ds, DCM_PatientName)));
             QCOMPARE(e.dv.study_instance_uid, dataset_string(ds, DCM_StudyInstanceUID));
             QCOMPARE(e.dv.series_instance_uid, dataset_string(ds, DCM_SeriesInstanceUID));
             QCOMPARE(e.dv.modality, dataset_string(ds, DCM_Modality));
@@ -562,7 +562,7 @@ private slots:
                 ++unknown;
             } else {
                 QCOMPARE(e.dv.patient_id, dataset_string(ds, DCM_PatientID));
-                QCOMPARE(e.dv.patient_name, Format_Person_Name(dataset_string(ds, DCM_PatientName)));
+                QCOMPARE(e.dv.patient_name, zv::format_person_name(dataset_string(ds, DCM_PatientName)));
             }
             // A study or series read is the image's own; a missing one is the unknown one.
             if (e.dv.study_instance_uid != "1")
@@ -786,9 +786,9 @@ private slots:
         QCOMPARE(run.catalogue[1].patient_id, "9");
         check_tree_texts(run.catalogue);
         const QLocale uk(QLocale::English, QLocale::UnitedKingdom);
-        QCOMPARE(Study_Node_Text(run.catalogue[0].studies[0], uk), "ST: 0, ");
-        QCOMPARE(Study_Node_Text(run.catalogue[0].studies[1], uk), "ST: , " + uk.toString(QDate(2004, 1, 5), QLocale::ShortFormat));
-        QCOMPARE(Patient_Node_Text(run.catalogue[0]), "Unknown Patient, ID: 1, ");
+        QCOMPARE(zv::study_node_text(run.catalogue[0].studies[0], uk), "ST: 0, ");
+        QCOMPARE(zv::study_node_text(run.catalogue[0].studies[1], uk), "ST: , " + uk.toString(QDate(2004, 1, 5), QLocale::ShortFormat));
+        QCOMPARE(zv::patient_node_text(run.catalogue[0]), "Unknown Patient, ID: 1, ");
         QCOMPARE(run.outcome.unplaced, 3);
     }
 
@@ -1111,8 +1111,8 @@ private slots:
                 QVERIFY(QFile::link(entry.mid(arrow + 4), link));
             }
         }
-        Referenced_File_Resolver resolver(root);
-        const Referenced_File f = resolver.resolve(components);
+        zv::ReferencedFileResolver resolver(root);
+        const zv::ReferencedFile f = resolver.resolve(components);
         if (expected == "refused") {
             QVERIFY2(f.refused, qPrintable(f.path));
         } else {

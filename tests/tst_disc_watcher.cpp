@@ -147,7 +147,7 @@ private slots:
         w.start();
         QStringList seen;
         connect(&w, &DiscWatcher::AfterArrival, this, [&](const QString& drive) {
-            const Referenced_File f = Referenced_File_Resolver(drive).resolve({"DICOMDIR"});
+            const zv::ReferencedFile f = zv::ReferencedFileResolver(drive).resolve({"DICOMDIR"});
             seen << drive + (!f.refused && QFileInfo(f.path).isFile() ? " with" : " without");
         });
         v.roots = {root};

@@ -417,7 +417,7 @@ private slots:
         QVERIFY2(painted != 300, qPrintable(QString::number(painted)));
         QCOMPARE(f.image_forms.zoom[0], painted);
         QCOMPARE(f.image_forms.zoom_text[0], QStringLiteral("Zoom: %1 %").arg(painted));
-        QCOMPARE(f.Viewport_Overlay_Scene(0).zoom_text, QStringLiteral("Zoom: %1 %").arg(painted));
+        QCOMPARE(f.viewport_overlay_scene(0).zoom_text, QStringLiteral("Zoom: %1 %").arg(painted));
     }
 
     // A zoom below what the control paints (a locked zoom of 0, say) is

@@ -554,7 +554,7 @@ private slots:
         ImportViewer v;
         const QString disc = copy_dicomdir_tree(v.env->root() + "/disc", true);
         QVERIFY(QFile::copy(pydicom("dicomdirtests/DICOMDIR"), disc + "/dicomdir"));
-        QCOMPARE(Find_Dicomdir(disc), disc + "/dicomdir");
+        QCOMPARE(zv::find_dicomdir(disc), disc + "/dicomdir");
         v.f().dicomdir_folder = disc;
         v.f().Load_DICOMDIR(disc + "/dicomdir");
         QVERIFY(v.own_messages.isEmpty());
@@ -870,7 +870,7 @@ private slots:
             QVERIFY(QDir().mkpath(path));
         else
             QVERIFY(QFile::copy(pydicom(content), path));
-        QCOMPARE(Is_Dicomdir_File(path), dicomdir);
+        QCOMPARE(zv::is_dicomdir_file(path), dicomdir);
     }
 
     // A DICOMDIR outside a disc - chosen with "File" (under its own name or

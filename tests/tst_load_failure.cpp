@@ -25,7 +25,7 @@ constexpr uid_t kUnprivilegedId = 65534;
 // Exit code of a child that could not give its rights up.
 constexpr int kCouldNotDrop = 2;
 
-struct Unprivileged_Answer {
+struct UnprivilegedAnswer {
     bool ran = false;  // false: the rights could not be given up here
     QString answer;
 };
@@ -33,7 +33,7 @@ struct Unprivileged_Answer {
 // Runs `ask` as a user without rights and returns its answer: in this
 // process when it is not root, else in a child that drops to nobody first.
 // An answer of a child that failed otherwise is empty, which no check takes.
-Unprivileged_Answer As_Unprivileged(const std::function<QString()>& ask)
+UnprivilegedAnswer as_unprivileged(const std::function<QString()>& ask)
 {
     if (geteuid() != 0)
         return {true, ask()};
@@ -69,12 +69,12 @@ Unprivileged_Answer As_Unprivileged(const std::function<QString()>& ask)
 // The answer of `ask` as a user without rights; skips the row where rights
 // cannot be given up.
 #define UNPRIVILEGED(result, ask)                                          \
-    const Unprivileged_Answer result##_run = As_Unprivileged(ask);          \
+    const UnprivilegedAnswer result##_run = as_unprivileged(ask);          \
     if (!result##_run.ran)                                                 \
         QSKIP("this process cannot give its rights up");                   \
     const QString result = result##_run.answer
 
-QString Load_Reason(const QString& path)
+QString load_reason(const QString& path)
 {
     zv::DicomDataSet ds;
     ds.EnableMethodErrors = false;
@@ -127,10 +127,10 @@ private slots:
             QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
         }
         if (kind == "locked") {
-            UNPRIVILEGED(got, [path] { return Load_Reason(path); });
+            UNPRIVILEGED(got, [path] { return load_reason(path); });
             QCOMPARE(got, reason);
         } else {
-            QCOMPARE(Load_Reason(path), reason);
+            QCOMPARE(load_reason(path), reason);
         }
     }
 

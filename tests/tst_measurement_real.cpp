@@ -171,13 +171,13 @@ private:
         const int mean = reference_region_mean(ref, x1, y1, x2, y2);
         QCOMPARE(f.Mean_CT_In_Ellipse(image, x1, y1, x2, y2), mean);
         TDrawing_Objects region = object_of(zv::tool::kRegionCtNumber, QPoint(x1, y1), QPoint(x2, y2));
-        f.Measurement_Texts(image, region);
+        f.measurement_texts(image, region);
         QCOMPARE(region.text + region.suffix, QString::number(mean) + " HU");
 
         const double d = std::hypot(90 * ref.col_spacing, 60 * ref.row_spacing);
         QVERIFY(std::fabs(f.Measure_Distance(image, 10, 20, 100, 80) - d) < 1e-9);
         TDrawing_Objects line = object_of(zv::tool::kDistance, QPoint(10, 20), QPoint(100, 80));
-        f.Measurement_Texts(image, line);
+        f.measurement_texts(image, line);
         QCOMPARE(line.text, mm_text(d));
         QVERIFY(f.Has_Pixel_Spacing(image));
     }
@@ -433,7 +433,7 @@ private slots:
         f.object_under_edit = 1;
         f.tool_mode = zv::tool::kCalibration;
 
-        QCOMPARE(f.Calibration_Release(image, 1), finish);
+        QCOMPARE(f.calibration_release(image, 1), finish);
         QCOMPARE(answers.prompts,
                  asked ? QStringList{"Calibrate Image|Please Enter Calibration Value In Millimeters (mm)|10"}
                        : QStringList{});
@@ -448,7 +448,7 @@ private slots:
             // The distance tool follows, and a line half as long reads half the length.
             QCOMPARE(f.tool_mode, zv::tool::kDistance);
             TDrawing_Objects half = object_of(zv::tool::kDistance, QPoint(0, 0), QPoint(0, length / 2));
-            f.Measurement_Texts(image, half);
+            f.measurement_texts(image, half);
             QCOMPARE(half.text, mm_text(value / 2));
         }
     }
@@ -492,17 +492,17 @@ private slots:
         answers.install();
         zv::ImageControl* image = v.image(0);
         f.drawing_objects[0].append(object_of(zv::tool::kCalibration, QPoint(10, 10), QPoint(110, 10)));
-        QVERIFY(f.Calibration_Release(image, 0));
+        QVERIFY(f.calibration_release(image, 0));
         QCOMPARE(answers.prompts, QStringList{"Calibrate Image|Please Enter Calibration Value In Inch \" |10"});
         QCOMPARE(f.image_forms.calibration_value[0], 2 * 25.4);
         QVERIFY(std::fabs(f.image_forms.calibration_measured[0] - 100 * ref->col_spacing) < 1e-9);
         QCOMPARE(f.drawing_objects[0][0].text + f.drawing_objects[0][0].suffix,
                  QStringLiteral("Calibration Line: 2 \""));
         TDrawing_Objects same = object_of(zv::tool::kDistance, QPoint(20, 40), QPoint(120, 40));
-        f.Measurement_Texts(image, same);
+        f.measurement_texts(image, same);
         QCOMPARE(same.text, QStringLiteral("2.000 \""));
         measure_unit = 0;
-        f.Measurement_Texts(image, same);
+        f.measurement_texts(image, same);
         QCOMPARE(same.text, mm_text(50.8));
     }
 };

@@ -25,7 +25,7 @@ namespace {
 const QString kPydicomFiles = QStringLiteral("/usr/lib/python3/dist-packages/pydicom/data/test_files");
 
 // A 64 x 64 16-bit CT slice whose samples tell its instance number.
-bool Write_Slice(const QString& path, int instance, int base = 0)
+bool write_slice(const QString& path, int instance, int base = 0)
 {
     DcmFileFormat file;
     DcmDataset* ds = file.getDataset();
@@ -52,12 +52,12 @@ bool Write_Slice(const QString& path, int instance, int base = 0)
     return file.saveFile(QFile::encodeName(path).constData(), EXS_LittleEndianExplicit).good();
 }
 
-QStringList Write_Series(const QString& folder, int count)
+QStringList write_series(const QString& folder, int count)
 {
     QStringList files;
     for (int i = 0; i < count; ++i) {
         const QString path = folder + QStringLiteral("/slice%1.dcm").arg(i, 3, 10, QLatin1Char('0'));
-        if (!Write_Slice(path, i + 1))
+        if (!write_slice(path, i + 1))
             return {};
         files << path;
     }
@@ -65,7 +65,7 @@ QStringList Write_Series(const QString& folder, int count)
 }
 
 // A read as the viewport's own load reads: the file, then frame 0 decoded.
-std::unique_ptr<zv::DicomDataSet> Read_From_Disc(const QString& path)
+std::unique_ptr<zv::DicomDataSet> read_from_disc(const QString& path)
 {
     auto ds = std::make_unique<zv::DicomDataSet>();
     if (ds->LoadDS(path) != zv::DicomStatus::Success)
@@ -126,7 +126,7 @@ QStringList Contents(zv::DicomDataSet& ds)
     return out;
 }
 
-std::set<int> Held_Positions(const zv::ReadAhead& ra, int slot, const QStringList& files)
+std::set<int> held_positions(const zv::ReadAhead& ra, int slot, const QStringList& files)
 {
     std::set<int> held;
     for (int i = 0; i < files.size(); ++i)
@@ -164,7 +164,7 @@ private slots:
     {
         zv::register_codecs();
         QVERIFY(dir_.isValid());
-        series_ = Write_Series(dir_.path(), 40);
+        series_ = write_series(dir_.path(), 40);
         QCOMPARE(series_.size(), 40);
     }
 
@@ -199,7 +199,7 @@ private slots:
             const QStringList ends = parts[0].split(u'-');
             expected.merge(Range(ends[0].toInt(), ends[1].toInt(), parts.size() > 1 ? parts[1].toInt() : 1));
         }
-        QCOMPARE(Held_Positions(ra, 1, series_), expected);
+        QCOMPARE(held_positions(ra, 1, series_), expected);
         // Other slots read nothing.
         QCOMPARE(ra.held_bytes(0), uint64_t(0));
         QCOMPARE(ra.held_bytes(), ra.held_bytes(1));
@@ -234,7 +234,7 @@ private slots:
         QCOMPARE(zv_test::dicom_reads(), reads);  // no read of the disc for it
         QCOMPARE(ra.taken(), int64_t(1));
         QVERIFY(!ra.holds(0, path));  // handed out once
-        std::unique_ptr<zv::DicomDataSet> cold = Read_From_Disc(path);
+        std::unique_ptr<zv::DicomDataSet> cold = read_from_disc(path);
         QVERIFY(cold);
         const QStringList want = Contents(*cold);
         QVERIFY(want.size() > 5);
@@ -245,13 +245,13 @@ private slots:
     void a_changed_file_is_read_again()
     {
         QTemporaryDir dir;
-        const QStringList files = Write_Series(dir.path(), 4);
+        const QStringList files = write_series(dir.path(), 4);
         zv::ReadAhead ra(4, kLargeBudget, 2);
         ra.follow(2, "s", List(files), 0, 1);
         ra.wait_idle();
         QVERIFY(ra.holds(2, files[1]));
         QVERIFY(ra.holds(2, files[2]));
-        QVERIFY(Write_Slice(files[1], 2, 1000));  // same size, other pixels
+        QVERIFY(write_slice(files[1], 2, 1000));  // same size, other pixels
         QVERIFY(!ra.take(2, files[1]));
         std::unique_ptr<zv::DicomDataSet> same = ra.take(2, files[2]);
         QVERIFY(same);
@@ -263,7 +263,7 @@ private slots:
     void a_file_that_does_not_read_is_left_to_the_viewport()
     {
         QTemporaryDir dir;
-        QStringList files = Write_Series(dir.path(), 3);
+        QStringList files = write_series(dir.path(), 3);
         QFile garbage(files[1]);
         QVERIFY(garbage.open(QIODevice::WriteOnly | QIODevice::Truncate));
         garbage.write("not a DICOM file at all");
@@ -295,12 +295,12 @@ private slots:
         QVERIFY(ra.held_bytes(3) > 0);  // viewport 3 still steps through it
         // Another series for viewport 3.
         QTemporaryDir other;
-        const QStringList files = Write_Series(other.path(), 3);
+        const QStringList files = write_series(other.path(), 3);
         ra.follow(3, "b", List(files), 0, 1);
         ra.wait_idle();
         QCOMPARE(ra.key(3), QStringLiteral("b"));
-        QCOMPARE(Held_Positions(ra, 3, series_), std::set<int>{});
-        QCOMPARE(Held_Positions(ra, 3, files), (std::set<int>{1, 2}));
+        QCOMPARE(held_positions(ra, 3, series_), std::set<int>{});
+        QCOMPARE(held_positions(ra, 3, files), (std::set<int>{1, 2}));
         ra.drop(3);
         QCOMPARE(ra.held_bytes(), uint64_t(0));
         // Off: nothing is read, nothing handed out.
@@ -345,7 +345,7 @@ private slots:
             ra.wait_idle();
             QVERIFY(ra.held_bytes(0) <= ra.slot_budget());
             QVERIFY(ra.held_bytes(2) <= ra.slot_budget());
-            most = std::max(most, int(Held_Positions(ra, 0, series_).size()));
+            most = std::max(most, int(held_positions(ra, 0, series_).size()));
         }
         QCOMPARE(found, 39);
         QVERIFY2(most <= entries, qPrintable(QString::number(most)));

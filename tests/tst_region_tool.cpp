@@ -124,7 +124,7 @@ private slots:
 
         const zv::RegionInset& inset = f.image_forms.region[0];
         QVERIFY(inset.shown());
-        QVERIFY(f.Has_Region_Inset(0));
+        QVERIFY(f.has_region_inset(0));
         QCOMPARE(inset.rect(), QRect(b0, QSize(b1.x() - b0.x(), b1.y() - b0.y())));
         const zv::BitmapPtr cut = inset.document()->Bitmap();
         QCOMPARE(cut->format, zv::Bitmap::Format::Rgb24);
@@ -321,7 +321,7 @@ private slots:
         at_200_percent(f, im);
         f.Ann_Draw_Region_ActExecute(nullptr);
         QTest::mouseClick(im, Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
-        QVERIFY(f.Has_Region_Inset(0));
+        QVERIFY(f.has_region_inset(0));
         QVERIFY(!f.image_forms.region[0].shown());
 
         QTest::qWait(QApplication::doubleClickInterval() + 50);
@@ -331,7 +331,7 @@ private slots:
         QVERIFY(!f.image_forms.region[0].shown());
 
         f.Ann_Draw_Region_ActExecute(nullptr);  // off
-        QVERIFY(!f.Has_Region_Inset(0));
+        QVERIFY(!f.has_region_inset(0));
         QCOMPARE(f.tool_mode, tool::kNone);
         QCOMPARE(f.Ann_Draw_Region_Act->Caption(), QStringLiteral("Draw Region"));
         f.Ann_Draw_Region_ActExecute(nullptr);  // on
@@ -426,7 +426,7 @@ private slots:
 
         if (removed) {
             for (int n = 0; n < 4; ++n)
-                QVERIFY(!f.Has_Region_Inset(n));
+                QVERIFY(!f.has_region_inset(n));
             QCOMPARE(f.tool_mode, tool::kNone);
             QVERIFY(!f.region_mode);
             QCOMPARE(f.Ann_Draw_Region_Act->Hint(), QStringLiteral("Draw Region"));

@@ -35,7 +35,7 @@
 #include <QToolButton>
 
 using zv::DialogSeam;
-using zv::Preset_Row;
+using zv::PresetRow;
 using zv_test::ViewerForm;
 
 Q_DECLARE_METATYPE(QVector<int>)
@@ -46,7 +46,7 @@ const QString kMissing = QStringLiteral("Missing Important Parameters, Please Fi
 const QString kExists = QStringLiteral("Parameters Already Exists");
 
 // The seven presets every fresh start has, as the list shows them.
-const QVector<Preset_Row> kDefaultRows = {
+const QVector<PresetRow> kDefaultRows = {
     {"CT", "Brain Soft", "135", "10"},  {"CT", "Abdomen Soft", "530", "215"}, {"CT", "Scano Bone", "860", "490"},
     {"CT", "Brain Bone", "1565", "395"}, {"MR", "MR1", "10000", "5000"},      {"MR", "MR2", "1000", "500"},
     {"MR", "MR3", "200", "100"},
@@ -58,7 +58,7 @@ struct Answers {
     QStringList messages;
     QList<QMessageBox::Icon> icons;
     std::function<int(QColorDialog&)> colour;
-    std::function<int(zv::Font_Colour_Dialog&)> font;
+    std::function<int(zv::FontColourDialog&)> font;
     std::function<int(Tsettings_form&)> settings;
 
     Answers()
@@ -71,7 +71,7 @@ struct Answers {
             }
             if (auto* c = qobject_cast<QColorDialog*>(&d))
                 return colour ? colour(*c) : int(QDialog::Rejected);
-            if (auto* f = qobject_cast<zv::Font_Colour_Dialog*>(&d))
+            if (auto* f = qobject_cast<zv::FontColourDialog*>(&d))
                 return font ? font(*f) : int(QDialog::Rejected);
             if (auto* s = qobject_cast<Tsettings_form*>(&d))
                 return settings ? settings(*s) : int(QDialog::Rejected);
@@ -118,9 +118,9 @@ struct Fixture {
     }
 };
 
-QVector<Preset_Row> shown_rows(const Tsettings_form& d)
+QVector<PresetRow> shown_rows(const Tsettings_form& d)
 {
-    QVector<Preset_Row> rows;
+    QVector<PresetRow> rows;
     const QTableWidget* list = d.WW_WL_Listview;
     for (int r = 0; r < list->rowCount(); ++r)
         rows.append({list->item(r, 0)->text(), list->item(r, 1)->text(), list->item(r, 2)->text(),
@@ -128,7 +128,7 @@ QVector<Preset_Row> shown_rows(const Tsettings_form& d)
     return rows;
 }
 
-QVector<Preset_Row> stored_rows() { return zv::preset_rows(ww_wl_presets); }
+QVector<PresetRow> stored_rows() { return zv::preset_rows(ww_wl_presets); }
 
 void select_rows(Tsettings_form& d, const QVector<int>& rows)
 {
@@ -139,7 +139,7 @@ void select_rows(Tsettings_form& d, const QVector<int>& rows)
                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
-void set_preset_fields(Tsettings_form& d, const Preset_Row& row)
+void set_preset_fields(Tsettings_form& d, const PresetRow& row)
 {
     d.Edit15->setText(row.modality);
     d.Edit14->setText(row.name);
@@ -147,7 +147,7 @@ void set_preset_fields(Tsettings_form& d, const Preset_Row& row)
     d.VrNumEdit2->setText(row.wl);
 }
 
-Preset_Row preset_fields(const Tsettings_form& d)
+PresetRow preset_fields(const Tsettings_form& d)
 {
     return {d.Edit15->text(), d.Edit14->text(), d.VrNumEdit1->text(), d.VrNumEdit2->text()};
 }
@@ -394,7 +394,7 @@ private slots:
         QCOMPARE(global_dicom_var.remote_aet, QStringLiteral("AFTER_LOCAL"));
         QCOMPARE(remote ? global_dicom_var.remote_port : global_dicom_var.local_port, uint16_t(4000));
         QCOMPARE(global_dicom_var.printer_colored, zv::kPrinterColour);
-        QCOMPARE(stored_rows(), (QVector<Preset_Row>{{"CT", "Only", "1", "2"}}));
+        QCOMPARE(stored_rows(), (QVector<PresetRow>{{"CT", "Only", "1", "2"}}));
     }
 
     void close_box_copies_without_recolouring()
@@ -481,7 +481,7 @@ private slots:
         Tsettings_form& d = x.open();
         set_preset_fields(d, {modality, name, ww, wl});
         d.SpeedButton5->click();
-        QVector<Preset_Row> expected = kDefaultRows;
+        QVector<PresetRow> expected = kDefaultRows;
         if (message.isEmpty()) {
             QVERIFY(x.answers.messages.isEmpty());
             expected.append({modality, name, ww, wl});
@@ -525,7 +525,7 @@ private slots:
         set_preset_fields(d, {"CT", "Scano Bone", "900", "+0500"});
         d.SpeedButton6->click();
         QVERIFY(x.answers.messages.isEmpty());
-        QVector<Preset_Row> expected = kDefaultRows;
+        QVector<PresetRow> expected = kDefaultRows;
         expected[2] = {"CT", "Scano Bone", "900", "500"};
         QCOMPARE(shown_rows(d), expected);
         // A second edit with a field emptied is refused and changes nothing.
@@ -568,7 +568,7 @@ private slots:
         select_rows(d, {1, 3});
         d.SpeedButton7->click();
         QVERIFY(x.answers.messages.isEmpty());
-        const QVector<Preset_Row> expected = {kDefaultRows[0], kDefaultRows[2], kDefaultRows[4], kDefaultRows[5],
+        const QVector<PresetRow> expected = {kDefaultRows[0], kDefaultRows[2], kDefaultRows[4], kDefaultRows[5],
                                               kDefaultRows[6]};
         QCOMPARE(shown_rows(d), expected);
         QVERIFY(d.close());
@@ -593,7 +593,7 @@ private slots:
     void presets_are_replaced_only_whole()
     {
         Fixture x;
-        zv::Settings_Fields fields;
+        zv::SettingsFields fields;
         fields.local_port = "104";
         fields.remote_port = "104";
         fields.presets = {{"CT", "A", "100", "50"}, {"CT", "B", "12x", "50"}, {"MR", "C", "300", "150"}};
@@ -778,7 +778,7 @@ private slots:
         _print_font& record = title ? print_font : draw_font;
         const _print_font before = record;
         QCOMPARE(before.name, QStringLiteral("Times New Roman"));
-        x.answers.font = [](zv::Font_Colour_Dialog&) { return int(QDialog::Accepted); };
+        x.answers.font = [](zv::FontColourDialog&) { return int(QDialog::Accepted); };
         Tsettings_form& d = x.open();
         (title ? d.SpeedButton2 : d.SpeedButton3)->click();
         QCOMPARE(record.name, before.name);
@@ -802,7 +802,7 @@ private slots:
         QFont opened_with;
         int32_t opened_colour = -1;
         QStringList colours;
-        x.answers.font = [&](zv::Font_Colour_Dialog& dialog) {
+        x.answers.font = [&](zv::FontColourDialog& dialog) {
             opened_with = dialog.font();
             opened_colour = dialog.colour();
             for (int i = 0; i < dialog.colour_list()->count(); ++i)

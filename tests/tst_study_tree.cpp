@@ -18,12 +18,12 @@
 #include <QMouseEvent>
 #include <QtTest>
 
-using zv_test::Browse_Viewer;
-using zv_test::Fixture_Catalogue;
+using zv_test::BrowseViewer;
+using zv_test::FixtureCatalogue;
 
 namespace {
 
-QStringList Node_Texts(const QTreeWidget& tree)
+QStringList tree_node_texts(const QTreeWidget& tree)
 {
     QStringList texts;
     QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(&tree));
@@ -35,7 +35,7 @@ QStringList Node_Texts(const QTreeWidget& tree)
     return texts;
 }
 
-QStringList Strip_Files(const QListWidget& strip)
+QStringList strip_files(const QListWidget& strip)
 {
     QStringList files;
     for (int i = 0; i < strip.count(); ++i)
@@ -43,7 +43,7 @@ QStringList Strip_Files(const QListWidget& strip)
     return files;
 }
 
-QString Map_Text(const Thumbnail_Map& map)
+QString map_text(const zv::ThumbnailMap& map)
 {
     QStringList entries;
     for (const _Thumbnail_Record& e : map)
@@ -53,7 +53,7 @@ QString Map_Text(const Thumbnail_Map& map)
 
 // Puts the mouse over a node (the double-click handler takes the node under
 // the mouse) and selects it, as the first click of a double click does.
-void Point_At(QTreeWidget& tree, QTreeWidgetItem* node)
+void point_at(QTreeWidget& tree, QTreeWidgetItem* node)
 {
     tree.scrollToItem(node);
     tree.setCurrentItem(node);
@@ -70,7 +70,7 @@ QTreeWidgetItem* Node(QTreeWidget& tree, int patient, int study = -1, int series
     return node;
 }
 
-QString Study_Date(const QDate& day)
+QString study_date_text(const QDate& day)
 {
     return QLocale().toString(day, QLocale::ShortFormat);
 }
@@ -109,13 +109,13 @@ private slots:
             p.patient_name = a;
             p.patient_id = b;
             p.patient_sex = c;
-            QCOMPARE(Patient_Node_Text(p), expected);
+            QCOMPARE(zv::patient_node_text(p), expected);
         } else {
             _Series_Record s;
             s.series_number = a;
             s.modality = b;
             s.images.resize(count);
-            QCOMPARE(Series_Node_Text(s), expected);
+            QCOMPARE(zv::series_node_text(s), expected);
         }
     }
 
@@ -137,15 +137,15 @@ private slots:
         QFETCH(double, date_time);
         QFETCH(QDate, day);
         QFETCH(bool, shown);
-        QCOMPARE(Day_Of_Date_Time(date_time), day);
+        QCOMPARE(zv::day_of_date_time(date_time), day);
         _Study_Record s;
         s.study_id = "42";
         s.study_date_time = date_time;
         // The locale's short date format, whatever the locale.
         const QLocale german(QLocale::German, QLocale::Germany);
-        QCOMPARE(Study_Node_Text(s, german), "ST: 42, " + (shown ? german.toString(day, QLocale::ShortFormat) : QString()));
+        QCOMPARE(zv::study_node_text(s, german), "ST: 42, " + (shown ? german.toString(day, QLocale::ShortFormat) : QString()));
         const QLocale us(QLocale::English, QLocale::UnitedStates);
-        QCOMPARE(Study_Node_Text(s, us), "ST: 42, " + (shown ? us.toString(day, QLocale::ShortFormat) : QString()));
+        QCOMPARE(zv::study_node_text(s, us), "ST: 42, " + (shown ? us.toString(day, QLocale::ShortFormat) : QString()));
     }
 
     void study_text_of_impossible_date()
@@ -153,9 +153,9 @@ private slots:
         _Study_Record s;
         s.study_id = "1";
         s.study_date_time = std::numeric_limits<double>::quiet_NaN();
-        QCOMPARE(Study_Node_Text(s), QStringLiteral("ST: 1, "));
+        QCOMPARE(zv::study_node_text(s), QStringLiteral("ST: 1, "));
         s.study_date_time = 1e300;
-        QCOMPARE(Study_Node_Text(s), QStringLiteral("ST: 1, "));
+        QCOMPARE(zv::study_node_text(s), QStringLiteral("ST: 1, "));
     }
 
     void strip_picture_file()
@@ -164,16 +164,16 @@ private slots:
         const QString thumb = dir.filePath("t.bmp");
         QImage(10, 10, QImage::Format_RGB32).save(thumb, "BMP");
         _Series_Record s;
-        QCOMPARE(Strip_Picture_File(s, "u.bmp"), QStringLiteral("u.bmp"));  // no image at all
+        QCOMPARE(zv::strip_picture_file(s, "u.bmp"), QStringLiteral("u.bmp"));  // no image at all
         s.images.resize(2);
         s.images[1].thumbnail_file = thumb;  // only the first image's thumbnail counts
-        QCOMPARE(Strip_Picture_File(s, "u.bmp"), QStringLiteral("u.bmp"));
+        QCOMPARE(zv::strip_picture_file(s, "u.bmp"), QStringLiteral("u.bmp"));
         s.images[0].thumbnail_file = thumb;
-        QCOMPARE(Strip_Picture_File(s, "u.bmp"), thumb);
+        QCOMPARE(zv::strip_picture_file(s, "u.bmp"), thumb);
         s.images[0].thumbnail_file = dir.filePath("gone.bmp");
-        QCOMPARE(Strip_Picture_File(s, "u.bmp"), QStringLiteral("u.bmp"));
+        QCOMPARE(zv::strip_picture_file(s, "u.bmp"), QStringLiteral("u.bmp"));
         s.images[0].thumbnail_file = dir.path();  // a folder is no picture
-        QCOMPARE(Strip_Picture_File(s, "u.bmp"), QStringLiteral("u.bmp"));
+        QCOMPARE(zv::strip_picture_file(s, "u.bmp"), QStringLiteral("u.bmp"));
     }
 
     void checked_lookups_data()
@@ -211,35 +211,35 @@ private slots:
             for (int i = 0; i < 2; ++i)
                 Add_To_Catalogue(records, dv, QString::fromLatin1(s) + QString::number(i), QString());
         }
-        const _Image_Record* found = Catalogue_Image(records, patient, study, series, image);
+        const _Image_Record* found = zv::catalogue_image(records, patient, study, series, image);
         QCOMPARE(found ? found->file_name : QString(), file);
-        const Thumbnail_Map map{_Thumbnail_Record{series, image}};
-        const _Image_Record* resolved = Resolve_Thumbnail(records, patient, study, map, 0);
+        const zv::ThumbnailMap map{_Thumbnail_Record{series, image}};
+        const _Image_Record* resolved = zv::resolve_thumbnail(records, patient, study, map, 0);
         QCOMPARE(resolved ? resolved->file_name : QString(), file);
-        QVERIFY(!Resolve_Thumbnail(records, patient, study, map, 1));  // no entry 1
-        QVERIFY(!Resolve_Thumbnail(records, patient, study, map, -1));
+        QVERIFY(!zv::resolve_thumbnail(records, patient, study, map, 1));  // no entry 1
+        QVERIFY(!zv::resolve_thumbnail(records, patient, study, map, -1));
     }
 
     void populate_builds_tree_and_shows_first_study()
     {
-        Browse_Viewer v;
+        BrowseViewer v;
         QTemporaryDir dir;
-        const Fixture_Catalogue fx = zv_test::Write_Two_Studies(dir.path(), *v.form);
+        const FixtureCatalogue fx = zv_test::write_two_studies(dir.path(), *v.form);
         TForm1& f = *v.form;
         f.Populate_Study_List();
 
         // Series sorted by number, texts as the node table gives them.
         const QStringList expected = {
             "DOE JANE, ID: P1, F",
-            "  ST: ST1, " + Study_Date(QDate(2008, 1, 15)),
+            "  ST: ST1, " + study_date_text(QDate(2008, 1, 15)),
             "    SE: 1, CT (10)",
             "    SE: 2, CT (10)",
             "    SE: 3, CT (10)",
-            "  ST: ST2, " + Study_Date(QDate(2008, 1, 16)),
+            "  ST: ST2, " + study_date_text(QDate(2008, 1, 16)),
             "    SE: 1, CT (10)",
             "    SE: 2, CT (10)",
         };
-        QCOMPARE(Node_Texts(*f.fcTreeView1), expected);
+        QCOMPARE(tree_node_texts(*f.fcTreeView1), expected);
         QCOMPARE(f.fcTreeView1->toolTip(), QStringLiteral("Double Click to View Selected Case"));
         QTreeWidgetItem* root = f.fcTreeView1->topLevelItem(0);
         QVERIFY(root->isExpanded());
@@ -257,10 +257,10 @@ private slots:
         // The strip shows the first study's series; series 2 has no thumbnail.
         QCOMPARE(f.current_patient, 0);
         QCOMPARE(f.current_study, 0);
-        QCOMPARE(Strip_Files(*f.ImageEnMView1),
+        QCOMPARE(strip_files(*f.ImageEnMView1),
                  (QStringList{fx.studies[0].series[0].thumbnail, f.unavailable_picture,
                               fx.studies[0].series[2].thumbnail}));
-        QCOMPARE(Map_Text(f.thumbnails_map), QStringLiteral("0,0|1,0|2,0"));
+        QCOMPARE(map_text(f.thumbnails_map), QStringLiteral("0,0|1,0|2,0"));
         for (int i = 0; i < f.ImageEnMView1->count(); ++i) {
             const QSize shown = f.ImageEnMView1->item(i)->icon().actualSize(QSize(48, 48));
             QCOMPARE(shown, QSize(48, 48));
@@ -293,7 +293,7 @@ private slots:
     void default_cursor_leaves_the_cursors_of_others()
     {
         QFETCH(QString, step);
-        Browse_Viewer v;
+        BrowseViewer v;
         TForm1& f = *v.form;
         QGuiApplication::setOverrideCursor(Qt::CrossCursor);
         if (step == "tree node") {
@@ -305,9 +305,9 @@ private slots:
             zv::put_screen_cursor(QCursor(Qt::PointingHandCursor));
             zv::put_screen_cursor(std::nullopt);
         } else {
-            Show_Hourglass();
-            Show_Hourglass();
-            Show_Default_Cursor();
+            zv::show_hourglass();
+            zv::show_hourglass();
+            zv::show_default_cursor();
         }
         const QCursor* left = QGuiApplication::overrideCursor();
         QVERIFY(left);
@@ -318,9 +318,9 @@ private slots:
 
     void populate_with_four_viewports_fills_and_empties()
     {
-        Browse_Viewer v;
+        BrowseViewer v;
         QTemporaryDir dir;
-        const Fixture_Catalogue fx = zv_test::Write_Two_Studies(dir.path(), *v.form, 2);
+        const FixtureCatalogue fx = zv_test::write_two_studies(dir.path(), *v.form, 2);
         TForm1& f = *v.form;
         f.View_Four_Images_ActExecute(&f);
         f.Populate_Study_List();
@@ -336,7 +336,7 @@ private slots:
 
     void one_series_catalogue_gives_three_nodes()
     {
-        Browse_Viewer v;
+        BrowseViewer v;
         const QString file = zv_test::pydicom_test_files() + "/CT_small.dcm";
         if (!QFileInfo::exists(file))
             QSKIP("python3-pydicom's test files are not installed");
@@ -349,9 +349,9 @@ private slots:
         QVERIFY(QFileInfo::exists(thumbnail));
 
         f.Populate_Study_List();
-        QCOMPARE(Node_Texts(*f.fcTreeView1).size(), 3);
+        QCOMPARE(tree_node_texts(*f.fcTreeView1).size(), 3);
         QVERIFY(f.fcTreeView1->topLevelItem(0)->isExpanded());
-        QCOMPARE(Strip_Files(*f.ImageEnMView1), QStringList{thumbnail});
+        QCOMPARE(strip_files(*f.ImageEnMView1), QStringList{thumbnail});
         QCOMPARE(f.image_forms.file_name[0], file);
         QVERIFY(f.Image1->Bitmap());
         QVERIFY2(v.messages.isEmpty(), qPrintable(v.message_texts().join('|')));
@@ -359,9 +359,9 @@ private slots:
 
     void double_click_on_each_level()
     {
-        Browse_Viewer v;
+        BrowseViewer v;
         QTemporaryDir dir;
-        const Fixture_Catalogue fx = zv_test::Write_Two_Studies(dir.path(), *v.form, 2);
+        const FixtureCatalogue fx = zv_test::write_two_studies(dir.path(), *v.form, 2);
         TForm1& f = *v.form;
         f.View_Four_Images_ActExecute(&f);
         f.Populate_Study_List();
@@ -369,12 +369,12 @@ private slots:
         tree.expandAll();
 
         // Second study: its series, current, all viewports reloaded.
-        Point_At(tree, Node(tree, 0, 1));
+        point_at(tree, Node(tree, 0, 1));
         f.fcTreeView1DblClick(&tree);
         QCOMPARE(f.current_study, 1);
-        QCOMPARE(Strip_Files(*f.ImageEnMView1),
+        QCOMPARE(strip_files(*f.ImageEnMView1),
                  (QStringList{fx.studies[1].series[0].thumbnail, fx.studies[1].series[1].thumbnail}));
-        QCOMPARE(Map_Text(f.thumbnails_map), QStringLiteral("0,0|1,0"));
+        QCOMPARE(map_text(f.thumbnails_map), QStringLiteral("0,0|1,0"));
         QCOMPARE(f.image_forms.file_name[0], fx.file(1, 0, 0));
         QCOMPARE(f.image_forms.file_name[1], fx.file(1, 1, 0));
         QCOMPARE(f.image_forms.series_index[2], -1);
@@ -383,11 +383,11 @@ private slots:
 
         // A series of the first study: one picture, one entry, active viewport only.
         f.Activate_Viewport(1);
-        Point_At(tree, Node(tree, 0, 0, 2));
+        point_at(tree, Node(tree, 0, 0, 2));
         f.fcTreeView1DblClick(&tree);
         QCOMPARE(f.current_study, 0);
-        QCOMPARE(Strip_Files(*f.ImageEnMView1), QStringList{fx.studies[0].series[2].thumbnail});
-        QCOMPARE(Map_Text(f.thumbnails_map), QStringLiteral("2,0"));
+        QCOMPARE(strip_files(*f.ImageEnMView1), QStringList{fx.studies[0].series[2].thumbnail});
+        QCOMPARE(map_text(f.thumbnails_map), QStringLiteral("2,0"));
         QCOMPARE(f.image_forms.file_name[1], fx.file(0, 2, 0));
         QCOMPARE(f.image_forms.series_index[1], 2);
         QCOMPARE(f.image_forms.file_name[0], fx.file(1, 0, 0));  // untouched
@@ -395,7 +395,7 @@ private slots:
         QVERIFY(f.Previous_Series_Act->isEnabled());
 
         // The patient node: its first study's series.
-        Point_At(tree, Node(tree, 0));
+        point_at(tree, Node(tree, 0));
         f.fcTreeView1DblClick(&tree);
         QCOMPARE(f.current_study, 0);
         QCOMPARE(f.ImageEnMView1->count(), 3);
@@ -415,14 +415,14 @@ private slots:
 
     void real_double_click_reaches_the_handler()
     {
-        Browse_Viewer v;
+        BrowseViewer v;
         QTemporaryDir dir;
-        const Fixture_Catalogue fx = zv_test::Write_Two_Studies(dir.path(), *v.form, 1);
+        const FixtureCatalogue fx = zv_test::write_two_studies(dir.path(), *v.form, 1);
         TForm1& f = *v.form;
         f.Populate_Study_List();
         QTreeWidget& tree = *f.fcTreeView1;
         QTreeWidgetItem* node = Node(tree, 0, 1);
-        Point_At(tree, node);
+        point_at(tree, node);
         const QPoint at = tree.visualItemRect(node).center();
         QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(tree.viewport(), Qt::LeftButton, {}, at);
@@ -432,9 +432,9 @@ private slots:
 
     void strip_click_loads_into_active_viewport()
     {
-        Browse_Viewer v;
+        BrowseViewer v;
         QTemporaryDir dir;
-        const Fixture_Catalogue fx = zv_test::Write_Two_Studies(dir.path(), *v.form, 2);
+        const FixtureCatalogue fx = zv_test::write_two_studies(dir.path(), *v.form, 2);
         TForm1& f = *v.form;
         f.View_Two_Images_Horizontally_ActExecute(&f);
         f.Populate_Study_List();
@@ -473,18 +473,18 @@ private slots:
 
     void strip_click_stays_in_the_map()
     {
-        Browse_Viewer v;
+        BrowseViewer v;
         QTemporaryDir dir;
-        zv_test::Write_Two_Studies(dir.path(), *v.form, 2);
+        zv_test::write_two_studies(dir.path(), *v.form, 2);
         TForm1& f = *v.form;
         f.Populate_Study_List();
         // A series step keeps the map whole beside the strip.
         f.Next_Series_Act->Execute();
-        QCOMPARE(Map_Text(f.thumbnails_map), QStringLiteral("0,0|1,0|2,0"));
+        QCOMPARE(map_text(f.thumbnails_map), QStringLiteral("0,0|1,0|2,0"));
         QCOMPARE(f.ImageEnMView1->count(), 3);
         // A map shorter than the strip: picture 2 has no entry, and nothing
         // is loaded or recorded for it.
-        f.thumbnails_map = Thumbnail_Map{{1, 0}};
+        f.thumbnails_map = zv::ThumbnailMap{{1, 0}};
         f.image_forms.file_name[0].clear();
         f.thumbnail_under_mouse = 2;
         f.ImageEnMView1Click(f.ImageEnMView1);
@@ -499,9 +499,9 @@ private slots:
 
     void missing_image_file_message()
     {
-        Browse_Viewer v;
+        BrowseViewer v;
         QTemporaryDir dir;
-        const Fixture_Catalogue fx = zv_test::Write_Two_Studies(dir.path(), *v.form, 2);
+        const FixtureCatalogue fx = zv_test::write_two_studies(dir.path(), *v.form, 2);
         TForm1& f = *v.form;
         f.Populate_Study_List();
         const QString shown = f.image_forms.file_name[0];
@@ -529,9 +529,9 @@ private slots:
 
     void thumbnail_loader_ranges()
     {
-        Browse_Viewer v;
+        BrowseViewer v;
         QTemporaryDir dir;
-        const Fixture_Catalogue fx = zv_test::Write_Two_Studies(dir.path(), *v.form, 1);
+        const FixtureCatalogue fx = zv_test::write_two_studies(dir.path(), *v.form, 1);
         TForm1& f = *v.form;
         f.Populate_Study_List();
         QVERIFY(f.Image2->Bitmap() == nullptr);
@@ -555,9 +555,9 @@ private slots:
 
     void unreadable_and_missing_thumbnails_keep_their_picture()
     {
-        Browse_Viewer v;
+        BrowseViewer v;
         QTemporaryDir dir;
-        const Fixture_Catalogue fx = zv_test::Write_Two_Studies(dir.path(), *v.form, 1);
+        const FixtureCatalogue fx = zv_test::write_two_studies(dir.path(), *v.form, 1);
         TForm1& f = *v.form;
         // Series 0's thumbnail is garbage, series 2's is empty, series 1 has none.
         {
@@ -570,7 +570,7 @@ private slots:
             QVERIFY(empty.open(QIODevice::WriteOnly | QIODevice::Truncate));
         }
         f.Populate_Study_List();
-        QCOMPARE(Strip_Files(*f.ImageEnMView1),
+        QCOMPARE(strip_files(*f.ImageEnMView1),
                  QStringList(3, f.unavailable_picture));
         for (int i = 0; i < 3; ++i)
             QVERIFY(!f.ImageEnMView1->item(i)->icon().isNull());
@@ -589,7 +589,7 @@ private slots:
 
     void picture_files_show_the_placeholder()
     {
-        Browse_Viewer v;
+        BrowseViewer v;
         QTemporaryDir dir;
         TForm1& f = *v.form;
         // Every picture of a folder is its own patient, study and series.
@@ -607,7 +607,7 @@ private slots:
         }
         f.Populate_Study_List();
         QCOMPARE(f.fcTreeView1->topLevelItemCount(), 2);
-        QCOMPARE(Strip_Files(*f.ImageEnMView1), QStringList{f.unavailable_picture});
+        QCOMPARE(strip_files(*f.ImageEnMView1), QStringList{f.unavailable_picture});
         QCOMPARE(f.image_forms.file_name[0], dir.filePath("photo0.bmp"));
         QCOMPARE(f.image_forms.modality[0], QStringLiteral("Unknown"));
         QVERIFY(v.messages.isEmpty());
@@ -627,14 +627,14 @@ private slots:
     void bad_catalogues_leave_the_viewer_usable()
     {
         QFETCH(QString, kind);
-        Browse_Viewer v;
+        BrowseViewer v;
         QTemporaryDir dir;
         TForm1& f = *v.form;
         const QString file = dir.filePath("one.dcm");
-        zv_test::Fixture_Study study{"1.9", "S", QDate(2008, 2, 1), {}};
-        zv_test::Fixture_Series series{"7", "1.9.7", dir.filePath("none.bmp"), {file}};
-        QVERIFY(zv_test::Write_Fixture_Image(file, study, series, 1));
-        const dicom_var dv = zv_test::Fixture_Attributes(study, series, 1);
+        zv_test::FixtureStudy study{"1.9", "S", QDate(2008, 2, 1), {}};
+        zv_test::FixtureSeries series{"7", "1.9.7", dir.filePath("none.bmp"), {file}};
+        QVERIFY(zv_test::write_fixture_image(file, study, series, 1));
+        const dicom_var dv = zv_test::fixture_attributes(study, series, 1);
 
         if (kind == "no studies" || kind == "no series") {
             _Patient_Record p;
@@ -676,7 +676,7 @@ private slots:
             f.Next_Image_Act->Execute();
             f.Next_Page_Act->Execute();
             f.fcTreeView1->expandAll();
-            Point_At(*f.fcTreeView1, Node(*f.fcTreeView1, 1, 0));
+            point_at(*f.fcTreeView1, Node(*f.fcTreeView1, 1, 0));
             f.fcTreeView1DblClick(f.fcTreeView1);
             QCOMPARE(f.image_forms.file_name[0], file);
             QCOMPARE(f.current_patient, 1);
@@ -695,7 +695,7 @@ private slots:
             QCOMPARE(texts.size(), 4);
             QCOMPARE(f.ImageEnMView1->count(), 4);
         } else if (kind == "no thumbnails") {
-            QCOMPARE(Strip_Files(*f.ImageEnMView1), QStringList{f.unavailable_picture});
+            QCOMPARE(strip_files(*f.ImageEnMView1), QStringList{f.unavailable_picture});
             QCOMPARE(f.image_forms.file_name[0], file);
         }
         QVERIFY2(v.messages.isEmpty(), qPrintable(v.message_texts().join('|')));
@@ -704,7 +704,7 @@ private slots:
         patient_records.clear();
         f.ImageEnMView1->clear();
         f.thumbnails_map.clear();
-        const Fixture_Catalogue fx = zv_test::Write_Two_Studies(dir.path(), f, 1);
+        const FixtureCatalogue fx = zv_test::write_two_studies(dir.path(), f, 1);
         f.Populate_Study_List();
         QCOMPARE(f.ImageEnMView1->count(), 3);
         QCOMPARE(f.image_forms.file_name[0], fx.file(0, 0, 0));
@@ -712,7 +712,7 @@ private slots:
 
     void sort_wrappers_sort_the_catalogue()
     {
-        Browse_Viewer v;
+        BrowseViewer v;
         TForm1& f = *v.form;
         for (const char* number : {"10", "2", "1"}) {
             for (int instance : {3, 1, 2}) {

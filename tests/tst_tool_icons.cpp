@@ -18,11 +18,11 @@
 #include <QTreeWidget>
 #include <QtTest>
 
-using zv_test::Browse_Viewer;
+using zv_test::BrowseViewer;
 
 namespace {
 
-struct Button_Use {
+struct ButtonUse {
     QToolButton* button;
     QObject* command;  // the action the button runs, or the button itself
     QString tool_tip;  // what the user must read over it
@@ -31,9 +31,9 @@ struct Button_Use {
 // Every button of the main window with the command behind it and the tool tip
 // the form gives it: the tool bars' action buttons, the "Reset" button and the
 // cine buttons.
-QList<Button_Use> main_window_buttons(TForm1& f)
+QList<ButtonUse> main_window_buttons(TForm1& f)
 {
-    QList<Button_Use> uses;
+    QList<ButtonUse> uses;
     for (QToolBar* bar : f.findChildren<QToolBar*>()) {
         for (QAction* a : bar->actions()) {
             auto* action = qobject_cast<zv::Action*>(a);
@@ -66,14 +66,14 @@ bool breeze_installed()
 }
 
 // Hides the system's icon folders from the program while it lives.
-class No_Icon_Theme {
+class NoIconTheme {
 public:
-    No_Icon_Theme() : old_dirs_(qgetenv("XDG_DATA_DIRS")), old_paths_(QIcon::themeSearchPaths())
+    NoIconTheme() : old_dirs_(qgetenv("XDG_DATA_DIRS")), old_paths_(QIcon::themeSearchPaths())
     {
         qputenv("XDG_DATA_DIRS", QFile::encodeName(empty_.path()));
         QIcon::setThemeSearchPaths({empty_.path()});
     }
-    ~No_Icon_Theme()
+    ~NoIconTheme()
     {
         qputenv("XDG_DATA_DIRS", old_dirs_);
         QIcon::setThemeSearchPaths(old_paths_);
@@ -108,23 +108,23 @@ private slots:
     void every_button_has_a_picture_of_its_own()
     {
         QFETCH(bool, theme);
-        std::unique_ptr<No_Icon_Theme> hidden;
+        std::unique_ptr<NoIconTheme> hidden;
         if (!theme)
-            hidden = std::make_unique<No_Icon_Theme>();
-        Browse_Viewer v;
+            hidden = std::make_unique<NoIconTheme>();
+        BrowseViewer v;
         TForm1& f = *v.form;
         // The form has set the theme and its search path by now.
         const bool theme_shown = theme && breeze_installed();
         if (!theme)
             QVERIFY(QIcon::fromTheme(QStringLiteral("document-save")).isNull());
         zv::ImageList drawn(QSize(24, 24));
-        fill_tool_icons(drawn, zv::Icon_Source::drawn_only);
+        fill_tool_icons(drawn, zv::IconSource::drawn_only);
 
-        const QList<Button_Use> uses = main_window_buttons(f);
+        const QList<ButtonUse> uses = main_window_buttons(f);
         QVERIFY(uses.size() >= 60);
         QHash<QString, QObject*> command_of_picture;  // picture bytes -> command
         int theme_pictures = 0;
-        for (const Button_Use& use : uses) {
+        for (const ButtonUse& use : uses) {
             const QString name = use.button->objectName();
             QVERIFY2(!use.button->icon().isNull(), qPrintable(name));
             const QImage picture = picture_of(use.button->icon());
@@ -170,7 +170,7 @@ private slots:
     void drawn_pictures_are_all_different()
     {
         zv::ImageList drawn(QSize(24, 24));
-        fill_tool_icons(drawn, zv::Icon_Source::drawn_only);
+        fill_tool_icons(drawn, zv::IconSource::drawn_only);
         QList<QImage> seen;
         for (int i = 0; i < drawn.Count(); ++i) {
             if (drawn.icon(i).isNull())
@@ -190,8 +190,8 @@ private slots:
     void double_density_pictures_are_made_at_their_size_in_light_lines_data()
     {
         QTest::addColumn<int>("source");
-        QTest::newRow("theme") << int(zv::Icon_Source::theme_first);
-        QTest::newRow("drawn") << int(zv::Icon_Source::drawn_only);
+        QTest::newRow("theme") << int(zv::IconSource::theme_first);
+        QTest::newRow("drawn") << int(zv::IconSource::drawn_only);
     }
     void double_density_pictures_are_made_at_their_size_in_light_lines()
     {
@@ -199,7 +199,7 @@ private slots:
         zv::select_icon_theme();
         const QString program_theme = QIcon::themeName();
         zv::ImageList list(QSize(24, 24));
-        fill_tool_icons(list, zv::Icon_Source(source));
+        fill_tool_icons(list, zv::IconSource(source));
         QCOMPARE(QIcon::themeName(), program_theme);
         for (int i : {0, 1, 49, 54}) {
             const QIcon icon = list.icon(i);
@@ -242,13 +242,13 @@ private slots:
             QSKIP("the breeze icon theme is not installed");
         const QString program_theme = QIcon::themeName();
         zv::ImageList drawn(QSize(24, 24));
-        fill_tool_icons(drawn, zv::Icon_Source::drawn_only);
+        fill_tool_icons(drawn, zv::IconSource::drawn_only);
         zv::ImageList tools(QSize(24, 24));
         fill_tool_icons(tools);
         zv::ImageList tree(QSize(16, 16));
         fill_tree_icons(tree);
         {
-            No_Icon_Theme hidden;
+            NoIconTheme hidden;
             for (int i : {1, 42, 54})
                 QVERIFY2(picture_of(tools.icon(i)) == picture_of(drawn.icon(i)), qPrintable(QString::number(i)));
         }
@@ -261,17 +261,17 @@ private slots:
         QCOMPARE(QIcon::themeName(), program_theme);
         // Made once: the picture a button shows does not change later.
         {
-            No_Icon_Theme hidden;
+            NoIconTheme hidden;
             QVERIFY(picture_of(tools.icon(2)) != picture_of(drawn.icon(2)));
         }
     }
 
     void tree_nodes_show_their_whole_text_as_tool_tip()
     {
-        Browse_Viewer v;
+        BrowseViewer v;
         TForm1& f = *v.form;
         QTemporaryDir dir;
-        zv_test::Write_Two_Studies(dir.path(), f, 2);
+        zv_test::write_two_studies(dir.path(), f, 2);
         patient_records[0].patient_name = QStringLiteral("VERYLONGFAMILYNAME^WITH^SEVERAL^GIVEN^NAMES");
         patient_records[0].patient_id = QStringLiteral("PATIENT-ID-0123456789-ABCDEFGH");
         f.Populate_Study_List();
@@ -289,7 +289,7 @@ private slots:
 
     void left_column_starts_at_its_width_and_widens_by_dragging()
     {
-        Browse_Viewer v;
+        BrowseViewer v;
         TForm1& f = *v.form;
         auto* splitter = f.findChild<QSplitter*>(QStringLiteral("Splitter_left"));
         QVERIFY(splitter);

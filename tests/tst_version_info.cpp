@@ -38,7 +38,7 @@ private slots:
     void split()
     {
         QFETCH(QString, version);
-        const zv::File_Version_Parts parts = zv::split_file_version(version);
+        const zv::FileVersionParts parts = zv::split_file_version(version);
         QTEST(parts.major, "major");
         QTEST(parts.minor, "minor");
         QTEST(parts.release, "release");
@@ -46,7 +46,7 @@ private slots:
         QTEST(zv::file_version_text(parts), "shown");
 
         // The same through the component, from a block holding that version.
-        zv::Version_Block block;
+        zv::VersionBlock block;
         block.strings.insert("FileVersion", version);
         TCEVersionInfo info;
         info.GetInfo(block);
@@ -72,7 +72,7 @@ private slots:
 
     void strings_by_value_name()
     {
-        zv::Version_Block block;
+        zv::VersionBlock block;
         block.strings = {{"CompanyName", "A"},      {"FileDescription", "B"}, {"FileVersion", "1.2.3.4"},
                          {"InternalName", "C"},     {"LegalCopyright", "D"},  {"LegalTradeMarks", "E"},
                          {"OriginalFilename", "F"}, {"ProductName", "G"},     {"ProductVersion", "H"}};

@@ -1030,7 +1030,7 @@ private slots:
         QVERIFY(cine->IsRunning());
         QCOMPARE(cine->PlayCount, 0);
         // It plays; the flag tells it when its viewport is the active one.
-        QVERIFY(f.Cine_Plays(viewport));
+        QVERIFY(f.cine_plays(viewport));
         QCOMPARE(f.cine_playing, viewport == f.image_forms.active_image);
         QCOMPARE(f.image_forms.file_name[n], clip);
         QCOMPARE(global_dicom_var.frames_count, 3);  // the clip's nominal count
@@ -1212,7 +1212,7 @@ private slots:
         QVERIFY2(v.messages.isEmpty(), qPrintable(v.messages.join('|')));
         QCOMPARE(f.Cine2->FrameCount(), 30);
         QVERIFY(f.Cine2->IsRunning());
-        QVERIFY(f.Cine_Plays(1));
+        QVERIFY(f.cine_plays(1));
         QTRY_VERIFY(v.image(1)->Bitmap() && v.image(1)->Bitmap() != shown);
         f.Cine2->Pause();
         f.Cine1->Pause();
@@ -1596,7 +1596,7 @@ private slots:
         // So has a viewport emptied after the file.
         v.load(0, path);
         QCOMPARE(im->PixelAspect(), aspect);
-        f.Empty_Viewport(0);
+        f.empty_viewport(0);
         QCOMPARE(im->PixelAspect(), 1.0);
     }
 

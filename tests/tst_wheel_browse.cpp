@@ -19,8 +19,8 @@
 #include <QWheelEvent>
 #include <QtTest>
 
-using zv_test::Browse_Viewer;
-using zv_test::Fixture_Catalogue;
+using zv_test::BrowseViewer;
+using zv_test::FixtureCatalogue;
 
 namespace {
 
@@ -42,7 +42,7 @@ QList<int> Turns(const QString& text)
 
 // Puts the wheel events in the queue at once, as a fast flick leaves them
 // while a picture loads.
-void Post_Turns(zv::ImageControl* target, const QList<int>& deltas)
+void post_turns(zv::ImageControl* target, const QList<int>& deltas)
 {
     const QPointF at(10, 10);
     for (int d : deltas)
@@ -69,15 +69,15 @@ void Settle(TForm1& f)
 // Viewport v shows image i of series s of the current study, loaded.
 void Place(TForm1& f, int v, int s, int i)
 {
-    const _Image_Record* image = Catalogue_Image(patient_records, f.current_patient, f.current_study, s, i);
+    const _Image_Record* image = zv::catalogue_image(patient_records, f.current_patient, f.current_study, s, i);
     QVERIFY(image);
-    f.Load_Catalogue_File(f.viewport_image(v), f.viewport_cine(v), image->file_name);
+    f.load_catalogue_file(f.viewport_image(v), f.viewport_cine(v), image->file_name);
     f.image_forms.series_index[size_t(v)] = s;
     f.image_forms.image_index[size_t(v)] = i;
 }
 
 // What a viewport shows and knows after a load.
-QStringList Viewport_State(TForm1& f, int v)
+QStringList viewport_state(TForm1& f, int v)
 {
     const size_t n = size_t(v);
     zv::ImageControl* image = f.viewport_image(v);
@@ -124,7 +124,7 @@ const QString kPydicomFiles = QStringLiteral("/usr/lib/python3/dist-packages/pyd
 
 // Counts the paints of the whole of the widgets it watches (an overlay
 // label changing repaints a strip of the picture under it besides).
-class Paint_Count : public QObject {
+class PaintCount : public QObject {
 public:
     int paints = 0;
 
@@ -144,20 +144,20 @@ class TestWheelBrowse : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<Browse_Viewer> viewer_;
+    std::unique_ptr<BrowseViewer> viewer_;
     std::unique_ptr<QTemporaryDir> dir_;
-    Fixture_Catalogue fixture_;
+    FixtureCatalogue fixture_;
 
     // The fixture's two studies with series of 40 images; the first image of
     // each series of the first study in the viewports.
-    TForm1& Fresh_Viewer(bool read_ahead)
+    TForm1& fresh_viewer(bool read_ahead)
     {
         viewer_.reset();
-        viewer_ = std::make_unique<Browse_Viewer>();
+        viewer_ = std::make_unique<BrowseViewer>();
         dir_ = std::make_unique<QTemporaryDir>();
-        fixture_ = zv_test::Write_Two_Studies(dir_->path(), *viewer_->form, kImages);
+        fixture_ = zv_test::write_two_studies(dir_->path(), *viewer_->form, kImages);
         TForm1& f = *viewer_->form;
-        f.Read_Ahead().set_enabled(read_ahead);
+        f.read_ahead().set_enabled(read_ahead);
         f.Populate_Study_List();
         return f;
     }
@@ -198,7 +198,7 @@ private slots:
         QFETCH(int, through);
         QFETCH(int, landing);
         QFETCH(int, loads);
-        TForm1& f = Fresh_Viewer(false);
+        TForm1& f = fresh_viewer(false);
         f.View_Four_Images_Act->Execute();
         Place(f, 0, 0, from);
         Place(f, 2, 2, 7);
@@ -207,7 +207,7 @@ private slots:
         const uint64_t reads = zv_test::dicom_reads();
         const int64_t caught_up = f.wheel_catch_up.loads();
 
-        Post_Turns(f.viewport_image(through), deltas);
+        post_turns(f.viewport_image(through), deltas);
         Settle(f);
 
         QCOMPARE(f.image_forms.image_index[0], landing);
@@ -231,7 +231,7 @@ private slots:
     // nothing is loaded inside it, and the turns are caught up after it.
     void turns_during_a_load_that_pumps_events()
     {
-        TForm1& f = Fresh_Viewer(false);
+        TForm1& f = fresh_viewer(false);
         Place(f, 0, 0, 0);
         const QString missing = fixture_.file(0, 0, 5);
         QVERIFY(QFile::remove(missing));
@@ -242,16 +242,16 @@ private slots:
                 texts << box->text();
             if (texts.size() == 1) {
                 const uint64_t before = zv_test::dicom_reads();
-                Post_Turns(f.Image1, Turns("2x-120"));
+                post_turns(f.Image1, Turns("2x-120"));
                 QCoreApplication::processEvents();
-                f.Catch_Up_Wheel();
+                f.catch_up_wheel();
                 nested_reads = int(zv_test::dicom_reads() - before);
             }
             return int(QMessageBox::Ok);
         });
         const uint64_t reads = zv_test::dicom_reads();
 
-        Post_Turns(f.Image1, Turns("5x-120"));
+        post_turns(f.Image1, Turns("5x-120"));
         Settle(f);
 
         QCOMPARE(texts, QStringList{"Error Dicom File [" + missing + "] does not Exist"});
@@ -266,10 +266,10 @@ private slots:
     // turns left the index, and the catch-up then has nothing left to load.
     void a_key_step_before_the_catch_up()
     {
-        TForm1& f = Fresh_Viewer(false);
+        TForm1& f = fresh_viewer(false);
         Place(f, 0, 0, 10);
         const uint64_t reads = zv_test::dicom_reads();
-        Post_Turns(f.Image1, Turns("4x-120"));
+        post_turns(f.Image1, Turns("4x-120"));
         QCoreApplication::postEvent(f.Image1, new QKeyEvent(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier));
         Settle(f);
         QCOMPARE(f.image_forms.image_index[0], 15);
@@ -294,7 +294,7 @@ private slots:
     void next_image_from_the_read_ahead_is_a_disc_read()
     {
         QFETCH(QString, file);
-        TForm1& f = Fresh_Viewer(true);
+        TForm1& f = fresh_viewer(true);
         const QString path = fixture_.file(0, 0, 5);
         if (!file.isEmpty()) {
             if (!QFileInfo::exists(kPydicomFiles + "/" + file))
@@ -304,27 +304,27 @@ private slots:
         }
         Place(f, 0, 0, 3);
         f.Next_Image_Act->Execute();  // to 4: the read-ahead follows
-        QTRY_VERIFY(f.Read_Ahead().holds(0, path));
-        f.Read_Ahead().wait_idle();
+        QTRY_VERIFY(f.read_ahead().holds(0, path));
+        f.read_ahead().wait_idle();
         const uint64_t reads = zv_test::dicom_reads();
-        const int64_t worker_reads = f.Read_Ahead().reads();
-        const int64_t taken = f.Read_Ahead().taken();
+        const int64_t worker_reads = f.read_ahead().reads();
+        const int64_t taken = f.read_ahead().taken();
         f.Next_Image_Act->Execute();  // to 5
-        QCOMPARE(f.Read_Ahead().taken() - taken, int64_t(1));
+        QCOMPARE(f.read_ahead().taken() - taken, int64_t(1));
         QCOMPARE(f.image_forms.file_name[0], path);
-        QVERIFY(!f.Read_Ahead().holds(0, path));
-        const QStringList warm = Viewport_State(f, 0);
+        QVERIFY(!f.read_ahead().holds(0, path));
+        const QStringList warm = viewport_state(f, 0);
         // Every read of a file since was a worker's, ahead of image 5.
-        f.Read_Ahead().wait_idle();
-        QCOMPARE(int64_t(zv_test::dicom_reads() - reads), f.Read_Ahead().reads() - worker_reads);
-        f.Read_Ahead().set_enabled(false);
+        f.read_ahead().wait_idle();
+        QCOMPARE(int64_t(zv_test::dicom_reads() - reads), f.read_ahead().reads() - worker_reads);
+        f.read_ahead().set_enabled(false);
 
         // The same step with the file read from the disc.
         f.Previous_Image_Act->Execute();
         const uint64_t cold_reads = zv_test::dicom_reads();
         f.Next_Image_Act->Execute();
         QCOMPARE(zv_test::dicom_reads() - cold_reads, uint64_t(1));
-        QCOMPARE(Viewport_State(f, 0), warm);
+        QCOMPARE(viewport_state(f, 0), warm);
         QVERIFY(viewer_->messages.isEmpty());
     }
 
@@ -332,27 +332,27 @@ private slots:
     // image read ahead: the workers read, the viewport never does.
     void wheel_turns_find_their_images_read_ahead()
     {
-        TForm1& f = Fresh_Viewer(true);
+        TForm1& f = fresh_viewer(true);
         Place(f, 0, 0, 0);
         f.Next_Image_Act->Execute();
-        const int64_t taken = f.Read_Ahead().taken();
+        const int64_t taken = f.read_ahead().taken();
         int viewport_reads = 0;
         for (int i = 2; i < 20; ++i) {
-            QTRY_VERIFY(f.Read_Ahead().holds(0, fixture_.file(0, 0, i)));
-            f.Read_Ahead().wait_idle();
+            QTRY_VERIFY(f.read_ahead().holds(0, fixture_.file(0, 0, i)));
+            f.read_ahead().wait_idle();
             const uint64_t before = zv_test::dicom_reads();
-            const int64_t worker_reads = f.Read_Ahead().reads();
-            Post_Turns(f.Image1, {-120});
+            const int64_t worker_reads = f.read_ahead().reads();
+            post_turns(f.Image1, {-120});
             Settle(f);
-            f.Read_Ahead().wait_idle();
+            f.read_ahead().wait_idle();
             viewport_reads += int(int64_t(zv_test::dicom_reads() - before) -
-                                  (f.Read_Ahead().reads() - worker_reads));
+                                  (f.read_ahead().reads() - worker_reads));
             QCOMPARE(f.image_forms.file_name[0], fixture_.file(0, 0, i));
             QCOMPARE(f.image_Label1->text(), QStringLiteral("Se# 1, Img# %1").arg(i + 1));
             QCOMPARE(f.Image1->Bitmap()->sample(2, 1), (i + 1) * 100 + 7 + 7);
-            QVERIFY(f.Read_Ahead().held_bytes() <= f.Read_Ahead().slot_budget() * 4);
+            QVERIFY(f.read_ahead().held_bytes() <= f.read_ahead().slot_budget() * 4);
         }
-        QCOMPARE(f.Read_Ahead().taken() - taken, int64_t(18));
+        QCOMPARE(f.read_ahead().taken() - taken, int64_t(18));
         QCOMPARE(viewport_reads, 0);
     }
 
@@ -371,14 +371,14 @@ private slots:
     {
         QFETCH(QString, step);
         QFETCH(int, viewports);
-        TForm1& f = Fresh_Viewer(false);
+        TForm1& f = fresh_viewer(false);
         if (viewports == 4) {
             f.View_Four_Images_Act->Execute();
             Place(f, 3, 1, 3);
         }
         Place(f, 0, 0, 3);
         QCoreApplication::processEvents();
-        Paint_Count count;
+        PaintCount count;
         for (int v = 0; v < viewports; ++v)
             f.viewport_image(v)->installEventFilter(&count);
         if (step == "next image")
@@ -386,7 +386,7 @@ private slots:
         else if (step == "key")
             QTest::keyClick(f.Image1, Qt::Key_Down);
         else if (step == "wheel")
-            Post_Turns(f.Image1, Turns("5x-120"));
+            post_turns(f.Image1, Turns("5x-120"));
         else
             f.Next_Page_Act->Execute();
         Settle(f);
@@ -416,12 +416,12 @@ private slots:
     void read_ahead_is_dropped_when_the_viewport_leaves_the_series()
     {
         QFETCH(QString, way);
-        TForm1& f = Fresh_Viewer(true);
+        TForm1& f = fresh_viewer(true);
         Place(f, 0, 0, 3);
         f.Next_Image_Act->Execute();
-        QTRY_VERIFY(f.Read_Ahead().holds(0, fixture_.file(0, 0, 5)));
-        QVERIFY(f.Read_Ahead().held_bytes(0) > 0);
-        const QString key = f.Read_Ahead().key(0);
+        QTRY_VERIFY(f.read_ahead().holds(0, fixture_.file(0, 0, 5)));
+        QVERIFY(f.read_ahead().held_bytes(0) > 0);
+        const QString key = f.read_ahead().key(0);
         QVERIFY(!key.isEmpty());
 
         if (way == "next series") {
@@ -436,29 +436,29 @@ private slots:
         } else if (way == "single file") {
             f.Load_Dicom_Into_Viewport(f.Image1, f.Cine1, kPydicomFiles + "/CT_small.dcm");
         }
-        f.Read_Ahead().wait_idle();
-        QTRY_COMPARE(f.Read_Ahead().held_bytes(0), uint64_t(0));
-        QVERIFY(f.Read_Ahead().key(0).isEmpty());
-        QVERIFY(!f.Read_Ahead().holds(0, fixture_.file(0, 0, 5)));
+        f.read_ahead().wait_idle();
+        QTRY_COMPARE(f.read_ahead().held_bytes(0), uint64_t(0));
+        QVERIFY(f.read_ahead().key(0).isEmpty());
+        QVERIFY(!f.read_ahead().holds(0, fixture_.file(0, 0, 5)));
     }
 
     // Four viewports stepping page by page through their series: each reads
     // ahead for itself and all stay within the budget.
     void four_viewports_read_ahead_within_the_budget()
     {
-        TForm1& f = Fresh_Viewer(true);
+        TForm1& f = fresh_viewer(true);
         f.View_Four_Images_Act->Execute();
         Place(f, 3, 1, 0);
         for (int i = 1; i < 30; ++i) {
             f.Next_Page_Act->Execute();
-            QVERIFY(f.Read_Ahead().held_bytes() <= f.Read_Ahead().slot_budget() * 4);
+            QVERIFY(f.read_ahead().held_bytes() <= f.read_ahead().slot_budget() * 4);
         }
-        f.Read_Ahead().wait_idle();
+        f.read_ahead().wait_idle();
         for (int v = 0; v < 4; ++v) {
             QCOMPARE(f.image_forms.image_index[size_t(v)], 29);
-            QVERIFY(f.Read_Ahead().holds(v, fixture_.file(0, v == 3 ? 1 : v, 30)));
+            QVERIFY(f.read_ahead().holds(v, fixture_.file(0, v == 3 ? 1 : v, 30)));
         }
-        QVERIFY(f.Read_Ahead().held_bytes() <= f.Read_Ahead().slot_budget() * 4);
+        QVERIFY(f.read_ahead().held_bytes() <= f.read_ahead().slot_budget() * 4);
     }
 };
 

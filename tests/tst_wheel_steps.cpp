@@ -11,18 +11,18 @@ namespace {
 // Runs a burst of turns ("+" next, "-" previous) on viewport v the way the
 // form does: each turn moves the index at once by the image step; a turn
 // that moved it marks the picture behind and may ask for a catch-up.
-struct Burst_Result {
+struct BurstResult {
     int32_t index = 0;
     int catch_ups_queued = 0;
 };
 
-Burst_Result Run_Burst(zv::WheelCatchUp& catch_up, int v, int32_t from, int32_t step, int32_t count,
-                       const QString& turns)
+BurstResult run_burst(zv::WheelCatchUp& catch_up, int v, int32_t from, int32_t step, int32_t count,
+                      const QString& turns)
 {
-    Burst_Result r{from, 0};
+    BurstResult r{from, 0};
     for (QChar t : turns) {
-        const int direction = Wheel_Step_Direction(t == u'+' ? -120 : 120);
-        if (const std::optional<int32_t> target = Image_Step_Target(r.index, step, direction, count)) {
+        const int direction = zv::wheel_step_direction(t == u'+' ? -120 : 120);
+        if (const std::optional<int32_t> target = zv::image_step_target(r.index, step, direction, count)) {
             r.index = *target;
             if (catch_up.turned(v))
                 ++r.catch_ups_queued;
@@ -70,7 +70,7 @@ private slots:
         QFETCH(int, landing);
         QFETCH(bool, moved);
         zv::WheelCatchUp catch_up;
-        const Burst_Result r = Run_Burst(catch_up, 1, from, step, count, turns);
+        const BurstResult r = run_burst(catch_up, 1, from, step, count, turns);
         QCOMPARE(r.index, landing);
         // However long the burst, one catch-up is queued, and it loads once.
         QCOMPARE(r.catch_ups_queued, moved ? 1 : 0);
@@ -84,7 +84,7 @@ private slots:
         QCOMPARE(catch_up.loads(), int64_t(1));
         QVERIFY(catch_up.turns() >= 1);
         // The next burst queues a catch-up of its own.
-        QCOMPARE(Run_Burst(catch_up, 1, landing, step, count, "+-").catch_ups_queued, 1);
+        QCOMPARE(run_burst(catch_up, 1, landing, step, count, "+-").catch_ups_queued, 1);
     }
 
     void one_catch_up_serves_every_viewport_behind()

@@ -5,7 +5,8 @@
 
 #include <cstdlib>
 
-std::optional<int32_t> Image_Step_Target(int32_t image_index, int32_t step, int direction, int32_t image_count)
+namespace zv {
+std::optional<int32_t> image_step_target(int32_t image_index, int32_t step, int direction, int32_t image_count)
 {
     // 64 bits: an index and a step near the int32 ends must not wrap around.
     const int64_t target = int64_t(image_index) + (direction < 0 ? -int64_t(step) : int64_t(step));
@@ -14,10 +15,10 @@ std::optional<int32_t> Image_Step_Target(int32_t image_index, int32_t step, int 
     return int32_t(target);
 }
 
-std::optional<int32_t> Study_Step_Target(const Array_Patient_Record& records, int32_t patient, int32_t study,
+std::optional<int32_t> study_step_target(const Array_Patient_Record& records, int32_t patient, int32_t study,
                                          int direction)
 {
-    const _Patient_Record* p = Catalogue_Patient(records, patient);
+    const _Patient_Record* p = zv::catalogue_patient(records, patient);
     if (!p)
         return std::nullopt;
     const int64_t target = int64_t(study) + (direction < 0 ? -1 : 1);
@@ -26,10 +27,10 @@ std::optional<int32_t> Study_Step_Target(const Array_Patient_Record& records, in
     return int32_t(target);
 }
 
-std::optional<int32_t> Series_Step_Target(const Array_Patient_Record& records, int32_t patient, int32_t study,
+std::optional<int32_t> series_step_target(const Array_Patient_Record& records, int32_t patient, int32_t study,
                                           int32_t series, int direction)
 {
-    const _Study_Record* s = Catalogue_Study(records, patient, study);
+    const _Study_Record* s = zv::catalogue_study(records, patient, study);
     if (!s)
         return std::nullopt;
     const int64_t target = int64_t(series) + (direction < 0 ? -1 : 1);
@@ -38,14 +39,14 @@ std::optional<int32_t> Series_Step_Target(const Array_Patient_Record& records, i
     return int32_t(target);
 }
 
-std::optional<Browse_Action_States> Browse_Actions_For(const Array_Patient_Record& records, int32_t patient,
-                                                       int32_t study, int32_t active_series)
+std::optional<BrowseActionStates> browse_actions_for(const Array_Patient_Record& records, int32_t patient,
+                                                     int32_t study, int32_t active_series)
 {
-    const _Patient_Record* p = Catalogue_Patient(records, patient);
-    const _Study_Record* s = Catalogue_Study(records, patient, study);
+    const _Patient_Record* p = zv::catalogue_patient(records, patient);
+    const _Study_Record* s = zv::catalogue_study(records, patient, study);
     if (!p || !s)
         return std::nullopt;
-    Browse_Action_States states;
+    zv::BrowseActionStates states;
     states.next_study = study != p->studies.size() - 1;
     states.previous_study = study != 0;
     states.next_series = active_series != s->series.size() - 1;
@@ -53,14 +54,12 @@ std::optional<Browse_Action_States> Browse_Actions_For(const Array_Patient_Recor
     return states;
 }
 
-int Wheel_Step_Direction(int delta)
+int wheel_step_direction(int delta)
 {
     if (std::llabs(int64_t(delta)) < 120)
         return 0;
     return delta > 0 ? -1 : 1;
 }
-
-namespace zv {
 
 namespace {
 bool valid_viewport(int v)

@@ -31,7 +31,7 @@ constexpr int kKeptBehind = 2;
 constexpr uint64_t kEntryOverhead = 16 * 1024;
 
 // What tells one version of a file from another.
-struct File_Stamp {
+struct FileStamp {
     bool valid = false;
     dev_t device = 0;
     ino_t inode = 0;
@@ -39,7 +39,7 @@ struct File_Stamp {
     timespec modified{};
     timespec changed{};
 
-    bool operator==(const File_Stamp& o) const
+    bool operator==(const FileStamp& o) const
     {
         return valid && o.valid && device == o.device && inode == o.inode && size == o.size &&
                modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
@@ -47,9 +47,9 @@ struct File_Stamp {
     }
 };
 
-File_Stamp stamp_of(const QString& path)
+FileStamp stamp_of(const QString& path)
 {
-    File_Stamp s;
+    FileStamp s;
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return s;
@@ -69,7 +69,7 @@ struct Entry {
     State state = State::Queued;
     QString path;
     std::unique_ptr<DicomDataSet> data;
-    File_Stamp stamp;
+    FileStamp stamp;
     uint64_t bytes = 0;     // held, once done
     uint64_t reserved = 0;  // the estimate counted while queued or reading
 };
@@ -167,7 +167,7 @@ void ReadAhead::Shared::read(int slot, uint64_t generation, int position, const 
     }
 
     // The same reading and decoding as the viewport's own load.
-    const File_Stamp before = stamp_of(path);
+    const FileStamp before = stamp_of(path);
     auto data = std::make_unique<DicomDataSet>();
     bool ok = false;
     try {
@@ -346,7 +346,7 @@ void ReadAhead::Shared::schedule(int slot, Discarded& discarded)
         uint64_t estimate = s.entry_bytes;
         if (estimate == 0) {
             // Nothing read yet: the file, and a decoded frame of about its size.
-            const File_Stamp stamp = stamp_of(path);
+            const FileStamp stamp = stamp_of(path);
             estimate = uint64_t(stamp.valid ? stamp.size : 0) * 2 + kEntryOverhead;
         }
         if (s.held + s.reserved + estimate > slot_budget)
@@ -367,7 +367,7 @@ std::unique_ptr<DicomDataSet> ReadAhead::take(int slot, const QString& path)
     if (!d_->valid_slot(slot))
         return nullptr;
     std::unique_ptr<DicomDataSet> data;
-    File_Stamp stamp;
+    FileStamp stamp;
     Discarded discarded;
     {
         std::unique_lock lock(d_->m);

@@ -78,7 +78,7 @@ protected:
             // The resize cursor of an inset's corner does not follow the pointer out.
             const QCursor* now = QGuiApplication::overrideCursor();
             if (!dragging && now && now->shape() == Qt::SizeFDiagCursor)
-                Show_Default_Cursor();
+                zv::show_default_cursor();
             return false;
         }
         default:
@@ -108,7 +108,7 @@ void RegionTool::install()
             continue;
         viewport->installEventFilter(watch.get());
         QObject::connect(viewport, &ImageControl::OnPaint, watch.get(),
-                         [this, viewport](QPainter* canvas) { f_.Paint_Region_Inset(viewport, canvas); });
+                         [this, viewport](QPainter* canvas) { f_.paint_region_inset(viewport, canvas); });
     }
     watch_ = std::move(watch);
 }
@@ -181,7 +181,7 @@ void RegionTool::move(ImageControl* viewport, ShiftState Shift, int X, int Y)
     RegionInset& inset = f_.image_forms.region[size_t(viewport->Tag())];
     if (!inset.exists() || inset.shown())
         return;
-    Show_Default_Cursor();
+    zv::show_default_cursor();
     // Outside the viewport the far corner stays at its last place over it.
     if (viewport->rect().contains(X, Y)) {
         inset.edges.right = X;
@@ -251,7 +251,7 @@ void RegionTool::inset_move(ImageControl* viewport, ShiftState Shift, int X, int
     if (region_corner_zone(local, shown.size()))
         put_screen_cursor(QCursor(Qt::SizeFDiagCursor));
     else
-        Show_Default_Cursor();
+        zv::show_default_cursor();
 
     if (Shift.testFlag(ssLeft) && drag_.on(n)) {
         const QPoint pointer(X, Y);

@@ -19,9 +19,8 @@ inline int& own_screen_cursors()
     return count;
 }
 
-}  // namespace zv
 
-inline void Show_Hourglass()
+inline void show_hourglass()
 {
     int& own = zv::own_screen_cursors();
     if (!QGuiApplication::overrideCursor())
@@ -30,15 +29,13 @@ inline void Show_Hourglass()
     ++own;
 }
 
-inline void Show_Default_Cursor()
+inline void show_default_cursor()
 {
     int& own = zv::own_screen_cursors();
     for (; own > 0 && QGuiApplication::overrideCursor(); --own)
         QGuiApplication::restoreOverrideCursor();
     own = 0;
 }
-
-namespace zv {
 
 // Numbers of the tools' cursors in the main window's cursor table.
 constexpr int kGammaCursor = 21;
@@ -52,7 +49,7 @@ inline void put_screen_cursor(const std::optional<QCursor>& cursor)
 {
     const QCursor* now = QGuiApplication::overrideCursor();
     if (!cursor) {
-        Show_Default_Cursor();
+        zv::show_default_cursor();
     } else if (own_screen_cursors() == 0 || !now) {
         // Over whatever someone else put up, never in its place.
         QGuiApplication::setOverrideCursor(*cursor);

@@ -27,7 +27,7 @@
 
 namespace {
 
-bool Holds_Image(const TForm1& f, int v)
+bool holds_image(const TForm1& f, int v)
 {
     const zv::ImageControl* image = f.viewport_image(v);
     return image && image->Bitmap() != nullptr;
@@ -36,20 +36,20 @@ bool Holds_Image(const TForm1& f, int v)
 // A step's load repaints the viewport more than once on its way (the new
 // picture, then the drawing objects cleared); the step is painted once, when
 // the load is done, from what the load left.
-class Paint_Once {
+class PaintOnce {
 public:
-    explicit Paint_Once(zv::ImageControl* image) : image_(image), was_(image && image->updatesEnabled())
+    explicit PaintOnce(zv::ImageControl* image) : image_(image), was_(image && image->updatesEnabled())
     {
         if (was_)
             image_->setUpdatesEnabled(false);
     }
-    ~Paint_Once()
+    ~PaintOnce()
     {
         if (was_ && image_)
             image_->setUpdatesEnabled(true);  // schedules the one paint
     }
-    Paint_Once(const Paint_Once&) = delete;
-    Paint_Once& operator=(const Paint_Once&) = delete;
+    PaintOnce(const PaintOnce&) = delete;
+    PaintOnce& operator=(const PaintOnce&) = delete;
 
 private:
     QPointer<zv::ImageControl> image_;
@@ -58,144 +58,144 @@ private:
 
 // Loads image i of the series into viewport v, painted once. The path is
 // copied: a load that pumps events may see the catalogue change under it.
-void Load_Step_Image(TForm1& f, int v, const _Series_Record& series, int32_t i)
+void load_step_image(TForm1& f, int v, const _Series_Record& series, int32_t i)
 {
     const QString path = series.images[i].file_name;
-    const Paint_Once paint(f.viewport_image(v));
-    f.Load_Catalogue_File(f.viewport_image(v), f.viewport_cine(v), path);
+    const PaintOnce paint(f.viewport_image(v));
+    f.load_catalogue_file(f.viewport_image(v), f.viewport_cine(v), path);
 }
 
 // The image step on viewport v: false when it is refused (an end passed, or
 // the viewport's series is not in the current study).
-bool Step_Image(TForm1& f, int v, int direction)
+bool step_image(TForm1& f, int v, int direction)
 {
     const size_t slot = size_t(v);
-    const _Series_Record* series = Catalogue_Series(patient_records, f.current_patient, f.current_study,
-                                                    f.image_forms.series_index[slot]);
+    const _Series_Record* series = zv::catalogue_series(patient_records, f.current_patient, f.current_study,
+                                                        f.image_forms.series_index[slot]);
     if (!series)
         return false;
-    const std::optional<int32_t> target = Image_Step_Target(f.image_forms.image_index[slot], f.browse_step,
-                                                            direction, int32_t(series->images.size()));
+    const std::optional<int32_t> target = zv::image_step_target(f.image_forms.image_index[slot], f.browse_step,
+                                                                direction, int32_t(series->images.size()));
     if (!target)
         return false;
-    Load_Step_Image(f, v, *series, *target);
+    load_step_image(f, v, *series, *target);
     f.image_forms.image_index[slot] = *target;
     // The picture shows what the index says: no wheel turn left to catch up.
     f.wheel_catch_up.caught_up(v);
-    f.Follow_Read_Ahead(v);
+    f.follow_read_ahead(v);
     return true;
 }
 
 // A wheel turn on the active viewport: the image step's checks and target,
 // with the load left to the catch-up, so that turns which come while a
 // picture loads end in one load.
-void Wheel_Turn_On_Active(TForm1& f, int direction)
+void wheel_turn_on_active(TForm1& f, int direction)
 {
     const int v = f.image_forms.active_image;
-    if (f.ImageEnMView1->count() == 0 || patient_records.isEmpty() || !Holds_Image(f, v))
+    if (f.ImageEnMView1->count() == 0 || patient_records.isEmpty() || !holds_image(f, v))
         return;
     const size_t slot = size_t(v);
-    const _Series_Record* series = Catalogue_Series(patient_records, f.current_patient, f.current_study,
-                                                    f.image_forms.series_index[slot]);
+    const _Series_Record* series = zv::catalogue_series(patient_records, f.current_patient, f.current_study,
+                                                        f.image_forms.series_index[slot]);
     if (!series)
         return;
-    const std::optional<int32_t> target = Image_Step_Target(f.image_forms.image_index[slot], f.browse_step,
-                                                            direction, int32_t(series->images.size()));
+    const std::optional<int32_t> target = zv::image_step_target(f.image_forms.image_index[slot], f.browse_step,
+                                                                direction, int32_t(series->images.size()));
     if (!target)
         return;
     f.image_forms.image_index[slot] = *target;
     if (f.wheel_catch_up.turned(v))
-        QMetaObject::invokeMethod(&f, [form = &f] { form->Catch_Up_Wheel(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(&f, [form = &f] { form->catch_up_wheel(); }, Qt::QueuedConnection);
 }
 
-void Image_Step_On_Active(TForm1& f, int direction)
+void image_step_on_active(TForm1& f, int direction)
 {
     const int v = f.image_forms.active_image;
-    if (f.ImageEnMView1->count() == 0 || patient_records.isEmpty() || !Holds_Image(f, v))
+    if (f.ImageEnMView1->count() == 0 || patient_records.isEmpty() || !holds_image(f, v))
         return;
     try {
-        Step_Image(f, v, direction);
+        step_image(f, v, direction);
     } catch (...) {
-        zv::log_caught("tform1_browse: Image_Step_On_Active");
+        zv::log_caught("tform1_browse: image_step_on_active");
     }
 }
 
-void Page_Step(TForm1& f, int direction)
+void page_step(TForm1& f, int direction)
 {
     if (f.ImageEnMView1->count() == 0)
         return;
     try {
         for (int v : shown_viewports(f.image_forms.images_count, f.image_forms.active_image)) {
-            if (!Holds_Image(f, v))
+            if (!holds_image(f, v))
                 break;
-            Step_Image(f, v, direction);  // a viewport at its end is passed over
+            step_image(f, v, direction);  // a viewport at its end is passed over
         }
     } catch (...) {
-        zv::log_caught("tform1_browse: Page_Step");
+        zv::log_caught("tform1_browse: page_step");
     }
 }
 
-void Study_Step(TForm1& f, int direction)
+void study_step(TForm1& f, int direction)
 {
-    Show_Hourglass();
+    zv::show_hourglass();
     try {
         if (!patient_records.isEmpty()) {
             // Past the first or last study the step is refused and the
             // current study stays, so the strip and the actions agree.
             if (const std::optional<int32_t> target =
-                    Study_Step_Target(patient_records, f.current_patient, f.current_study, direction)) {
+                    zv::study_step_target(patient_records, f.current_patient, f.current_study, direction)) {
                 f.current_study = *target;
-                f.Fill_Thumbnail_Strip(Study_Thumbnail_Map(patient_records[f.current_patient].studies[*target]));
+                f.fill_thumbnail_strip(zv::study_thumbnail_map(patient_records[f.current_patient].studies[*target]));
                 f.Load_Page(true);
             }
         }
     } catch (...) {
-        zv::log_caught("tform1_browse: Study_Step");
+        zv::log_caught("tform1_browse: study_step");
     }
     f.Update_Browse_Actions();
-    Show_Default_Cursor();
+    zv::show_default_cursor();
 }
 
 // Loads the first image of series `series` of the current study into the
 // active viewport and selects the strip picture that stands for it (none when
 // the strip does not show it).
-void Show_Series_In_Active(TForm1& f, int32_t series)
+void show_series_in_active(TForm1& f, int32_t series)
 {
     const int v = f.image_forms.active_image;
-    const _Series_Record* record = Catalogue_Series(patient_records, f.current_patient, f.current_study, series);
+    const _Series_Record* record = zv::catalogue_series(patient_records, f.current_patient, f.current_study, series);
     if (f.ImageEnMView1->count() == 0 || !record || record->images.isEmpty() || !f.viewport_image(v))
         return;
     const size_t slot = size_t(v);
     f.image_forms.series_index[slot] = series;
     f.image_forms.image_index[slot] = 0;
-    f.ImageEnMView1->setCurrentRow(Strip_Picture_Of_Series(f.thumbnails_map, series));
+    f.ImageEnMView1->setCurrentRow(zv::strip_picture_of_series(f.thumbnails_map, series));
     const QString path = record->images.first().file_name;
-    f.Load_Catalogue_File(f.viewport_image(v), f.viewport_cine(v), path);
+    f.load_catalogue_file(f.viewport_image(v), f.viewport_cine(v), path);
     f.wheel_catch_up.caught_up(v);
-    f.Drop_Stale_Read_Ahead(v);
+    f.drop_stale_read_ahead(v);
 }
 
-void Series_Step(TForm1& f, int direction)
+void series_step(TForm1& f, int direction)
 {
-    Show_Hourglass();
+    zv::show_hourglass();
     try {
         const int v = f.image_forms.active_image;
         if (!patient_records.isEmpty() && v >= 0 && v < 4) {
-            if (const std::optional<int32_t> target = Series_Step_Target(
+            if (const std::optional<int32_t> target = zv::series_step_target(
                     patient_records, f.current_patient, f.current_study, f.image_forms.series_index[size_t(v)],
                     direction)) {
                 // The strip and its map stay as they are, so that every strip
                 // picture still opens the series it shows and a later page
                 // load fills the layout; the step only changes what the active
                 // viewport shows, and marks that series' picture in the strip.
-                Show_Series_In_Active(f, *target);
+                show_series_in_active(f, *target);
             }
         }
     } catch (...) {
-        zv::log_caught("tform1_browse: Series_Step");
+        zv::log_caught("tform1_browse: series_step");
     }
     f.Update_Browse_Actions();
-    Show_Default_Cursor();
+    zv::show_default_cursor();
 }
 
 }  // namespace
@@ -217,11 +217,11 @@ void TForm1::Load_Page(bool all)
                 Load_Thumbnail_Into_Viewport(viewport_image(v), viewport_cine(v), k);
                 ++k;
             } else {
-                Empty_Viewport(v);
+                empty_viewport(v);
             }
             wheel_catch_up.caught_up(v);
         }
-        Drop_Stale_Read_Ahead();
+        drop_stale_read_ahead();
     } else {
         const int v = image_forms.active_image;
         if (pictures == 0 || !viewport_image(v))
@@ -230,7 +230,7 @@ void TForm1::Load_Page(bool all)
         image_forms.image_index[size_t(v)] = thumbnails_map[0].image_index;
         Load_Thumbnail_Into_Viewport(viewport_image(v), viewport_cine(v), 0);
         wheel_catch_up.caught_up(v);
-        Drop_Stale_Read_Ahead(v);
+        drop_stale_read_ahead(v);
     }
 }
 
@@ -239,8 +239,8 @@ void TForm1::Update_Browse_Actions()
     const int v = image_forms.active_image;
     if (v < 0 || v >= 4)
         return;
-    const std::optional<Browse_Action_States> states =
-        Browse_Actions_For(patient_records, current_patient, current_study, image_forms.series_index[size_t(v)]);
+    const std::optional<zv::BrowseActionStates> states =
+        zv::browse_actions_for(patient_records, current_patient, current_study, image_forms.series_index[size_t(v)]);
     if (!states)
         return;
     Next_Study_Act->setEnabled(states->next_study);
@@ -251,42 +251,42 @@ void TForm1::Update_Browse_Actions()
 
 void TForm1::Previous_Study_ActExecute(QObject* /*Sender*/)
 {
-    Study_Step(*this, -1);
+    study_step(*this, -1);
 }
 
 void TForm1::Next_Study_ActExecute(QObject* /*Sender*/)
 {
-    Study_Step(*this, +1);
+    study_step(*this, +1);
 }
 
 void TForm1::Previous_Series_ActExecute(QObject* /*Sender*/)
 {
-    Series_Step(*this, -1);
+    series_step(*this, -1);
 }
 
 void TForm1::Next_Series_ActExecute(QObject* /*Sender*/)
 {
-    Series_Step(*this, +1);
+    series_step(*this, +1);
 }
 
 void TForm1::Previous_Image_ActExecute(QObject* /*Sender*/)
 {
-    Image_Step_On_Active(*this, -1);
+    image_step_on_active(*this, -1);
 }
 
 void TForm1::Next_Image_ActExecute(QObject* /*Sender*/)
 {
-    Image_Step_On_Active(*this, +1);
+    image_step_on_active(*this, +1);
 }
 
 void TForm1::Previous_Page_ActExecute(QObject* /*Sender*/)
 {
-    Page_Step(*this, -1);
+    page_step(*this, -1);
 }
 
 void TForm1::Next_Page_ActExecute(QObject* /*Sender*/)
 {
-    Page_Step(*this, +1);
+    page_step(*this, +1);
 }
 
 void TForm1::Skip_1_image_actExecute(QObject* Sender)
@@ -311,18 +311,18 @@ void TForm1::Image1MouseWheel(QObject* /*Sender*/, zv::ShiftState /*Shift*/, int
                               bool& Handled)
 {
     // One image a turn, whatever its size, on the active viewport.
-    const int direction = Wheel_Step_Direction(WheelDelta);
+    const int direction = zv::wheel_step_direction(WheelDelta);
     if (direction == 0)
         return;
     try {
-        Wheel_Turn_On_Active(*this, direction);
+        wheel_turn_on_active(*this, direction);
     } catch (...) {
         zv::log_caught("tform1_browse: Image1MouseWheel");
     }
     Handled = true;
 }
 
-void TForm1::Catch_Up_Wheel()
+void TForm1::catch_up_wheel()
 {
     // A load that pumps events may deliver this call again inside it: the
     // running catch-up takes the turns that came meanwhile once its load is back.
@@ -332,20 +332,20 @@ void TForm1::Catch_Up_Wheel()
         try {
             const size_t slot = size_t(v);
             const _Series_Record* series =
-                Catalogue_Series(patient_records, current_patient, current_study, image_forms.series_index[slot]);
+                zv::catalogue_series(patient_records, current_patient, current_study, image_forms.series_index[slot]);
             const int32_t i = image_forms.image_index[slot];
             // A page load, study step or import since the turn may have
             // emptied the viewport or moved it elsewhere: nothing to catch up.
-            if (!series || i < 0 || i >= series->images.size() || !Holds_Image(*this, v))
+            if (!series || i < 0 || i >= series->images.size() || !holds_image(*this, v))
                 continue;
-            Load_Step_Image(*this, v, *series, i);
-            Follow_Read_Ahead(v);
+            load_step_image(*this, v, *series, i);
+            follow_read_ahead(v);
         } catch (...) {
-            zv::log_caught("tform1_browse: Catch_Up_Wheel");
+            zv::log_caught("tform1_browse: catch_up_wheel");
         }
     }
     if (wheel_catch_up.end())
-        QMetaObject::invokeMethod(this, [this] { Catch_Up_Wheel(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { catch_up_wheel(); }, Qt::QueuedConnection);
 }
 
 void TForm1::Handle_Viewport_Key(zv::ImageControl* image, int key)

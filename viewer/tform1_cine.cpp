@@ -41,7 +41,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
-            form_.Update_Cine_Playing();
+            form_.update_cine_playing();
         return QObject::eventFilter(watched, event);
     }
 
@@ -64,10 +64,10 @@ void TForm1::Set_Cine_Speed(double fps)
     Timer1->setInterval(zv::frame_interval_ms(fps));
     Edit1->setText(zv::cine_speed_text(fps));
     cine_fps = fps;
-    Apply_Cine_Speed_To(image_forms.active_image);
+    apply_cine_speed_to(image_forms.active_image);
 }
 
-void TForm1::Apply_Cine_Speed_To(int v)
+void TForm1::apply_cine_speed_to(int v)
 {
     zv::PlayControl* cine = viewport_cine(v);
     if (!cine)
@@ -92,19 +92,19 @@ void TForm1::Enable_Cine_Controls(bool enabled)
         w->setEnabled(enabled);
 }
 
-bool TForm1::Shows_Cine(int v) const
+bool TForm1::shows_cine(int v) const
 {
     const zv::PlayControl* cine = viewport_cine(v);
     return cine && !cine->isHidden() && source_exists(cine);
 }
 
-bool TForm1::Cine_Loops(int v) const
+bool TForm1::cine_loops(int v) const
 {
     const zv::PlayControl* cine = viewport_cine(v);
     return cine && cine->IsRunning() && cine->PlayCount == 0;
 }
 
-bool TForm1::Cine_Plays(int v) const
+bool TForm1::cine_plays(int v) const
 {
     const zv::PlayControl* cine = viewport_cine(v);
     if (!cine)
@@ -120,12 +120,12 @@ bool TForm1::Cine_Plays(int v) const
 // The flag speaks of the active viewport, as the panel, export and printing
 // do: a loop in another viewport holds none of them back. It follows every
 // run, pause, load, layout change and change of the active viewport.
-void TForm1::Update_Cine_Playing()
+void TForm1::update_cine_playing()
 {
-    cine_playing = Cine_Plays(image_forms.active_image);
+    cine_playing = cine_plays(image_forms.active_image);
 }
 
-void TForm1::Watch_Play_Controls()
+void TForm1::watch_play_controls()
 {
     play_control_watch_ = std::make_unique<PlayControlWatch>(*this);
     for (int n = 0; n < 4; ++n)
@@ -135,15 +135,15 @@ void TForm1::Watch_Play_Controls()
 
 void TForm1::Pause_Cine()
 {
-    Pause_Cine_Of(image_forms.active_image);
+    pause_cine_of(image_forms.active_image);
 }
 
 void TForm1::Run_Cine()
 {
-    Run_Cine_Of(image_forms.active_image);
+    run_cine_of(image_forms.active_image);
 }
 
-void TForm1::Pause_Cine_Of(int v)
+void TForm1::pause_cine_of(int v)
 {
     // Pausing is always safe, also for a source whose file has gone meanwhile.
     if (zv::PlayControl* cine = viewport_cine(v)) {
@@ -151,25 +151,25 @@ void TForm1::Pause_Cine_Of(int v)
         if (v == image_forms.active_image && source_exists(cine))
             Label14->setText(zv::frame_number_text(cine->CurrentFramePosition()));
     }
-    Update_Cine_Playing();
+    update_cine_playing();
 }
 
-void TForm1::Run_Cine_Of(int v)
+void TForm1::run_cine_of(int v)
 {
-    if (!Shows_Cine(v))
+    if (!shows_cine(v))
         return;
     zv::PlayControl* cine = viewport_cine(v);
     cine->PlayCount = 0;
     cine->Run();
     if (v == image_forms.active_image)
         Label14->setText(zv::frame_number_text(cine->CurrentFramePosition()));
-    Update_Cine_Playing();
+    update_cine_playing();
 }
 
 void TForm1::Next_Cine_Frame()
 {
     const int v = image_forms.active_image;
-    if (!Shows_Cine(v))
+    if (!shows_cine(v))
         return;
     zv::PlayControl* cine = viewport_cine(v);
     if (const std::optional<int> next = zv::next_cine_frame(cine->CurrentFramePosition(), cine->FrameCount())) {
@@ -181,7 +181,7 @@ void TForm1::Next_Cine_Frame()
 void TForm1::Previous_Cine_Frame()
 {
     const int v = image_forms.active_image;
-    if (!Shows_Cine(v))
+    if (!shows_cine(v))
         return;
     zv::PlayControl* cine = viewport_cine(v);
     if (const std::optional<int> previous = zv::previous_cine_frame(cine->CurrentFramePosition())) {
@@ -194,10 +194,10 @@ void TForm1::Previous_Cine_Frame()
 // viewport's image control, at its native depth, with the viewport's window;
 // the zoom, the pan, brightness, contrast and gamma belong to the control and
 // stay as the user left them.
-void TForm1::Cine_Frame_Arrived(int k)
+void TForm1::cine_frame_arrived(int k)
 {
     // Every position change may follow a run, a pause or the end of a play-through.
-    Update_Cine_Playing();
+    update_cine_playing();
     zv::PlayControl* cine = viewport_cine(k);
     zv::ImageControl* image = viewport_image(k);
     if (!cine || !image)
@@ -232,10 +232,10 @@ void TForm1::Cine_Frame_Arrived(int k)
         cine_loaded = false;
 }
 
-void TForm1::Cine1TrackingPositionChanged(QObject* /*Sender*/, double /*NewPosition*/) { Cine_Frame_Arrived(0); }
-void TForm1::Cine2TrackingPositionChanged(QObject* /*Sender*/, double /*NewPosition*/) { Cine_Frame_Arrived(1); }
-void TForm1::Cine3TrackingPositionChanged(QObject* /*Sender*/, double /*NewPosition*/) { Cine_Frame_Arrived(2); }
-void TForm1::Cine4TrackingPositionChanged(QObject* /*Sender*/, double /*NewPosition*/) { Cine_Frame_Arrived(3); }
+void TForm1::Cine1TrackingPositionChanged(QObject* /*Sender*/, double /*NewPosition*/) { cine_frame_arrived(0); }
+void TForm1::Cine2TrackingPositionChanged(QObject* /*Sender*/, double /*NewPosition*/) { cine_frame_arrived(1); }
+void TForm1::Cine3TrackingPositionChanged(QObject* /*Sender*/, double /*NewPosition*/) { cine_frame_arrived(2); }
+void TForm1::Cine4TrackingPositionChanged(QObject* /*Sender*/, double /*NewPosition*/) { cine_frame_arrived(3); }
 
 // The play controls lie behind the image controls: a click that reaches one
 // makes its viewport the active one.
@@ -247,7 +247,7 @@ void TForm1::VrTrackBar1Change(QObject* /*Sender*/)
 {
     try {
         const int v = image_forms.active_image;
-        if (!Shows_Cine(v))
+        if (!shows_cine(v))
             return;
         zv::PlayControl* cine = viewport_cine(v);
         // Position 0 asks for frame -1, which the play control takes as its first.
@@ -266,7 +266,7 @@ namespace {
 void leave_cine_view_for_a_button(TForm1& f, bool region_off)
 {
     if (region_off)
-        f.End_Region_Tool();
+        f.end_region_tool();
     f.cine_view = false;
     f.Next_Image_Act->setEnabled(true);
     f.Previous_Image_Act->setEnabled(true);
@@ -329,7 +329,7 @@ void TForm1::Start_Cine_View()
     cine_auto_rate = true;
     if (zv::PlayControl* cine = viewport_cine(image_forms.active_image))
         cine->Stop();
-    Update_Cine_Playing();
+    update_cine_playing();
 }
 
 void TForm1::End_Cine_View(zv::ImageControl* image)

@@ -39,7 +39,7 @@ zv::DispatchState dispatch_state(const TForm1& f)
 
 }  // namespace
 
-std::vector<int> TForm1::Operation_Targets() const { return zv::operation_targets(dispatch_state(*this)); }
+std::vector<int> TForm1::operation_targets() const { return zv::operation_targets(dispatch_state(*this)); }
 
 void TForm1::Apply_Viewport_Operation(int32_t code)
 {
@@ -109,10 +109,10 @@ void TForm1::Apply_Viewport_Operation(int32_t code)
         case zv::op::kInvert:
         case zv::op::kEmboss: {
             // The loop that rests while its frame changes is this viewport's own.
-            const bool playing = Cine_Loops(n);
+            const bool playing = cine_loops(n);
             zv::BusyCursor busy;
             if (playing)
-                Pause_Cine_Of(n);
+                pause_cine_of(n);
             const int pages = int(image->BitmapList().size());
             for (int k = 0; k < pages; ++k) {
                 image->SetBitmapListIndex(k);
@@ -124,7 +124,7 @@ void TForm1::Apply_Viewport_Operation(int32_t code)
                     image->RepaintAll();
             }
             if (playing)
-                Run_Cine_Of(n);
+                run_cine_of(n);
             break;
         }
         case zv::op::kFlipHorizontal:
@@ -161,7 +161,7 @@ namespace {
 // An image action's operation, unless a region inset on the active viewport holds it back.
 void apply_unless_held(TForm1& f, int32_t code)
 {
-    if (zv::held_by_region_inset(code) && f.Has_Region_Inset(f.image_forms.active_image))
+    if (zv::held_by_region_inset(code) && f.has_region_inset(f.image_forms.active_image))
         return;
     f.Apply_Viewport_Operation(code);
 }

@@ -52,7 +52,7 @@ void TForm1::Clear_Drawing_Objects(zv::ImageControl* image)
         return;
     }
     list->clear();
-    const std::vector<int> reached = Operation_Targets();
+    const std::vector<int> reached = operation_targets();
     Apply_Viewport_Operation(zv::op::kRepaint);
     // A viewport that is not selected is cleared as well: it must not go on
     // showing objects it no longer has.

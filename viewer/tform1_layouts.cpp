@@ -81,7 +81,7 @@ void enable_page_buttons(TForm1& f, bool on)
 // viewports activated: region insets off, page buttons, first page loaded.
 void finish_layout_change(TForm1& f)
 {
-    f.End_Region_Tool();
+    f.end_region_tool();
     enable_page_buttons(f, f.image_forms.images_count != 1);
     f.Load_Page();
 }
@@ -196,8 +196,8 @@ void TForm1::Activate_Viewport(int32_t viewport)
     Label14->setText(QString::number(VrTrackBar1->value()));
     Label15->setText(QStringLiteral("/") + QString::number(VrTrackBar1->maximum()));
     // The cine panel, and the playing flag, follow the active viewport.
-    Cine_Panel->setVisible(Shows_Cine(viewport) || pages >= 2);
-    Update_Cine_Playing();
+    Cine_Panel->setVisible(shows_cine(viewport) || pages >= 2);
+    update_cine_playing();
 }
 
 void TForm1::Image1Click(QObject* /*Sender*/) { Activate_Viewport(0); }

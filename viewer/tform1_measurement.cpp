@@ -3,12 +3,12 @@
 // file read last), and the questions go through the dialog seam.
 //
 // The mouse engine reaches three of these members through the main window:
-// Measurement_Texts (the value texts of an object as it is drawn or moved),
-// Calibration_Release (the release step of the calibration tool) and
+// measurement_texts (the value texts of an object as it is drawn or moved),
+// calibration_release (the release step of the calibration tool) and
 // Pixel_To_CT_Number (the CT number under the pointer). Measure_Distance,
 // Measure_Rectangle, Measure_Ellipse, Vertex_Angle, Mean_CT_In_Ellipse and
 // Has_Pixel_Spacing each give one value of one viewport in a single call; the
-// drag does not go through them but through Measurement_Texts, which uses the
+// drag does not go through them but through measurement_texts, which uses the
 // same measuring functions (viewer/measurement.h).
 #include "app/tform1.h"
 #include "viewer/calibration.h"
@@ -158,7 +158,7 @@ bool TForm1::Has_Pixel_Spacing(zv::ImageControl* viewport) const
     return viewport && zv::has_pixel_spacing(image_forms.dicom[viewport_number(viewport)]);
 }
 
-void TForm1::Measurement_Texts(zv::ImageControl* viewport, TDrawing_Objects& object)
+void TForm1::measurement_texts(zv::ImageControl* viewport, TDrawing_Objects& object)
 {
     const size_t n = viewport_number(viewport);
     const zv::BitmapPtr b = viewport->Bitmap();
@@ -176,7 +176,7 @@ void TForm1::Measurement_Texts(zv::ImageControl* viewport, TDrawing_Objects& obj
         image_forms.last_measure[n] = *t->last_measure;
 }
 
-bool TForm1::Calibration_Release(zv::ImageControl* viewport, int32_t index)
+bool TForm1::calibration_release(zv::ImageControl* viewport, int32_t index)
 {
     const size_t n = viewport_number(viewport);
     QVector<TDrawing_Objects>& list = drawing_objects[n];

@@ -26,7 +26,7 @@ public:
     bool& mouse_engaged() override { return f_.mouse_engaged; }
     int32_t& object_under_edit() override { return f_.object_under_edit; }
     // Only a loop in the viewport under the mouse holds its tools back.
-    bool cine_playing() const override { return f_.Cine_Plays(n_); }
+    bool cine_playing() const override { return f_.cine_plays(n_); }
     Timage_forms& forms() override { return f_.image_forms; }
     QVector<TDrawing_Objects>& objects(int n) override { return f_.drawing_objects[size_t(n & 3)]; }
     zv::NewObjectColours new_object_colours() const override
@@ -50,7 +50,7 @@ public:
         return p;
     }
     int zoom(int n) const override { return image(n)->PaintZoomFactor(); }
-    bool has_region_inset(int n) const override { return f_.Has_Region_Inset(n); }
+    bool has_region_inset(int n) const override { return f_.has_region_inset(n); }
 
     void dispatch(const zv::Operation& op) override
     {
@@ -135,7 +135,7 @@ public:
             f_.image_tmp->CopyBitmapFrom(im->document());
         // Frames of several are shown as they are, whether the image control
         // holds them all or the play control hands them over one by one.
-        const bool frames = im->BitmapListCount() > 1 || f_.Shows_Cine(n);
+        const bool frames = im->BitmapListCount() > 1 || f_.shows_cine(n);
         im->SetPaintScaling(frames ? zv::psNormal : zv::psResample);
     }
     void draw_inverted_outline(int n, QPoint a, QPoint b) override
@@ -148,17 +148,17 @@ public:
         });
     }
 
-    void measurement_texts(int n, TDrawing_Objects& object) override { f_.Measurement_Texts(image(n), object); }
-    bool calibration_release(int n, int32_t index) override { return f_.Calibration_Release(image(n), index); }
-    void text_editor_release(int n) override { f_.Text_Editor_Release(image(n)); }
-    void region_press(int n, QPoint client) override { f_.Region_Tool_Press(image(n), client.x(), client.y()); }
+    void measurement_texts(int n, TDrawing_Objects& object) override { f_.measurement_texts(image(n), object); }
+    bool calibration_release(int n, int32_t index) override { return f_.calibration_release(image(n), index); }
+    void text_editor_release(int n) override { f_.text_editor_release(image(n)); }
+    void region_press(int n, QPoint client) override { f_.region_tool_press(image(n), client.x(), client.y()); }
     void region_move(int n, zv::ShiftState keys, QPoint client) override
     {
-        f_.Region_Tool_Move(image(n), keys, client.x(), client.y());
+        f_.region_tool_move(image(n), keys, client.x(), client.y());
     }
     void region_release(int n, Qt::MouseButton button, QPoint client) override
     {
-        f_.Region_Tool_Release(image(n), button, client.x(), client.y());
+        f_.region_tool_release(image(n), button, client.x(), client.y());
     }
     void show_ct_number(int n, QPoint bitmap, QPoint client) override
     {

@@ -43,11 +43,11 @@ protected:
         case QEvent::Wheel: {
             const auto* w = qobject_cast<const QWidget*>(watched);
             if (w && !inside_editor(w))
-                form_.Commit_Annotation_Editor();
+                form_.commit_annotation_editor();
             break;
         }
         case QEvent::Shortcut:
-            form_.Commit_Annotation_Editor();
+            form_.commit_annotation_editor();
             break;
         default:
             break;
@@ -106,7 +106,7 @@ void recolour_object_text(TForm1& f, TextColour which)
 
 // ---------------------------------------------------------------- painting
 
-zv::OverlayScene TForm1::Viewport_Overlay_Scene(int n) const
+zv::OverlayScene TForm1::viewport_overlay_scene(int n) const
 {
     const size_t i = size_t(n & 3);
     zv::OverlayScene scene;
@@ -130,7 +130,7 @@ void TForm1::Image1Paint(QObject* Sender, QPainter& canvas, const zv::ViewTransf
     const int n = image->Tag();
     if (const int painted = image->PaintZoomFactor(); image_forms.zoom[size_t(n)] != painted)
         image_forms.set_zoom(n, painted);
-    zv::OverlayScene scene = Viewport_Overlay_Scene(image->Tag());
+    zv::OverlayScene scene = viewport_overlay_scene(image->Tag());
     scene.area = image->size();
     zv::OverlayPainter(zv::OverlayTarget::screen).paint(canvas, view, scene);
 }
@@ -148,7 +148,7 @@ void TForm1::Ann_Write_Text_actExecute(QObject* /*Sender*/)
     if (!active || !active->Bitmap())
         return;
     Apply_Viewport_Operation(zv::tool::kText);
-    Show_Default_Cursor();
+    zv::show_default_cursor();
 }
 
 // ---------------------------------------------------------------- colour menu
@@ -160,10 +160,10 @@ void TForm1::ChangeFontColor1Click(QObject* /*Sender*/) { recolour_object_text(*
 
 void TForm1::Image1DblClick(QObject* /*Sender*/) { text_edit_pending = true; }
 
-void TForm1::Text_Editor_Release(zv::ImageControl* viewport)
+void TForm1::text_editor_release(zv::ImageControl* viewport)
 {
     // An editor still open belongs to its own annotation.
-    Commit_Annotation_Editor();
+    commit_annotation_editor();
     if (viewport && zv::is_viewport_number(viewport->Tag()) && AnnMemo) {
         const int n = viewport->Tag();
         QVector<TDrawing_Objects>& list = drawing_objects[size_t(n)];
@@ -224,10 +224,10 @@ void TForm1::AnnMemoExit(QObject* /*Sender*/)
     // widget with the focus. Leaving moves that focus elsewhere.
     if (AnnMemo && AnnMemo->window()->focusWidget() == AnnMemo)
         return;
-    Commit_Annotation_Editor();
+    commit_annotation_editor();
 }
 
-void TForm1::Commit_Annotation_Editor()
+void TForm1::commit_annotation_editor()
 {
     if (!annotation_editor.is_open() || !AnnMemo)
         return;

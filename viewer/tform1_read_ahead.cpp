@@ -11,13 +11,13 @@ namespace {
 
 // The series viewport v shows, as the read-ahead knows it; empty when the
 // viewport shows no image of the current study.
-QString Series_Key(const TForm1& f, int v)
+QString series_key(const TForm1& f, int v)
 {
     if (v < 0 || v > 3)
         return {};
     const zv::ImageControl* image = f.viewport_image(v);
     const int32_t s = f.image_forms.series_index[size_t(v)];
-    const _Series_Record* series = Catalogue_Series(patient_records, f.current_patient, f.current_study, s);
+    const _Series_Record* series = zv::catalogue_series(patient_records, f.current_patient, f.current_study, s);
     if (!image || !image->Bitmap() || !series || series->images.isEmpty())
         return {};
     // Indexes and the series' own identity: an import that fills the same
@@ -33,16 +33,16 @@ QString Series_Key(const TForm1& f, int v)
 
 // Every repaint of a viewport checks that it still shows the series read
 // ahead for: emptied, or showing another series, its slot is dropped.
-class Stale_Read_Ahead_Watch : public QObject {
+class StaleReadAheadWatch : public QObject {
 public:
-    explicit Stale_Read_Ahead_Watch(TForm1& form) : form_(form) {}
+    explicit StaleReadAheadWatch(TForm1& form) : form_(form) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Paint)
             if (auto* image = qobject_cast<zv::ImageControl*>(watched))
-                form_.Drop_Stale_Read_Ahead(image->Tag() & 3);
+                form_.drop_stale_read_ahead(image->Tag() & 3);
         return QObject::eventFilter(watched, event);
     }
 
@@ -52,11 +52,11 @@ private:
 
 }  // namespace
 
-zv::ReadAhead& TForm1::Read_Ahead()
+zv::ReadAhead& TForm1::read_ahead()
 {
     if (!read_ahead_) {
         read_ahead_ = std::make_unique<zv::ReadAhead>(4);
-        read_ahead_watch_ = std::make_unique<Stale_Read_Ahead_Watch>(*this);
+        read_ahead_watch_ = std::make_unique<StaleReadAheadWatch>(*this);
         for (int v = 0; v < 4; ++v)
             if (zv::ImageControl* image = viewport_image(v))
                 image->installEventFilter(read_ahead_watch_.get());
@@ -64,9 +64,9 @@ zv::ReadAhead& TForm1::Read_Ahead()
     return *read_ahead_;
 }
 
-void TForm1::Follow_Read_Ahead(int v)
+void TForm1::follow_read_ahead(int v)
 {
-    const QString key = Series_Key(*this, v);
+    const QString key = series_key(*this, v);
     if (key.isEmpty()) {
         if (read_ahead_)
             read_ahead_->drop(v);
@@ -75,17 +75,17 @@ void TForm1::Follow_Read_Ahead(int v)
     const int32_t s = image_forms.series_index[size_t(v)];
     const auto files = [this, s] {
         QStringList list;
-        if (const _Series_Record* series = Catalogue_Series(patient_records, current_patient, current_study, s)) {
+        if (const _Series_Record* series = zv::catalogue_series(patient_records, current_patient, current_study, s)) {
             list.reserve(series->images.size());
             for (const _Image_Record& image : series->images)
                 list << image.file_name;
         }
         return list;
     };
-    Read_Ahead().follow(v, key, files, image_forms.image_index[size_t(v)], std::max(1, browse_step));
+    read_ahead().follow(v, key, files, image_forms.image_index[size_t(v)], std::max(1, browse_step));
 }
 
-void TForm1::Drop_Stale_Read_Ahead(int v)
+void TForm1::drop_stale_read_ahead(int v)
 {
     if (!read_ahead_)
         return;
@@ -93,12 +93,12 @@ void TForm1::Drop_Stale_Read_Ahead(int v)
         if (v >= 0 && w != v)
             continue;
         const QString key = read_ahead_->key(w);
-        if (!key.isEmpty() && key != Series_Key(*this, w))
+        if (!key.isEmpty() && key != series_key(*this, w))
             read_ahead_->drop(w);
     }
 }
 
-std::unique_ptr<zv::DicomDataSet> TForm1::Take_Read_Ahead(int v, const QString& path)
+std::unique_ptr<zv::DicomDataSet> TForm1::take_read_ahead(int v, const QString& path)
 {
     if (!read_ahead_)
         return nullptr;

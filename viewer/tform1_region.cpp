@@ -15,13 +15,13 @@ const QString kRemoveRegionText = QStringLiteral("Remove Region");
 }  // namespace
 
 // Called once the viewports paint their overlays.
-void TForm1::Install_Region_Hooks()
+void TForm1::install_region_hooks()
 {
     region_tool = std::make_unique<zv::RegionTool>(*this);
     region_tool->install();
 }
 
-void TForm1::Paint_Region_Inset(zv::ImageControl* viewport, QPainter* canvas)
+void TForm1::paint_region_inset(zv::ImageControl* viewport, QPainter* canvas)
 {
     if (region_tool)
         region_tool->paint(viewport, canvas);
@@ -30,7 +30,7 @@ void TForm1::Paint_Region_Inset(zv::ImageControl* viewport, QPainter* canvas)
 void TForm1::Ann_Draw_Region_ActExecute(QObject* /*Sender*/)
 {
     if (region_mode) {
-        End_Region_Tool();
+        end_region_tool();
         return;
     }
     Apply_Viewport_Operation(zv::tool::kRegion);
@@ -39,7 +39,7 @@ void TForm1::Ann_Draw_Region_ActExecute(QObject* /*Sender*/)
     Ann_Draw_Region_Act->setCaption(kRemoveRegionText);
 }
 
-void TForm1::End_Region_Tool()
+void TForm1::end_region_tool()
 {
     // Switching the tool off removes every viewport's inset; window values,
     // drawing objects and cursors stay.
@@ -58,24 +58,24 @@ void TForm1::End_Region_Tool()
     Ann_Draw_Region_Act->setCaption(kDrawRegionText);
 }
 
-bool TForm1::Has_Region_Inset(int viewport) const
+bool TForm1::has_region_inset(int viewport) const
 {
     return zv::is_viewport_number(viewport) && image_forms.region[size_t(viewport)].exists();
 }
 
-void TForm1::Region_Tool_Press(zv::ImageControl* viewport, int X, int Y)
+void TForm1::region_tool_press(zv::ImageControl* viewport, int X, int Y)
 {
     if (region_tool)
         region_tool->press(viewport, X, Y);
 }
 
-void TForm1::Region_Tool_Move(zv::ImageControl* viewport, zv::ShiftState Shift, int X, int Y)
+void TForm1::region_tool_move(zv::ImageControl* viewport, zv::ShiftState Shift, int X, int Y)
 {
     if (region_tool)
         region_tool->move(viewport, Shift, X, Y);
 }
 
-void TForm1::Region_Tool_Release(zv::ImageControl* viewport, Qt::MouseButton /*Button*/, int /*X*/, int /*Y*/)
+void TForm1::region_tool_release(zv::ImageControl* viewport, Qt::MouseButton /*Button*/, int /*X*/, int /*Y*/)
 {
     if (region_tool)
         region_tool->release(viewport);

@@ -30,7 +30,7 @@ void TForm1::Reset_Viewport_Defaults()
 // An emptied viewport keeps nothing of the file it showed: its play control
 // stops and lets go of the source, so no frame of that file comes back, and
 // without a file name "Reset" has nothing to reload there.
-void TForm1::Empty_Viewport(int v)
+void TForm1::empty_viewport(int v)
 {
     if (v < 0 || v > 3)
         return;

@@ -218,7 +218,7 @@ void open_in_play_control(TForm1& f, zv::ImageControl* image, zv::PlayControl* c
             f.Set_Cine_Speed(fps);
     }
     // The new source plays at the speed shown, paced by its own frame rate.
-    f.Apply_Cine_Speed_To(image->Tag() & 3);
+    f.apply_cine_speed_to(image->Tag() & 3);
 }
 
 // A file without a window of its own (width 1 after the read, as for every
@@ -257,8 +257,8 @@ double dicom_pixel_aspect(zv::DicomDataSet& ds, const dicom_var& dv)
             const uint32_t tag = ds.ElementTag();
             if (tag == kTagPixelAspectRatio) {
                 const QStringList ratio = ds.ValueText().split(QLatin1Char('\\'));
-                const double vertical = ratio.size() >= 2 ? Dicom_Real(ratio[0]) : 0.0;
-                const double horizontal = ratio.size() >= 2 ? Dicom_Real(ratio[1]) : 0.0;
+                const double vertical = ratio.size() >= 2 ? zv::dicom_real(ratio[0]) : 0.0;
+                const double horizontal = ratio.size() >= 2 ? zv::dicom_real(ratio[1]) : 0.0;
                 if (vertical > 0.0 && horizontal > 0.0)
                     return zv::pixel_aspect(vertical, horizontal);
                 break;
@@ -405,7 +405,7 @@ void show_image_file_frames(TForm1& f, zv::ImageControl* image, zv::PlayControl*
             f.Label15->setText("/" + QString::number(cine->FrameCount()));
             f.Enable_Cine_Controls(true);
             // Endless playback of the viewport that was loaded.
-            f.Run_Cine_Of(int(n));
+            f.run_cine_of(int(n));
         }
     } catch (...) {
         zv::log_caught("tform1_viewport_loading: Show_Image_File_Frames");
@@ -429,7 +429,7 @@ std::optional<int> read_first_frame(TForm1& f, size_t n, const QString& path)
     // A file read ahead for this viewport comes with frame 0 decoded, as this
     // load would read and decode it. Not while a DICOMDIR walk holds Dicom1.
     std::unique_ptr<zv::DicomDataSet> read_ahead =
-        f.import_session.dicomdir_reading() ? nullptr : f.Take_Read_Ahead(int(n), path);
+        f.import_session.dicomdir_reading() ? nullptr : f.take_read_ahead(int(n), path);
     const bool from_read_ahead = read_ahead && read_ahead->Bitmap();
     if (from_read_ahead) {
         f.Dicom1 = std::move(read_ahead);
@@ -472,7 +472,7 @@ void TForm1::Load_Dicom_Into_Viewport(zv::ImageControl* image, zv::PlayControl* 
     dicom_var& dv = global_dicom_var;
     const QSignalBlocker slider_quiet(VrTrackBar1);
 
-    End_Region_Tool();
+    end_region_tool();
     remember_locked_view(*this, image, n);
     VrTrackBar1->setValue(0);
     const std::optional<int> value_shift = read_first_frame(*this, n, path);
@@ -613,7 +613,7 @@ void TForm1::Load_Image_Into_Viewport(zv::ImageControl* image, zv::PlayControl* 
         }
     }
     const QSignalBlocker slider_quiet(VrTrackBar1);
-    End_Region_Tool();
+    end_region_tool();
     remember_locked_view(*this, image, n);
     VrTrackBar1->setValue(0);
     Dicom1->EnableMethodErrors = false;
