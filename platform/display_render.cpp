@@ -5,8 +5,6 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -19,9 +17,6 @@
 namespace zv {
 
 namespace {
-
-// Below this many pixels a second thread costs more than it saves.
-constexpr size_t kThreadedPixels = size_t(1) << 19;
 
 uint8_t to_byte(double t) { return uint8_t(std::lround(std::clamp(t, 0.0, 1.0) * 255.0)); }
 
@@ -165,42 +160,6 @@ void scan_levels16(const uint16_t* p, size_t n, uint16_t add, uint16_t mask, uin
 }
 
 }  // namespace
-
-void for_row_bands(int rows, size_t pixels, const std::function<void(int, int)>& body)
-{
-    if (rows <= 0)
-        return;
-    if (pixels < kThreadedPixels) {
-        body(0, rows);
-        return;
-    }
-    // Asked once: the library reads it from the system's files every time.
-    static const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
-    const int threads = int(std::min(hw, 8u));
-    if (threads < 2 || rows < 2 * threads) {
-        body(0, rows);
-        return;
-    }
-    std::vector<std::thread> pool;
-    pool.reserve(size_t(threads - 1));
-    const int band = (rows + threads - 1) / threads;
-    for (int t = 0; t < threads - 1; ++t) {
-        const int first = t * band;
-        const int end = std::min(rows, first + band);
-        if (first >= end)
-            continue;
-        try {
-            pool.emplace_back(body, first, end);
-        } catch (const std::system_error&) {
-            body(first, end);  // no thread to be had: do this band here
-        }
-    }
-    const int first = (threads - 1) * band;
-    if (first < rows)
-        body(first, rows);
-    for (auto& th : pool)
-        th.join();
-}
 
 double adjust_unit(double t, const DisplayAdjust& a)
 {

@@ -5,6 +5,7 @@
 // gamma. Grey pictures go through one table indexed by the stored sample, so a
 // change of window costs one table and one pass over the pixels.
 #include "platform/bitmap.h"
+#include "platform/row_bands.h"
 #include "platform/window_lut.h"
 
 #include <QImage>
@@ -59,9 +60,5 @@ void build_grey_display_table(const Bitmap& b, const LevelLookup& level, LevelRa
 // range is only read for grey pictures without a level table.
 void render_display(const Bitmap& b, const LevelLookup& level, LevelRange range,
                     const DisplayAdjust& adjust, QImage& out, GreyDisplayTable& scratch);
-
-// Runs body(first_row, end_row) over bands of rows, spread over several
-// threads when the picture is large; returns when every band is done.
-void for_row_bands(int rows, size_t pixels, const std::function<void(int, int)>& body);
 
 }  // namespace zv
