@@ -93,6 +93,7 @@ void ImageDocument::reset_for_new_pictures()
         table_ = GreyDisplayTable();
         take_back_edit_table();
         level_applied_.reset();
+        applied_ramp_.reset();
     }
     pixels_changed();
 }
@@ -101,6 +102,7 @@ void ImageDocument::copy_level_from(const ImageDocument& source)
 {
     take_back_edit_table();
     level_applied_ = source.level_applied_;
+    applied_ramp_ = source.applied_ramp_;  // a shared table is never written over
     level_in_force_ = source.level_in_force_;
     level_applied_low_bit_ = source.level_applied_low_bit_;
     level_applied_format_ = source.level_applied_format_;
@@ -353,6 +355,7 @@ void ImageDocument::take_back_edit_table()
     if (!edit_is_applied_)
         return;
     level_edit_ = *level_applied_;
+    edit_ramp_ = applied_ramp_;
     edit_is_applied_ = false;
 }
 
@@ -370,8 +373,10 @@ void ImageDocument::SetLevelLUT(int i, int32_t color)
     const size_t n = level_table_size(level_low_bit_, level_high_bit_);
     if (level_edit_.size() != n)
         level_edit_.assign(n, qRgb(0, 0, 0));
-    if (i >= 0 && size_t(i) < n)
+    if (i >= 0 && size_t(i) < n) {
         level_edit_[size_t(i)] = tcolor_to_qrgb(color);
+        edit_ramp_.reset();
+    }
 }
 
 int ImageDocument::FillLevelRamp(int32_t low_color, int32_t high_color, int lo, int hi, int, int, int, int, int)
@@ -382,10 +387,17 @@ int ImageDocument::FillLevelRamp(int32_t low_color, int32_t high_color, int lo, 
     // no account.
     edit_is_applied_ = false;
     const size_t n = level_table_size(level_low_bit_, level_high_bit_);
-    if (level_edit_.size() != n)
+    if (level_edit_.size() != n) {
         level_edit_.assign(n, qRgb(0, 0, 0));
-    fill_level_ramp(level_edit_, tcolor_to_qrgb(low_color), tcolor_to_qrgb(high_color), lo >> level_low_bit_,
-                    hi >> level_low_bit_);
+        edit_ramp_.reset();
+    }
+    const LevelRamp ramp{tcolor_to_qrgb(low_color), tcolor_to_qrgb(high_color), lo >> level_low_bit_,
+                         hi >> level_low_bit_};
+    if (edit_ramp_)
+        refill_level_ramp(level_edit_, *edit_ramp_, ramp);
+    else
+        fill_level_ramp(level_edit_, ramp.low, ramp.high, ramp.lo, ramp.hi);
+    edit_ramp_ = ramp;
     return result(kSuccess);
 }
 
@@ -404,9 +416,11 @@ int ImageDocument::ApplyLevelLUT()
             // place, and the edit table keeps the old one's memory for the
             // next ramp, which writes over all of it.
             std::swap(*level_applied_, level_edit_);
+            std::swap(applied_ramp_, edit_ramp_);
             edit_is_applied_ = true;
         } else {
             level_applied_ = std::make_shared<LevelTable>(level_edit_);
+            applied_ramp_ = edit_ramp_;
         }
     }
     level_in_force_ = true;

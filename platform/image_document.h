@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace zv {
 
@@ -204,6 +205,11 @@ private:
     // Makes level_edit_ the edit table again (before the table in force
     // changes, or before single entries are edited).
     void take_back_edit_table();
+    // The ramps the memory of level_edit_ and of the table in force hold, when
+    // a ramp filled them and nothing was written over it since: the next ramp
+    // then writes only the entries that change.
+    std::optional<LevelRamp> edit_ramp_;
+    std::optional<LevelRamp> applied_ramp_;
     int level_applied_low_bit_ = 0;
     zv::Bitmap::Format level_applied_format_ = zv::Bitmap::Format::Gray16;
     int level_applied_bits_ = 0;
