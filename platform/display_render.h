@@ -55,6 +55,11 @@ struct GreyDisplayTable {
 void build_grey_display_table(const Bitmap& b, const LevelLookup& level, LevelRange range,
                               const DisplayAdjust& adjust, GreyDisplayTable& out);
 
+// A grey picture's every pixel through its table, built before by
+// build_grey_display_table, into out (Format_Grayscale8 for a grey table,
+// Format_RGB32 otherwise), reusing out's memory when size and format fit.
+void map_grey_display(const Bitmap& b, const GreyDisplayTable& table, QImage& out);
+
 // Renders the whole picture into out (Format_Grayscale8 for grey output,
 // Format_RGB32 otherwise), reusing out's memory when size and format fit.
 // range is only read for grey pictures without a level table.

@@ -80,6 +80,7 @@ void ImageDocument::pixels_changed()
 void ImageDocument::display_changed()
 {
     display_stale_ = true;
+    table_stale_ = true;
     if (listener_)
         listener_();
 }
@@ -91,6 +92,7 @@ void ImageDocument::reset_for_new_pictures()
     if (list_.empty()) {  // nothing to show: give the memory back
         display_ = QImage();
         table_ = GreyDisplayTable();
+        table_stale_ = true;
         take_back_edit_table();
         level_applied_.reset();
         applied_ramp_.reset();
@@ -660,6 +662,20 @@ zv::Bitmap* ImageDocument::bitmap_for_writing()
     return b;
 }
 
+const GreyDisplayTable* ImageDocument::display_table()
+{
+    const zv::Bitmap* b = current();
+    if (!b || !b->is_grey())
+        return nullptr;
+    if (table_stale_) {
+        // The range (kept per bitmap) also limits the table to the levels in use.
+        const LevelRange r = b->format == zv::Bitmap::Format::Gray16 ? level_range() : LevelRange{};
+        build_grey_display_table(*b, level_lookup(), r, adjust_, table_);
+        table_stale_ = false;
+    }
+    return &table_;
+}
+
 const QImage& ImageDocument::display_image()
 {
     const zv::Bitmap* b = current();
@@ -668,10 +684,10 @@ const QImage& ImageDocument::display_image()
         return display_;
     }
     if (display_stale_) {
-        const LevelLookup lk = level_lookup();
-        // The range (kept per bitmap) also limits the table to the levels in use.
-        const LevelRange r = b->format == zv::Bitmap::Format::Gray16 ? level_range() : LevelRange{};
-        render_display(*b, lk, r, adjust_, display_, table_);
+        if (const GreyDisplayTable* table = display_table())
+            map_grey_display(*b, *table, display_);
+        else
+            render_display(*b, {}, {}, adjust_, display_, table_);
         display_stale_ = false;
     }
     return display_;

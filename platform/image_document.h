@@ -162,6 +162,10 @@ public:
     zv::Bitmap* bitmap_for_writing();
     // The display image, rebuilt first when something changed: ready to paint.
     const QImage& display_image();
+    // The display table of a grey current bitmap (see display_render.h),
+    // rebuilt first when something changed; null for colour or no bitmap. A
+    // view that scales the samples through it itself needs no display image.
+    const GreyDisplayTable* display_table();
     // The level table in force for the current bitmap (none: the default ramp),
     // and the current bitmap's level range (kept until its pixels change).
     LevelLookup level_lookup() const;
@@ -224,6 +228,7 @@ private:
     QImage display_;
     bool display_stale_ = true;
     GreyDisplayTable table_;
+    bool table_stale_ = true;
 
     std::function<void()> listener_;
 };

@@ -463,6 +463,11 @@ void scale_nearest_to_screen(const QImage& pic, const Axis& ax, const Axis& ay, 
 
 }  // namespace
 
+std::vector<int> nearest_samples(int view_start, int view_len, int clip_start, int clip_len, int samples)
+{
+    return make_axis(view_start, view_len, clip_start, clip_len, samples, ScaleFilter::nearest).first;
+}
+
 bool scalable_format(const QImage& picture)
 {
     return picture.format() == QImage::Format_Grayscale8 || picture.format() == QImage::Format_RGB32;

@@ -12,10 +12,16 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <vector>
 
 namespace zv {
 
 enum class ScaleFilter { nearest, bilinear };
+
+// The sample each pixel of one axis of the clip takes, unsmoothed: the
+// pixels clip_start .. clip_start + clip_len - 1 of a view from view_start,
+// view_len long, over `samples` samples. Never decreasing.
+std::vector<int> nearest_samples(int view_start, int view_len, int clip_start, int clip_len, int samples);
 
 // True for the display formats scale_picture and copy_to_screen handle:
 // Format_Grayscale8 and Format_RGB32.
