@@ -1,9 +1,9 @@
 #pragma once
-// Paints a grey picture unsmoothed straight from its samples: each screen
-// pixel takes its sample through the display table. A change of window then
-// costs one pass over the screen pixels the picture covers, instead of a
-// pass over every sample into the display image and a second one scaling
-// that onto the screen.
+// Paints a grey picture unsmoothed straight from its samples through the
+// display table, row by row: a change of window then costs the rows shown
+// through the table into a buffer that stays in the cache and their scaling
+// onto the screen, instead of a display image of every sample written and
+// read back.
 #include "platform/bitmap.h"
 #include "platform/display_render.h"
 
