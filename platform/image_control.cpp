@@ -339,9 +339,15 @@ void ImageControl::render_screen()
     bool own_scaling = false;
     if (const BitmapPtr b = document_->Bitmap()) {
         view = view_rect();
-        // Unsmoothed grey goes onto the screen straight from the samples
-        // through the display table: no display image is made for it.
-        if (dpr == 1.0 && scaling_ != psResample && !view.isEmpty() && b->is_grey()) {
+        // Unsmoothed grey, painted first after a change of what it shows (a
+        // window drag, a new picture), goes onto the screen straight from the
+        // samples through the display table: no display image is made for
+        // it. Later repaints of the same display (layout, zoom, overlays)
+        // scale the display image, made once and kept.
+        const uint64_t generation = document_->display_generation();
+        const bool changed = generation != painted_generation_;
+        painted_generation_ = generation;
+        if (changed && dpr == 1.0 && scaling_ != psResample && !view.isEmpty() && b->is_grey()) {
             scaled_ = ScaledPicture();
             if (const GreyDisplayTable* table = document_->display_table()) {
                 const QRect clip = view & rect();

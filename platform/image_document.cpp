@@ -81,6 +81,7 @@ void ImageDocument::display_changed()
 {
     display_stale_ = true;
     table_stale_ = true;
+    ++display_generation_;
     if (listener_)
         listener_();
 }

@@ -166,6 +166,9 @@ public:
     // rebuilt first when something changed; null for colour or no bitmap. A
     // view that scales the samples through it itself needs no display image.
     const GreyDisplayTable* display_table();
+    // Counts the changes of what the display shows: a view tells from it
+    // whether the display changed since it last painted.
+    uint64_t display_generation() const { return display_generation_; }
     // The level table in force for the current bitmap (none: the default ramp),
     // and the current bitmap's level range (kept until its pixels change).
     LevelLookup level_lookup() const;
@@ -229,6 +232,7 @@ private:
     bool display_stale_ = true;
     GreyDisplayTable table_;
     bool table_stale_ = true;
+    uint64_t display_generation_ = 0;
 
     std::function<void()> listener_;
 };
