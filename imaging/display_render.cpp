@@ -5,8 +5,6 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -19,9 +17,6 @@
 namespace zv {
 
 namespace {
-
-// Below this many pixels a second thread costs more than it saves.
-constexpr size_t kThreadedPixels = size_t(1) << 19;
 
 uint8_t to_byte(double t) { return uint8_t(std::lround(std::clamp(t, 0.0, 1.0) * 255.0)); }
 
@@ -166,42 +161,6 @@ void scan_levels16(const uint16_t* p, size_t n, uint16_t add, uint16_t mask, uin
 
 }  // namespace
 
-void for_row_bands(int rows, size_t pixels, const std::function<void(int, int)>& body)
-{
-    if (rows <= 0)
-        return;
-    if (pixels < kThreadedPixels) {
-        body(0, rows);
-        return;
-    }
-    // Asked once: the library reads it from the system's files every time.
-    static const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
-    const int threads = int(std::min(hw, 8u));
-    if (threads < 2 || rows < 2 * threads) {
-        body(0, rows);
-        return;
-    }
-    std::vector<std::thread> pool;
-    pool.reserve(size_t(threads - 1));
-    const int band = (rows + threads - 1) / threads;
-    for (int t = 0; t < threads - 1; ++t) {
-        const int first = t * band;
-        const int end = std::min(rows, first + band);
-        if (first >= end)
-            continue;
-        try {
-            pool.emplace_back(body, first, end);
-        } catch (const std::system_error&) {
-            body(first, end);  // no thread to be had: do this band here
-        }
-    }
-    const int first = (threads - 1) * band;
-    if (first < rows)
-        body(first, rows);
-    for (auto& th : pool)
-        th.join();
-}
-
 double adjust_unit(double t, const DisplayAdjust& a)
 {
     t = std::clamp(t + a.intensity / 1000.0, 0.0, 1.0);
@@ -328,6 +287,26 @@ void build_grey_display_table(const Bitmap& b, const LevelLookup& level, LevelRa
     }
 }
 
+void map_grey_display(const Bitmap& b, const GreyDisplayTable& table, QImage& out)
+{
+    if (b.is_null() || !b.is_grey()) {
+        out = QImage();
+        return;
+    }
+    const int w = b.width, h = b.height;
+    const QImage::Format fmt = table.grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32;
+    if (out.width() != w || out.height() != h || out.format() != fmt)
+        out = QImage(w, h, fmt);
+    if (out.isNull())
+        return;  // allocation refused: nothing to show
+    uchar* dst = out.bits();  // detaches once, before any thread writes
+    const qsizetype bpl = out.bytesPerLine();
+    if (b.format == Bitmap::Format::Gray16)
+        map_grey_rows(reinterpret_cast<const uint16_t*>(b.data.data()), w, h, dst, bpl, table);
+    else
+        map_grey_rows(b.data.data(), w, h, dst, bpl, table);
+}
+
 void render_display(const Bitmap& b, const LevelLookup& level, LevelRange range,
                     const DisplayAdjust& adjust, QImage& out, GreyDisplayTable& scratch)
 {
@@ -335,43 +314,28 @@ void render_display(const Bitmap& b, const LevelLookup& level, LevelRange range,
         out = QImage();
         return;
     }
-    const int w = b.width, h = b.height;
-    const size_t pixels = size_t(w) * size_t(h);
-
-    QImage::Format fmt = QImage::Format_RGB32;
     if (b.is_grey()) {
         build_grey_display_table(b, level, range, adjust, scratch);
-        if (scratch.grey)
-            fmt = QImage::Format_Grayscale8;
+        map_grey_display(b, scratch, out);
+        return;
     }
-    if (out.width() != w || out.height() != h || out.format() != fmt)
-        out = QImage(w, h, fmt);
+    const int w = b.width, h = b.height;
+    if (out.width() != w || out.height() != h || out.format() != QImage::Format_RGB32)
+        out = QImage(w, h, QImage::Format_RGB32);
     if (out.isNull())
         return;  // allocation refused: nothing to show
     uchar* dst = out.bits();  // detaches once, before any thread writes
     const qsizetype bpl = out.bytesPerLine();
-
-    switch (b.format) {
-    case Bitmap::Format::Gray16:
-        map_grey_rows(reinterpret_cast<const uint16_t*>(b.data.data()), w, h, dst, bpl, scratch);
-        break;
-    case Bitmap::Format::Gray8:
-        map_grey_rows(b.data.data(), w, h, dst, bpl, scratch);
-        break;
-    case Bitmap::Format::Rgb24: {
-        const auto t = make_adjust_table(adjust);
-        const uint8_t* src = b.data.data();
-        for_row_bands(h, pixels, [&](int y0, int y1) {
-            for (int y = y0; y < y1; ++y) {
-                const uint8_t* s = src + size_t(y) * size_t(w) * 3;
-                QRgb* d = reinterpret_cast<QRgb*>(dst + y * bpl);
-                for (int x = 0; x < w; ++x, s += 3)
-                    d[x] = qRgb(t[s[0]], t[s[1]], t[s[2]]);
-            }
-        });
-        break;
-    }
-    }
+    const auto t = make_adjust_table(adjust);
+    const uint8_t* src = b.data.data();
+    for_row_bands(h, size_t(w) * size_t(h), [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const uint8_t* s = src + size_t(y) * size_t(w) * 3;
+            QRgb* d = reinterpret_cast<QRgb*>(dst + y * bpl);
+            for (int x = 0; x < w; ++x, s += 3)
+                d[x] = qRgb(t[s[0]], t[s[1]], t[s[2]]);
+        }
+    });
 }
 
 }  // namespace zv

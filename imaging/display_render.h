@@ -5,6 +5,7 @@
 // gamma. Grey pictures go through one table indexed by the stored sample, so a
 // change of window costs one table and one pass over the pixels.
 #include "imaging/bitmap.h"
+#include "imaging/row_bands.h"
 #include "imaging/window_lut.h"
 
 #include <QImage>
@@ -54,14 +55,15 @@ struct GreyDisplayTable {
 void build_grey_display_table(const Bitmap& b, const LevelLookup& level, LevelRange range,
                               const DisplayAdjust& adjust, GreyDisplayTable& out);
 
+// A grey picture's every pixel through its table, built before by
+// build_grey_display_table, into out (Format_Grayscale8 for a grey table,
+// Format_RGB32 otherwise), reusing out's memory when size and format fit.
+void map_grey_display(const Bitmap& b, const GreyDisplayTable& table, QImage& out);
+
 // Renders the whole picture into out (Format_Grayscale8 for grey output,
 // Format_RGB32 otherwise), reusing out's memory when size and format fit.
 // range is only read for grey pictures without a level table.
 void render_display(const Bitmap& b, const LevelLookup& level, LevelRange range,
                     const DisplayAdjust& adjust, QImage& out, GreyDisplayTable& scratch);
-
-// Runs body(first_row, end_row) over bands of rows, spread over several
-// threads when the picture is large; returns when every band is done.
-void for_row_bands(int rows, size_t pixels, const std::function<void(int, int)>& body);
 
 }  // namespace zv

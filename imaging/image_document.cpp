@@ -80,6 +80,8 @@ void ImageDocument::pixels_changed()
 void ImageDocument::display_changed()
 {
     display_stale_ = true;
+    table_stale_ = true;
+    ++display_generation_;
     if (listener_)
         listener_();
 }
@@ -91,8 +93,10 @@ void ImageDocument::reset_for_new_pictures()
     if (list_.empty()) {  // nothing to show: give the memory back
         display_ = QImage();
         table_ = GreyDisplayTable();
+        table_stale_ = true;
         take_back_edit_table();
         level_applied_.reset();
+        applied_ramp_.reset();
     }
     pixels_changed();
 }
@@ -101,6 +105,7 @@ void ImageDocument::copy_level_from(const ImageDocument& source)
 {
     take_back_edit_table();
     level_applied_ = source.level_applied_;
+    applied_ramp_ = source.applied_ramp_;  // a shared table is never written over
     level_in_force_ = source.level_in_force_;
     level_applied_low_bit_ = source.level_applied_low_bit_;
     level_applied_format_ = source.level_applied_format_;
@@ -359,6 +364,7 @@ void ImageDocument::take_back_edit_table()
     if (!edit_is_applied_)
         return;
     level_edit_ = *level_applied_;
+    edit_ramp_ = applied_ramp_;
     edit_is_applied_ = false;
 }
 
@@ -376,8 +382,10 @@ void ImageDocument::SetLevelLUT(int i, int32_t color)
     const size_t n = level_table_size(level_low_bit_, level_high_bit_);
     if (level_edit_.size() != n)
         level_edit_.assign(n, qRgb(0, 0, 0));
-    if (i >= 0 && size_t(i) < n)
+    if (i >= 0 && size_t(i) < n) {
         level_edit_[size_t(i)] = tcolor_to_qrgb(color);
+        edit_ramp_.reset();
+    }
 }
 
 int ImageDocument::FillLevelRamp(int32_t low_color, int32_t high_color, int lo, int hi, int, int, int, int, int)
@@ -388,10 +396,17 @@ int ImageDocument::FillLevelRamp(int32_t low_color, int32_t high_color, int lo, 
     // no account.
     edit_is_applied_ = false;
     const size_t n = level_table_size(level_low_bit_, level_high_bit_);
-    if (level_edit_.size() != n)
+    if (level_edit_.size() != n) {
         level_edit_.assign(n, qRgb(0, 0, 0));
-    fill_level_ramp(level_edit_, tcolor_to_qrgb(low_color), tcolor_to_qrgb(high_color), lo >> level_low_bit_,
-                    hi >> level_low_bit_);
+        edit_ramp_.reset();
+    }
+    const LevelRamp ramp{tcolor_to_qrgb(low_color), tcolor_to_qrgb(high_color), lo >> level_low_bit_,
+                         hi >> level_low_bit_};
+    if (edit_ramp_)
+        refill_level_ramp(level_edit_, *edit_ramp_, ramp);
+    else
+        fill_level_ramp(level_edit_, ramp.low, ramp.high, ramp.lo, ramp.hi);
+    edit_ramp_ = ramp;
     return result(kSuccess);
 }
 
@@ -410,9 +425,11 @@ int ImageDocument::ApplyLevelLUT()
             // place, and the edit table keeps the old one's memory for the
             // next ramp, which writes over all of it.
             std::swap(*level_applied_, level_edit_);
+            std::swap(applied_ramp_, edit_ramp_);
             edit_is_applied_ = true;
         } else {
             level_applied_ = std::make_shared<LevelTable>(level_edit_);
+            applied_ramp_ = edit_ramp_;
         }
     }
     level_in_force_ = true;
@@ -652,6 +669,20 @@ zv::Bitmap* ImageDocument::bitmap_for_writing()
     return b;
 }
 
+const GreyDisplayTable* ImageDocument::display_table()
+{
+    const zv::Bitmap* b = current();
+    if (!b || !b->is_grey())
+        return nullptr;
+    if (table_stale_) {
+        // The range (kept per bitmap) also limits the table to the levels in use.
+        const LevelRange r = b->format == zv::Bitmap::Format::Gray16 ? level_range() : LevelRange{};
+        build_grey_display_table(*b, level_lookup(), r, adjust_, table_);
+        table_stale_ = false;
+    }
+    return &table_;
+}
+
 const QImage& ImageDocument::display_image()
 {
     const zv::Bitmap* b = current();
@@ -660,10 +691,10 @@ const QImage& ImageDocument::display_image()
         return display_;
     }
     if (display_stale_) {
-        const LevelLookup lk = level_lookup();
-        // The range (kept per bitmap) also limits the table to the levels in use.
-        const LevelRange r = b->format == zv::Bitmap::Format::Gray16 ? level_range() : LevelRange{};
-        render_display(*b, lk, r, adjust_, display_, table_);
+        if (const GreyDisplayTable* table = display_table())
+            map_grey_display(*b, *table, display_);
+        else
+            render_display(*b, {}, {}, adjust_, display_, table_);
         display_stale_ = false;
     }
     return display_;

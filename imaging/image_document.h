@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace zv {
 
@@ -164,6 +165,13 @@ public:
     zv::Bitmap* bitmap_for_writing();
     // The display image, rebuilt first when something changed: ready to paint.
     const QImage& display_image();
+    // The display table of a grey current bitmap (see display_render.h),
+    // rebuilt first when something changed; null for colour or no bitmap. A
+    // view that scales the samples through it itself needs no display image.
+    const GreyDisplayTable* display_table();
+    // Counts the changes of what the display shows: a view tells from it
+    // whether the display changed since it last painted.
+    uint64_t display_generation() const { return display_generation_; }
     // The level table in force for the current bitmap (none: the default ramp),
     // and the current bitmap's level range (kept until its pixels change).
     LevelLookup level_lookup() const;
@@ -207,6 +215,11 @@ private:
     // Makes level_edit_ the edit table again (before the table in force
     // changes, or before single entries are edited).
     void take_back_edit_table();
+    // The ramps the memory of level_edit_ and of the table in force hold, when
+    // a ramp filled them and nothing was written over it since: the next ramp
+    // then writes only the entries that change.
+    std::optional<LevelRamp> edit_ramp_;
+    std::optional<LevelRamp> applied_ramp_;
     int level_applied_low_bit_ = 0;
     zv::Bitmap::Format level_applied_format_ = zv::Bitmap::Format::Gray16;
     int level_applied_bits_ = 0;
@@ -221,6 +234,8 @@ private:
     QImage display_;
     bool display_stale_ = true;
     GreyDisplayTable table_;
+    bool table_stale_ = true;
+    uint64_t display_generation_ = 0;
 
     std::function<void()> listener_;
 };

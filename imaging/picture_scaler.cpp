@@ -429,16 +429,19 @@ void expand_grey_row(const uchar* __restrict s, uint32_t* __restrict d, int w)
 
 // Unsmoothed straight into the 32-bit screen: the picture is read once and
 // the screen written once; a screen row taking the same picture row as the
-// one above is copied from it.
-template <typename Pixel>
-void scale_nearest_to_screen(const QImage& pic, const Axis& ax, const Axis& ay, uchar* dst, qsizetype dbpl)
+// one above is copied from it. row(i) gives picture row i.
+template <typename Pixel, typename Row>
+void scale_nearest_to_screen(int picture_width, const Row& row, const Axis& ax, const Axis& ay, uchar* dst,
+                             qsizetype dbpl)
 {
     const int w = int(ax.first.size()), h = int(ay.first.size());
 #ifdef ZV_X86_SIMD
     const bool shuffle = sizeof(Pixel) == 1 && has_ssse3();
     ScreenShuffles sh;
     if (shuffle)
-        sh = screen_shuffles(ax, pic.width());
+        sh = screen_shuffles(ax, picture_width);
+#else
+    (void)picture_width;
 #endif
     for (int y = 0; y < h; ++y) {
         uint32_t* d = reinterpret_cast<uint32_t*>(dst + y * dbpl);
@@ -446,7 +449,7 @@ void scale_nearest_to_screen(const QImage& pic, const Axis& ax, const Axis& ay, 
             std::memcpy(d, dst + (y - 1) * dbpl, size_t(w) * 4);
             continue;
         }
-        const Pixel* s = reinterpret_cast<const Pixel*>(pic.constScanLine(ay.first[size_t(y)]));
+        const Pixel* s = reinterpret_cast<const Pixel*>(row(ay.first[size_t(y)]));
         if constexpr (sizeof(Pixel) == 1) {
 #ifdef ZV_X86_SIMD
             if (shuffle) {
@@ -462,6 +465,11 @@ void scale_nearest_to_screen(const QImage& pic, const Axis& ax, const Axis& ay, 
 }
 
 }  // namespace
+
+std::vector<int> nearest_samples(int view_start, int view_len, int clip_start, int clip_len, int samples)
+{
+    return make_axis(view_start, view_len, clip_start, clip_len, samples, ScaleFilter::nearest).first;
+}
 
 bool scalable_format(const QImage& picture)
 {
@@ -526,10 +534,25 @@ bool scale_nearest_onto_screen(const QImage& picture, const QRect& view, const Q
     const Axis ay = make_axis(view.top(), view.height(), clip.top(), clip.height(), picture.height(), ScaleFilter::nearest);
     const qsizetype bpl = screen.bytesPerLine();
     uchar* dst = screen.bits() + clip.top() * bpl + size_t(clip.left()) * 4;
+    const auto row = [&picture](int i) { return picture.constScanLine(i); };
     if (picture.format() == QImage::Format_Grayscale8)
-        scale_nearest_to_screen<uint8_t>(picture, ax, ay, dst, bpl);
+        scale_nearest_to_screen<uint8_t>(picture.width(), row, ax, ay, dst, bpl);
     else
-        scale_nearest_to_screen<uint32_t>(picture, ax, ay, dst, bpl);
+        scale_nearest_to_screen<uint32_t>(picture.width(), row, ax, ay, dst, bpl);
+    return true;
+}
+
+bool scale_grey_rows_onto_screen(int width, int height, const std::function<const uchar*(int)>& grey_row,
+                                 const QRect& view, const QRect& clip, QImage& screen)
+{
+    if (width <= 0 || height <= 0 || screen.format() != QImage::Format_RGB32 || view.isEmpty() || clip.isEmpty() ||
+        !view.contains(clip) || !screen.rect().contains(clip))
+        return false;
+    const Axis ax = make_axis(view.left(), view.width(), clip.left(), clip.width(), width, ScaleFilter::nearest);
+    const Axis ay = make_axis(view.top(), view.height(), clip.top(), clip.height(), height, ScaleFilter::nearest);
+    const qsizetype bpl = screen.bytesPerLine();
+    uchar* dst = screen.bits() + clip.top() * bpl + size_t(clip.left()) * 4;
+    scale_nearest_to_screen<uint8_t>(width, grey_row, ax, ay, dst, bpl);
     return true;
 }
 

@@ -12,10 +12,17 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <functional>
+#include <vector>
 
 namespace zv {
 
 enum class ScaleFilter { nearest, bilinear };
+
+// The sample each pixel of one axis of the clip takes, unsmoothed: the
+// pixels clip_start .. clip_start + clip_len - 1 of a view from view_start,
+// view_len long, over `samples` samples. Never decreasing.
+std::vector<int> nearest_samples(int view_start, int view_len, int clip_start, int clip_len, int samples);
 
 // True for the display formats scale_picture and copy_to_screen handle:
 // Format_Grayscale8 and Format_RGB32.
@@ -38,6 +45,12 @@ void copy_to_screen(const QImage& part, const QRect& from, QImage& screen, QPoin
 // part in between. False (screen untouched) where scale_picture would refuse,
 // or when the clip does not lie on the screen.
 bool scale_nearest_onto_screen(const QImage& picture, const QRect& view, const QRect& clip, QImage& screen);
+
+// The same for a grey picture of width x height given row by row:
+// grey_row(i) returns row i's 8-bit grey values (width of them, read until
+// the next call), asked once for each picture row the clip shows.
+bool scale_grey_rows_onto_screen(int width, int height, const std::function<const uchar*(int)>& grey_row,
+                                 const QRect& view, const QRect& clip, QImage& screen);
 
 // Every pixel of the RGB32 image `screen` outside `covered` (cut to the
 // screen) set to the opaque colour: the background around the picture.

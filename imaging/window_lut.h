@@ -23,6 +23,21 @@ using LevelTable = std::vector<QRgb>;
 // not swapped here.
 void fill_level_ramp(LevelTable& table, QRgb low, QRgb high, int lo, int hi);
 
+// The arguments of one fill_level_ramp.
+struct LevelRamp {
+    QRgb low = 0;
+    QRgb high = 0;
+    int lo = 0;
+    int hi = 0;
+    bool operator==(const LevelRamp&) const = default;
+};
+
+// A table that holds exactly the ramp `was` made to hold the ramp `now`, the
+// same as fill_level_ramp with now's arguments. A window drag moves the ends a
+// little each step: only the entries between the two ramps' ends are written,
+// not the whole table (65536 entries for 16-bit samples).
+void refill_level_ramp(LevelTable& table, const LevelRamp& was, const LevelRamp& now);
+
 // A table of 2 to the power table_bits entries (1..16) filled with the ramp
 // between the level indexes lo and hi, given in either order.
 LevelTable level_ramp_table(int table_bits, int lo, int hi, QRgb low, QRgb high);

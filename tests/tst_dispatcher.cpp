@@ -6,6 +6,7 @@
 #include "tests/viewer_test_form.h"
 
 #include <QMenu>
+#include <array>
 #include <QPainter>
 #include <climits>
 #include <QToolButton>
@@ -299,6 +300,57 @@ private slots:
             QVERIFY(paints >= 2);  // repainted at once
         if (code == 750)
             QVERIFY(paints <= 2);  // ... the two selected ones only
+    }
+
+    // The display changes of a drag reach every selected viewport before any
+    // is painted, and each is painted once, with the texts its overlay tells.
+    void display_drags_paint_each_viewport_once_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::newRow("window/level") << 20;
+        QTest::newRow("brightness and contrast") << 21;
+        QTest::newRow("zoom") << 2;
+    }
+
+    void display_drags_paint_each_viewport_once()
+    {
+        QFETCH(int, code);
+        ViewerForm v;
+        TForm1& f = v.f();
+        four_with_selection(v);
+        f.locked_ww = 200;
+        f.locked_wl = 150;
+        f.locked_brightness = 20;
+        f.locked_contrast = -10;
+        f.locked_zoom = 300;
+        QCoreApplication::processEvents();  // paints pending from the set-up happen now
+        auto changed = [&](int n) {
+            const size_t i = size_t(n);
+            switch (code) {
+            case 20:
+                return f.image_forms.ww[i] == 200 && f.image_forms.ww_wl_text[i] == QStringLiteral("WW/WL: 200/150");
+            case 21:
+                return v.image(n)->PaintIntensity() == 20 && f.image_forms.ww_wl_text[i] == QStringLiteral("B/C: 20/-10");
+            default:
+                return v.image(n)->PaintZoomFactor() == 300 && f.image_forms.zoom[i] == 300;
+            }
+        };
+        std::array<int, 3> paints{}, paints_before_all_changed{};
+        for (int n : {0, 1, 2})
+            connect(v.image(n), &zv::ImageControl::OnPaint, this, [&, n] {
+                ++paints[size_t(n)];
+                if (!changed(0) || !changed(1))
+                    ++paints_before_all_changed[size_t(n)];
+            });
+
+        f.Apply_Viewport_Operation(code);
+
+        QVERIFY(changed(0) && changed(1) && !changed(2));
+        QCOMPARE(paints[0], 1);
+        QCOMPARE(paints[1], 1);
+        QCOMPARE(paints[2], 0);  // not selected
+        QCOMPARE(paints_before_all_changed[0], 0);
+        QCOMPARE(paints_before_all_changed[1], 0);
     }
 
     void full_turn_leaves_the_picture()

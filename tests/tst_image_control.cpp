@@ -6,6 +6,7 @@
 #include "imaging/image_error.h"
 #include "imaging/picture_scaler.h"
 #include "imaging/sample_range.h"
+#include "imaging/sample_scaler.h"
 #include "imaging/view_geometry.h"
 #include "imaging/view_transform.h"
 #include "tests/bitmap_fixtures.h"
@@ -40,6 +41,8 @@ class TestImageControl : public QObject {
 private slots:
     void initTestCase() { env_ = std::make_unique<zv_test::IsolatedEnv>(); }
 
+    void frame_rings_data();
+    void frame_rings();
     void client_bitmap_mapping_data();
     void client_bitmap_mapping();
     void view_rectangles_data();
@@ -62,6 +65,8 @@ private slots:
     void copied_to_the_screen();
     void sampled_onto_the_screen_data() { scaled_like_the_painter_data(); }
     void sampled_onto_the_screen();
+    void samples_through_the_table_onto_the_screen_data() { scaled_like_the_painter_data(); }
+    void samples_through_the_table_onto_the_screen();
     void background_around_the_picture_data();
     void background_around_the_picture();
     void repaint_reuses_the_scaled_picture();
@@ -892,6 +897,91 @@ void TestImageControl::background_around_the_picture()
     }
     zv::fill_screen_outside(got, covered, qRgb(10, 200, 30));
     QCOMPARE(got, want);
+}
+
+void TestImageControl::frame_rings_data()
+{
+    QTest::addColumn<QSize>("client");
+    QTest::addColumn<int>("thickness");
+    QTest::newRow("one ring") << QSize(40, 30) << 1;
+    QTest::newRow("three rings") << QSize(40, 30) << 3;
+    QTest::newRow("more rings than room") << QSize(7, 5) << 6;
+}
+
+void TestImageControl::frame_rings()
+{
+    // The frame is the rings an outlined rectangle draws, one inside the
+    // other, over the picture and the background.
+    QFETCH(QSize, client);
+    QFETCH(int, thickness);
+    ImageControl c;
+    c.resize(client);
+    c.SetBackColor(0x0000FF);
+    c.SetBitmap(gray16(4, 3, 12, false, {100, 4000, 2000}));
+    c.SetFrameOuterThickness(0);
+    c.SetFrameColor(0xEAD5D5);
+    c.SetFrameThickness(0);
+    QImage want = c.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    {
+        QPainter p(&want);
+        p.setPen(QColor(0xD5, 0xD5, 0xEA));
+        QRect r(QPoint(0, 0), client);
+        for (int i = 0; i < thickness && r.width() > 0 && r.height() > 0; ++i) {
+            p.drawRect(r.adjusted(0, 0, -1, -1));
+            r.adjust(1, 1, -1, -1);
+        }
+    }
+    c.SetFrameThickness(thickness);
+    QCOMPARE(c.grab().toImage().convertToFormat(QImage::Format_RGB32), want);
+}
+
+void TestImageControl::samples_through_the_table_onto_the_screen()
+{
+    // A grey picture's samples through its display table straight onto the
+    // screen are its display image sampled onto the screen: 16-bit signed
+    // under a window, 8-bit, and a colour table; the screen beside the clip
+    // keeps what it held.
+    QFETCH(QSize, picture);
+    QFETCH(QRect, view);
+    QFETCH(QRect, clip);
+    const int w = picture.width(), h = picture.height();
+    const auto noise = [](int x, int y) { return int((uint32_t(x) * 2654435761u ^ uint32_t(y) * 97u) % 4096u); };
+    const zv::BitmapPtr ct = zv_test::grey16(w, h, 12, true, [&](int x, int y) { return noise(x, y) - 2048; });
+    const zv::BitmapPtr small = zv_test::grey8(w, h, [&](int x, int y) { return noise(x, y) % 256; });
+    const zv::LevelTable window = zv::level_ramp_table(12, 1800, 2300, qRgb(0, 0, 0), qRgb(255, 255, 255));
+    const zv::LevelTable colours = zv::level_ramp_table(12, 1000, 3000, qRgb(0, 0, 255), qRgb(255, 200, 0));
+    struct Case {
+        zv::BitmapPtr b;
+        const zv::LevelTable* table;
+        zv::DisplayAdjust adjust;
+    };
+    for (const Case& k : {Case{ct, &window, {}}, Case{ct, &colours, {}}, Case{ct, nullptr, {100, 200, 150}},
+                          Case{small, nullptr, {}}}) {
+        zv::GreyDisplayTable table;
+        zv::build_grey_display_table(*k.b, {k.table, 0}, zv::level_min_max(*k.b), k.adjust, table);
+        QImage display;
+        zv::map_grey_display(*k.b, table, display);
+        QImage want(clip.right() + 4, clip.bottom() + 3, QImage::Format_RGB32);
+        want.fill(qRgb(1, 2, 3));
+        QImage got = want.copy();
+        QVERIFY(zv::scale_nearest_onto_screen(display, view, clip, want));
+        QVERIFY(zv::scale_samples_onto_screen(*k.b, table, view, clip, got));
+        QCOMPARE(got, want);
+    }
+    // Nothing to show, or a clip off the screen: the screen is left alone.
+    zv::GreyDisplayTable table;
+    zv::build_grey_display_table(*ct, {&window, 0}, zv::level_min_max(*ct), {}, table);
+    QImage screen(clip.right() + 1, clip.bottom() + 1, QImage::Format_RGB32);
+    screen.fill(qRgb(1, 2, 3));
+    const QImage untouched = screen.copy();
+    QVERIFY(!zv::scale_samples_onto_screen(*ct, table, view, clip.translated(view.width(), 0), screen));
+    QVERIFY(!zv::scale_samples_onto_screen(*ct, table, view, clip.translated(1, 0), screen));
+    QVERIFY(!zv::scale_samples_onto_screen(zv::Bitmap(), table, view, clip, screen));
+    QVERIFY(!zv::scale_samples_onto_screen(*zv_test::rgb24(w, h, {qRgb(1, 2, 3)}), table, view, clip, screen));
+    zv::GreyDisplayTable eight_bit;
+    zv::build_grey_display_table(*small, {}, {}, {}, eight_bit);
+    QVERIFY(!zv::scale_samples_onto_screen(*ct, eight_bit, view, clip, screen));  // a table of other samples
+    QCOMPARE(screen, untouched);
 }
 
 void TestImageControl::repaint_reuses_the_scaled_picture()

@@ -39,6 +39,9 @@ private slots:
     void window_lut();
     void window_lut_colour_ends();
     void ramp_matches_formula();
+    void refill_matches_a_fresh_ramp_data();
+    void refill_matches_a_fresh_ramp();
+    void window_drag_tables_match_fresh_ones();
     void table_middle_data();
     void table_middle();
     void render_grey_data();
@@ -173,6 +176,112 @@ void TestImageDocument::ramp_matches_formula()
             if (t[size_t(i)] != want)
                 QFAIL(qPrintable(QString("lo %1 hi %2 index %3").arg(lo).arg(hi).arg(i)));
         }
+    }
+}
+
+void TestImageDocument::refill_matches_a_fresh_ramp_data()
+{
+    QTest::addColumn<int>("was_lo");
+    QTest::addColumn<int>("was_hi");
+    QTest::addColumn<int>("now_lo");
+    QTest::addColumn<int>("now_hi");
+    QTest::addColumn<bool>("same_colours");
+
+    QTest::newRow("unchanged") << 1000 << 1400 << 1000 << 1400 << true;
+    QTest::newRow("moved up") << 1000 << 1400 << 1010 << 1420 << true;
+    QTest::newRow("moved down") << 1000 << 1400 << 990 << 1380 << true;
+    QTest::newRow("narrowed") << 1000 << 1400 << 1100 << 1300 << true;
+    QTest::newRow("widened") << 1100 << 1300 << 1000 << 1400 << true;
+    QTest::newRow("apart") << 100 << 200 << 3000 << 3500 << true;
+    QTest::newRow("one step wide") << 1000 << 1001 << 1000 << 1003 << true;
+    QTest::newRow("ends swapped") << 1400 << 1000 << 1000 << 1400 << true;
+    QTest::newRow("below the table") << -9000 << -10 << -5 << 20 << true;
+    QTest::newRow("above the table") << 5000 << 9000 << 4000 << 4100 << true;
+    QTest::newRow("over the whole table") << -(1 << 30) << (1 << 30) << 10 << 4000 << true;
+    QTest::newRow("colours changed") << 1000 << 1400 << 1010 << 1420 << false;
+}
+
+void TestImageDocument::refill_matches_a_fresh_ramp()
+{
+    QFETCH(int, was_lo);
+    QFETCH(int, was_hi);
+    QFETCH(int, now_lo);
+    QFETCH(int, now_hi);
+    QFETCH(bool, same_colours);
+    const QRgb c0 = qRgb(250, 3, 0), c1 = qRgb(5, 200, 255);
+    const zv::LevelRamp was{c0, c1, was_lo, was_hi};
+    const zv::LevelRamp now{same_colours ? c0 : c1, same_colours ? c1 : c0, now_lo, now_hi};
+    zv::LevelTable t(4096), fresh(4096);
+    zv::fill_level_ramp(t, was.low, was.high, was.lo, was.hi);
+    zv::refill_level_ramp(t, was, now);
+    zv::fill_level_ramp(fresh, now.low, now.high, now.lo, now.hi);
+    for (int i = 0; i < 4096; ++i)
+        if (t[size_t(i)] != fresh[size_t(i)])
+            QFAIL(qPrintable(QString("index %1: %2, not %3").arg(i).arg(t[size_t(i)], 0, 16).arg(fresh[size_t(i)], 0, 16)));
+}
+
+void TestImageDocument::window_drag_tables_match_fresh_ones()
+{
+    // A drag of ramps, with single entries edited, tables taken from and
+    // given to other documents, other colours and another table size in
+    // between: after each step every entry of the table applied is what a
+    // document given that one ramp alone holds.
+    ImageDocument view, copy, other;
+    view.SetBitmap(gray16(4, 1, 16, false, {0, 1000, 30000, 65535}));
+    other.SetBitmap(gray16(4, 1, 16, false, {5, 1000, 3000, 60000}));
+    for (ImageDocument* d : {&view, &other}) {
+        d->SetLevelLowBit(0);
+        d->SetLevelHighBit(15);
+    }
+    const int32_t blue = 0xFF, red = 0xFF0000, black = 0, white = 0xFFFFFF;
+    QCOMPARE(other.FillLevelRamp(blue, red, 3000, 5000), 1);
+    QCOMPARE(other.ApplyLevelLUT(), 1);
+    enum Take { none, from_other, to_copy };
+    struct Step {
+        int lo, hi;
+        int32_t low, high;
+        int edit = -1;     // an entry set to 0x123456 before the ramp, or -1
+        Take take = none;  // from_other: the dragged document takes the other's picture and table
+                           // first, and the other moves on; to_copy: a copy takes the dragged
+                           // document's picture and table and is dragged from then on
+        int high_bit = 15;
+    };
+    const std::vector<Step> steps{
+        {1000, 1400, black, white},       {1010, 1420, black, white},       {990, 1380, black, white},
+        {990, 1380, black, white, 1200},  {1200, 1300, black, white},       {1200, 1300, black, white, 50000},
+        {1250, 1350, black, white},       {1250, 1350, blue, red},          {2000, 2500, blue, red},
+        {1230, 1330, blue, red, -1, from_other},                            {1220, 1320, blue, red},
+        {1210, 1310, blue, red},          {100, 200, black, white, -1, none, 11},
+        {110, 210, black, white, -1, none, 11},                             {1000, 1400, black, white},
+        {1010, 1420, black, white},       {1020, 1430, black, white, -1, to_copy},
+        {3000, 3100, black, white},       {200, 300, black, white},         {210, 310, black, white}};
+    ImageDocument* doc = &view;
+    for (size_t k = 0; k < steps.size(); ++k) {
+        const Step& s = steps[k];
+        if (s.take == from_other) {
+            QCOMPARE(doc->CopyBitmapFrom(other), 1);
+            QCOMPARE(other.FillLevelRamp(blue, red, 6000, 7000), 1);
+            QCOMPARE(other.ApplyLevelLUT(), 1);
+        }
+        if (s.take == to_copy) {
+            QCOMPARE(copy.CopyBitmapFrom(*doc), 1);
+            doc = &copy;
+        }
+        doc->SetLevelLowBit(0);
+        doc->SetLevelHighBit(s.high_bit);
+        if (s.edit >= 0)
+            doc->SetLevelLUT(s.edit, 0x123456);
+        QCOMPARE(doc->FillLevelRamp(s.low, s.high, s.lo, s.hi), 1);
+        QCOMPARE(doc->ApplyLevelLUT(), 1);
+
+        ImageDocument fresh;
+        fresh.SetBitmap(gray16(1, 1, 16, false, {0}));
+        fresh.SetLevelLowBit(0);
+        fresh.SetLevelHighBit(s.high_bit);
+        QCOMPARE(fresh.FillLevelRamp(s.low, s.high, s.lo, s.hi), 1);
+        for (int i = 0; i < (2 << s.high_bit); ++i)
+            if (doc->LevelLUT(i) != fresh.LevelLUT(i))
+                QFAIL(qPrintable(QString("step %1, entry %2: %3, not %4").arg(k).arg(i).arg(doc->LevelLUT(i), 0, 16).arg(fresh.LevelLUT(i), 0, 16)));
     }
 }
 

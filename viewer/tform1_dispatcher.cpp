@@ -37,6 +37,32 @@ zv::DispatchState dispatch_state(const TForm1& f)
     return state;
 }
 
+// The display changes of a drag (window/level, brightness and contrast,
+// zoom) reach every target before any is painted: each viewport asks for a
+// later repaint as it changes, and one immediate repaint then has the window
+// paint every pending viewport in one pass and put them on the screen with
+// one flush, instead of a pass and a flush each. Each viewport is painted
+// once, with its record (the overlay's texts) already holding the new values.
+bool repaints_together(int32_t code)
+{
+    return code == zv::op::kWindowLevel || code == zv::op::kBrightnessContrast || code == zv::op::kZoom;
+}
+
+void repaint_now(TForm1& f, const std::vector<int>& targets)
+{
+    zv::ImageControl* first = nullptr;
+    for (int n : targets) {
+        zv::ImageControl* image = f.viewport_image(n);
+        if (!image || !image->isVisible())
+            continue;
+        image->update();  // also where automatic repaint is off, as a repaint of each would
+        if (!first)
+            first = image;
+    }
+    if (first)
+        first->RepaintAll();  // paints the other pending viewports in the same pass
+}
+
 }  // namespace
 
 std::vector<int> TForm1::operation_targets() const { return zv::operation_targets(dispatch_state(*this)); }
@@ -77,6 +103,7 @@ void TForm1::Apply_Viewport_Operation(int32_t code)
     if (!plan.work_on_pictures)
         return;
 
+    const bool repaint_each = !repaints_together(code);
     for (int n : plan.targets) {
         zv::ImageControl* image = viewport_image(n);
         switch (code) {
@@ -87,17 +114,17 @@ void TForm1::Apply_Viewport_Operation(int32_t code)
             Fit_Image_To_Viewport(image);
             break;
         case zv::op::kZoom:
-            Set_Zoom(image, locked_zoom, true);
+            Set_Zoom(image, locked_zoom, repaint_each);
             break;
         case zv::op::kWindowLevel:
-            apply_viewport_window(image, locked_ww, locked_wl, true, true);
+            apply_viewport_window(image, locked_ww, locked_wl, true, repaint_each);
             break;
         case zv::op::kBrightnessContrast:
             // Each reached viewport keeps the values, so its text tells what it
             // shows and its own next drag starts from there.
             image_forms.brightness[size_t(n)] = locked_brightness;
             image_forms.contrast[size_t(n)] = locked_contrast;
-            Apply_Brightness_Contrast(image, locked_brightness, locked_contrast, true);
+            Apply_Brightness_Contrast(image, locked_brightness, locked_contrast, repaint_each);
             break;
         case zv::op::kGamma:
             image_forms.gamma[size_t(n)] = locked_gamma;
@@ -152,6 +179,8 @@ void TForm1::Apply_Viewport_Operation(int32_t code)
             break;
         }
     }
+    if (!repaint_each)
+        repaint_now(*this, plan.targets);
 }
 
 // ---------------------------------------------------------------- image actions

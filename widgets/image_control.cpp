@@ -1,6 +1,7 @@
 #include "widgets/image_control.h"
 
 #include "imaging/image_error.h"
+#include "imaging/sample_scaler.h"
 #include "imaging/tcolor.h"
 
 #include <QKeyEvent>
@@ -322,20 +323,44 @@ void ImageControl::render_screen()
     // may be open on it meanwhile); then the background around it.
     const QImage* picture = nullptr;
     QRect view;
-    if (document_->Bitmap()) {
-        picture = &document_->display_image();
-        view = view_rect();
-        if (picture->isNull() || view.isEmpty())
-            picture = nullptr;
-    }
     QRect covered;
+    bool own_scaling = false;
+    if (const BitmapPtr b = document_->Bitmap()) {
+        view = view_rect();
+        // Unsmoothed grey, painted first after a change of what it shows (a
+        // window drag, a new picture), goes onto the screen straight from the
+        // samples through the display table: no display image is made for
+        // it. Later repaints of the same display (layout, zoom, overlays)
+        // scale the display image, made once and kept.
+        const uint64_t generation = document_->display_generation();
+        const bool changed = generation != painted_generation_;
+        painted_generation_ = generation;
+        if (changed && dpr == 1.0 && scaling_ != psResample && !view.isEmpty() && b->is_grey()) {
+            scaled_ = ScaledPicture();
+            if (const GreyDisplayTable* table = document_->display_table()) {
+                const QRect clip = view & rect();
+                if (!clip.isEmpty() && scale_samples_onto_screen(*b, *table, view, clip, screen_)) {
+                    covered = clip;
+                    own_scaling = true;
+                    if (view.size() != QSize(b->width, b->height))
+                        ++picture_scalings_;
+                }
+            }
+        }
+        if (!own_scaling) {
+            picture = &document_->display_image();
+            if (picture->isNull() || view.isEmpty())
+                picture = nullptr;
+        }
+    }
     // Screen pixels are client pixels only at a device pixel ratio of 1; other
     // ratios and other formats take QPainter's scaling.
-    const bool own_scaling = picture && dpr == 1.0 && scalable_format(*picture);
-    if (own_scaling)
+    if (picture && dpr == 1.0 && scalable_format(*picture)) {
+        own_scaling = true;
         covered = paint_picture(*picture, view);
-    else
+    } else if (!own_scaling) {
         scaled_ = ScaledPicture();
+    }
 
     // The background around the picture: at a ratio of 1 written row by row
     // before the painter opens, as the picture was.
@@ -383,10 +408,14 @@ void ImageControl::render_screen()
         p.drawLine(r.right(), r.top(), r.right(), r.bottom());
         r.adjust(1, 1, -1, -1);
     }
-    p.setPen(tcolor_to_qcolor(frame_color_));
-    p.setBrush(Qt::NoBrush);
+    // Each ring of the frame as four filled edges: the same pixels as an
+    // outlined rectangle, without the pen's stroking on every repaint.
+    const QColor frame = tcolor_to_qcolor(frame_color_);
     for (int i = 0; i < frame_thickness_ && r.width() > 0 && r.height() > 0; ++i) {
-        p.drawRect(r.adjusted(0, 0, -1, -1));
+        p.fillRect(QRect(r.left(), r.top(), r.width(), 1), frame);
+        p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), frame);
+        p.fillRect(QRect(r.left(), r.top(), 1, r.height()), frame);
+        p.fillRect(QRect(r.right(), r.top(), 1, r.height()), frame);
         r.adjust(1, 1, -1, -1);
     }
 }

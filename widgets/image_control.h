@@ -298,6 +298,8 @@ private:
     };
     ScaledPicture scaled_;
     size_t picture_scalings_ = 0;
+    // The document's display generation at the last composition.
+    uint64_t painted_generation_ = ~uint64_t(0);
 
     QImage screen_;
     bool screen_stale_ = true;
