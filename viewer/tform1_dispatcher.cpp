@@ -39,10 +39,12 @@ zv::DispatchState dispatch_state(const TForm1& f)
 
 // The display changes of a drag (window/level, brightness and contrast,
 // zoom) reach every target before any is painted: each viewport asks for a
-// later repaint as it changes, and one immediate repaint then has the window
-// paint every pending viewport in one pass and put them on the screen with
-// one flush, instead of a pass and a flush each. Each viewport is painted
-// once, with its record (the overlay's texts) already holding the new values.
+// later repaint as it changes, and then each is composed once, with its
+// record (the overlay's texts) already holding the new values, and the
+// window paints every viewport in one pass and puts them on the screen with
+// one flush, instead of a pass and a flush each. Only the parts of each
+// viewport that may have changed are painted: after a window change the
+// picture and the overlay's texts, not the background around them.
 bool repaints_together(int32_t code)
 {
     return code == zv::op::kWindowLevel || code == zv::op::kBrightnessContrast || code == zv::op::kZoom;
@@ -51,16 +53,23 @@ bool repaints_together(int32_t code)
 void repaint_now(TForm1& f, const std::vector<int>& targets)
 {
     zv::ImageControl* first = nullptr;
+    QRegion first_changed;
     for (int n : targets) {
         zv::ImageControl* image = f.viewport_image(n);
         if (!image || !image->isVisible())
             continue;
-        image->update();  // also where automatic repaint is off, as a repaint of each would
-        if (!first)
+        // Also where automatic repaint is off, as a repaint of each would.
+        const QRegion changed = image->compose_now();
+        if (changed.isEmpty())
+            continue;
+        image->update(changed);
+        if (!first) {
             first = image;
+            first_changed = changed;
+        }
     }
     if (first)
-        first->RepaintAll();  // paints the other pending viewports in the same pass
+        first->repaint(first_changed);  // paints the other pending viewports in the same pass
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "imaging/image_error.h"
 #include "imaging/sample_scaler.h"
+#include "imaging/screen_marks.h"
 #include "imaging/tcolor.h"
 
 #include <QKeyEvent>
@@ -266,6 +267,8 @@ void ImageControl::draw_on_canvas(const std::function<void(QPainter&)>& draw)
         QPainter p(&screen_);
         draw(p);
     }
+    // The drawing may lie anywhere on the background: the next composition fills it all.
+    composed_.valid = false;
     update();
 }
 
@@ -363,10 +366,24 @@ void ImageControl::render_screen()
     }
 
     // The background around the picture: at a ratio of 1 written row by row
-    // before the painter opens, as the picture was.
+    // before the painter opens, as the picture was. Where only the picture
+    // changed since the last composition, the background is still there but
+    // for the overlay's marks: only those are filled.
     const QColor back = tcolor_to_qcolor(back_color_);
-    if (dpr == 1.0)
+    const bool floater_drawn = floater_ && floater_shown_ && !floater_rect_.isEmpty();
+    const bool background_kept = dpr == 1.0 && composed_.valid && !floater_drawn && !covered.isEmpty() &&
+                                 composed_.size == screen_.size() && composed_.covered == covered &&
+                                 composed_.back == back_color_ && composed_.frame == frame_color_ &&
+                                 composed_.thickness == frame_thickness_ &&
+                                 composed_.outer_thickness == frame_outer_thickness_;
+    changed_ = background_kept ? QRegion(covered) : QRegion(rect());
+    if (background_kept) {
+        fill_screen_rects(screen_, composed_.marks, back.rgb());
+        for (const QRect& m : composed_.marks)
+            changed_ += m;
+    } else if (dpr == 1.0) {
         fill_screen_outside(screen_, covered, back.rgb());
+    }
     QPainter p(&screen_);
     if (dpr != 1.0) {
         if (covered.isEmpty()) {
@@ -382,7 +399,7 @@ void ImageControl::render_screen()
         p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     }
 
-    if (floater_ && floater_shown_ && !floater_rect_.isEmpty()) {
+    if (floater_drawn) {
         if (floater_stale_) {
             GreyDisplayTable t;
             const LevelRange r = floater_->format == zv::Bitmap::Format::Gray16 ? level_min_max(*floater_) : LevelRange{};
@@ -397,6 +414,23 @@ void ImageControl::render_screen()
     p.save();
     emit OnPaint(&p);
     p.restore();
+
+    // The overlay's marks on the background, looked for inside the frames
+    // (drawn next, the same each time): what the next composition refills.
+    composed_ = Composed();
+    if (dpr == 1.0 && !covered.isEmpty() && !floater_drawn) {
+        const int rings = frame_outer_thickness_ + frame_thickness_;
+        composed_.marks = marks_outside(screen_, rect().adjusted(rings, rings, -rings, -rings), covered, back.rgb());
+        for (const QRect& m : composed_.marks)
+            changed_ += m;
+        composed_.valid = true;
+        composed_.size = screen_.size();
+        composed_.covered = covered;
+        composed_.back = back_color_;
+        composed_.frame = frame_color_;
+        composed_.thickness = frame_thickness_;
+        composed_.outer_thickness = frame_outer_thickness_;
+    }
 
     QRect r = rect();
     for (int i = 0; i < frame_outer_thickness_ && r.width() > 0 && r.height() > 0; ++i) {
@@ -420,7 +454,17 @@ void ImageControl::render_screen()
     }
 }
 
-void ImageControl::paintEvent(QPaintEvent*)
+QRegion ImageControl::compose_now()
+{
+    screen_stale_ = true;
+    repaint_pending_ = false;
+    if (!isVisible())
+        return {};
+    render_screen();
+    return changed_;
+}
+
+void ImageControl::paintEvent(QPaintEvent* e)
 {
     const QSize px = (QSizeF(size()) * devicePixelRatioF()).toSize();
     if (screen_stale_ || screen_.size() != px)
@@ -428,7 +472,15 @@ void ImageControl::paintEvent(QPaintEvent*)
     if (screen_.isNull())
         return;
     QPainter p(this);
-    p.drawImage(QPoint(0, 0), screen_);
+    if (devicePixelRatioF() != 1.0) {
+        p.drawImage(QPoint(0, 0), screen_);
+        return;
+    }
+    // Only the parts asked for: after a change of the picture alone the
+    // background around it is on the screen already. One rectangle at a
+    // time, each a plain copy of rows.
+    for (const QRect& r : e->region())
+        p.drawImage(r.topLeft(), screen_, r);
 }
 
 void ImageControl::resizeEvent(QResizeEvent* e)

@@ -26,6 +26,7 @@
 #include "system/shift_state.h"
 
 #include <QImage>
+#include <QRegion>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -229,6 +230,13 @@ public:
     // last one copies the kept result instead (unsmoothed samples go straight
     // onto the screen copy, as cheap as copying a kept part).
     size_t picture_scalings() const { return picture_scalings_; }
+    // Composes the screen copy now, as RepaintAll does, but leaves the
+    // painting to the caller: returns the part of the control whose pixels
+    // may differ from what was composed before (the whole control unless
+    // only the picture and the overlay's marks changed), for Qt to repaint
+    // together with other controls. Empty, and composed at the next paint,
+    // while the control is hidden.
+    QRegion compose_now();
 
 signals:
     void OnMouseDown(Qt::MouseButton button, zv::ShiftState shift, int x, int y);
@@ -303,6 +311,23 @@ private:
 
     QImage screen_;
     bool screen_stale_ = true;
+    // What the last composition drew around the picture. The next one with
+    // the same picture rectangle, background and frames refills only the
+    // marks the overlay left on the background (the rest of it is still
+    // background); drawing on the canvas makes it start afresh.
+    struct Composed {
+        bool valid = false;
+        QSize size;
+        QRect covered;
+        int32_t back = 0;
+        int32_t frame = 0;
+        int thickness = 0;
+        int outer_thickness = 0;
+        std::vector<QRect> marks;
+    };
+    Composed composed_;
+    // What the last composition may have changed: see compose_now.
+    QRegion changed_;
     bool left_press_clicks_ = false;
 };
 
