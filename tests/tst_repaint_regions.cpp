@@ -64,6 +64,7 @@ private slots:
     void marks_refilled();
     void kept_background_shows_a_fresh_composition();
     void changed_part();
+    void composed_together();
 
 private:
     std::unique_ptr<zv_test::IsolatedEnv> env_;
@@ -189,6 +190,53 @@ void TestRepaintRegions::changed_part()
     c.SetFrameColor(0x0000FF);
     QCOMPARE(c.compose_now(), QRegion(c.rect()));
     QCOMPARE(c.compose_now(), QRegion(picture) + QRect(50, 22, 4, 4));
+}
+
+void TestRepaintRegions::composed_together()
+{
+    // Several controls composed at once, their pictures side by side on the
+    // row pool, show what each composed from nothing shows; a hidden one is
+    // left for its next paint.
+    Step a{0, 4000, {{3, 4, 6, 3}}, {}}, b{500, 1500, {{45, 20, 9, 2}}, "B"};
+    const Step* now_a = &a;
+    const Step* now_b = &b;
+    ImageControl one, two, hidden;
+    set_up(one, now_a);
+    set_up(two, now_b);
+    set_up(hidden, now_b);
+    one.show();
+    two.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&one));
+    QVERIFY(QTest::qWaitForWindowExposed(&two));
+    QTest::qWait(20);
+    one.SetAutoRepaint(false);
+    two.SetAutoRepaint(false);
+    for (int i = 0; i < 3; ++i) {
+        a = {100 * i, 3000 + 100 * i, {{3 + 10 * i, 4, 6, 3}}, {}};
+        b = {200 * i, 2000 - 100 * i, {{45, 20 - 5 * i, 9, 2}}, "B"};
+        zv_test::apply_window(one, a.low, a.high);
+        zv_test::apply_window(two, b.low, b.high);
+        const std::vector<QRegion> changed = ImageControl::compose_together({&one, &hidden, &two});
+        QCOMPARE(changed.size(), size_t(3));
+        QVERIFY(!changed[0].isEmpty());
+        QVERIFY(changed[1].isEmpty());
+        QVERIFY(!changed[2].isEmpty());
+        const Step* same_a = &a;
+        const Step* same_b = &b;
+        ImageControl fresh_a, fresh_b;
+        set_up(fresh_a, same_a);
+        set_up(fresh_b, same_b);
+        zv_test::apply_window(fresh_a, a.low, a.high);
+        zv_test::apply_window(fresh_b, b.low, b.high);
+        one.repaint(changed[0]);
+        two.repaint(changed[2]);
+        for (ImageControl* c : {&one, &two}) {
+            const QImage want = shown(c == &one ? fresh_a : fresh_b);
+            QCOMPARE(shown(*c), want);
+            const QImage on_screen = c->screen()->grabWindow(c->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+            QCOMPARE(on_screen.copy(c->rect()), want);
+        }
+    }
 }
 
 QTEST_MAIN(TestRepaintRegions)

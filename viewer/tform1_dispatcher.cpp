@@ -52,20 +52,23 @@ bool repaints_together(int32_t code)
 
 void repaint_now(TForm1& f, const std::vector<int>& targets)
 {
-    zv::ImageControl* first = nullptr;
-    QRegion first_changed;
+    // Also where automatic repaint is off, as a repaint of each would.
+    std::vector<zv::ImageControl*> images;
     for (int n : targets) {
         zv::ImageControl* image = f.viewport_image(n);
-        if (!image || !image->isVisible())
+        if (image && image->isVisible())
+            images.push_back(image);
+    }
+    const std::vector<QRegion> changed = zv::ImageControl::compose_together(images);
+    zv::ImageControl* first = nullptr;
+    QRegion first_changed;
+    for (size_t k = 0; k < images.size(); ++k) {
+        if (changed[k].isEmpty())
             continue;
-        // Also where automatic repaint is off, as a repaint of each would.
-        const QRegion changed = image->compose_now();
-        if (changed.isEmpty())
-            continue;
-        image->update(changed);
+        images[k]->update(changed[k]);
         if (!first) {
-            first = image;
-            first_changed = changed;
+            first = images[k];
+            first_changed = changed[k];
         }
     }
     if (first)

@@ -1,6 +1,7 @@
 #include "widgets/image_control.h"
 
 #include "imaging/image_error.h"
+#include "imaging/row_bands.h"
 #include "imaging/sample_scaler.h"
 #include "imaging/screen_marks.h"
 #include "imaging/tcolor.h"
@@ -312,6 +313,27 @@ QRect ImageControl::paint_picture(const QImage& picture, const QRect& view)
 
 void ImageControl::render_screen()
 {
+    PictureWork work = prepare_picture();
+    draw_samples(work);
+    finish_screen(work);
+    note_marks();
+}
+
+void ImageControl::note_marks()
+{
+    // Touches nothing but this control's screen copy and its record of it.
+    if (!composed_.valid)
+        return;
+    const int rings = composed_.outer_thickness + composed_.thickness;
+    const QRect inside = QRect(QPoint(0, 0), composed_.size).adjusted(rings, rings, -rings, -rings);
+    composed_.marks = marks_outside(screen_, inside, composed_.covered, tcolor_to_qcolor(composed_.back).rgb());
+    for (const QRect& m : composed_.marks)
+        changed_ += m;
+}
+
+ImageControl::PictureWork ImageControl::prepare_picture()
+{
+    PictureWork work;
     const qreal dpr = devicePixelRatioF();
     const QSize px = (QSizeF(size()) * dpr).toSize();
     if (screen_.size() != px) {
@@ -320,41 +342,55 @@ void ImageControl::render_screen()
     }
     screen_stale_ = false;
     if (screen_.isNull())
-        return;
+        return work;
+    work.bitmap = document_->Bitmap();
+    if (!work.bitmap)
+        return work;
+    work.view = view_rect();
+    // Unsmoothed grey, painted first after a change of what it shows (a
+    // window drag, a new picture), goes onto the screen straight from the
+    // samples through the display table: no display image is made for it.
+    // Later repaints of the same display (layout, zoom, overlays) scale the
+    // display image, made once and kept.
+    const uint64_t generation = document_->display_generation();
+    const bool changed = generation != painted_generation_;
+    painted_generation_ = generation;
+    if (changed && dpr == 1.0 && scaling_ != psResample && !work.view.isEmpty() && work.bitmap->is_grey()) {
+        scaled_ = ScaledPicture();
+        work.table = document_->display_table();
+        work.clip = work.view & rect();
+    }
+    return work;
+}
 
+void ImageControl::draw_samples(PictureWork& work)
+{
+    // Touches nothing but this control's screen copy and what work names.
+    if (!work.table || work.clip.isEmpty())
+        return;
+    const zv::Bitmap& b = *work.bitmap;
+    if (scale_samples_onto_screen(b, *work.table, work.view, work.clip, screen_)) {
+        work.covered = work.clip;
+        if (work.view.size() != QSize(b.width, b.height))
+            ++picture_scalings_;
+    }
+}
+
+void ImageControl::finish_screen(const PictureWork& work)
+{
+    if (screen_.isNull())
+        return;
+    const qreal dpr = devicePixelRatioF();
     // The picture first, written straight into the screen copy (no painter
     // may be open on it meanwhile); then the background around it.
     const QImage* picture = nullptr;
-    QRect view;
-    QRect covered;
-    bool own_scaling = false;
-    if (const BitmapPtr b = document_->Bitmap()) {
-        view = view_rect();
-        // Unsmoothed grey, painted first after a change of what it shows (a
-        // window drag, a new picture), goes onto the screen straight from the
-        // samples through the display table: no display image is made for
-        // it. Later repaints of the same display (layout, zoom, overlays)
-        // scale the display image, made once and kept.
-        const uint64_t generation = document_->display_generation();
-        const bool changed = generation != painted_generation_;
-        painted_generation_ = generation;
-        if (changed && dpr == 1.0 && scaling_ != psResample && !view.isEmpty() && b->is_grey()) {
-            scaled_ = ScaledPicture();
-            if (const GreyDisplayTable* table = document_->display_table()) {
-                const QRect clip = view & rect();
-                if (!clip.isEmpty() && scale_samples_onto_screen(*b, *table, view, clip, screen_)) {
-                    covered = clip;
-                    own_scaling = true;
-                    if (view.size() != QSize(b->width, b->height))
-                        ++picture_scalings_;
-                }
-            }
-        }
-        if (!own_scaling) {
-            picture = &document_->display_image();
-            if (picture->isNull() || view.isEmpty())
-                picture = nullptr;
-        }
+    const QRect view = work.view;
+    QRect covered = work.covered;
+    bool own_scaling = !covered.isEmpty();
+    if (work.bitmap && !own_scaling) {
+        picture = &document_->display_image();
+        if (picture->isNull() || view.isEmpty())
+            picture = nullptr;
     }
     // Screen pixels are client pixels only at a device pixel ratio of 1; other
     // ratios and other formats take QPainter's scaling.
@@ -415,14 +451,11 @@ void ImageControl::render_screen()
     emit OnPaint(&p);
     p.restore();
 
-    // The overlay's marks on the background, looked for inside the frames
-    // (drawn next, the same each time): what the next composition refills.
+    // What this composition drew around the picture; the overlay's marks on
+    // the background are looked for by note_marks, once the frames are drawn
+    // (the same each time, and outside where the marks are looked for).
     composed_ = Composed();
     if (dpr == 1.0 && !covered.isEmpty() && !floater_drawn) {
-        const int rings = frame_outer_thickness_ + frame_thickness_;
-        composed_.marks = marks_outside(screen_, rect().adjusted(rings, rings, -rings, -rings), covered, back.rgb());
-        for (const QRect& m : composed_.marks)
-            changed_ += m;
         composed_.valid = true;
         composed_.size = screen_.size();
         composed_.covered = covered;
@@ -462,6 +495,40 @@ QRegion ImageControl::compose_now()
         return {};
     render_screen();
     return changed_;
+}
+
+std::vector<QRegion> ImageControl::compose_together(const std::vector<ImageControl*>& controls)
+{
+    const int n = int(controls.size());
+    std::vector<PictureWork> jobs(static_cast<size_t>(n));
+    std::vector<QRegion> changed(static_cast<size_t>(n));
+    std::vector<char> shown(static_cast<size_t>(n), 0);
+    for (int k = 0; k < n; ++k) {
+        ImageControl* c = controls[size_t(k)];
+        c->screen_stale_ = true;
+        c->repaint_pending_ = false;
+        shown[size_t(k)] = c->isVisible();
+        if (shown[size_t(k)])
+            jobs[size_t(k)] = c->prepare_picture();
+    }
+    // The rows of each picture on a band of the pool: the pictures are
+    // independent, each written into its own control's screen copy.
+    for_each_part(n, [&](int k) {
+        if (shown[size_t(k)])
+            controls[size_t(k)]->draw_samples(jobs[size_t(k)]);
+    });
+    for (int k = 0; k < n; ++k)
+        if (shown[size_t(k)])
+            controls[size_t(k)]->finish_screen(jobs[size_t(k)]);
+    // The marks around each picture looked for side by side, too.
+    for_each_part(n, [&](int k) {
+        if (shown[size_t(k)])
+            controls[size_t(k)]->note_marks();
+    });
+    for (int k = 0; k < n; ++k)
+        if (shown[size_t(k)])
+            changed[size_t(k)] = controls[size_t(k)]->changed_;
+    return changed;
 }
 
 void ImageControl::paintEvent(QPaintEvent* e)

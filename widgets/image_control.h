@@ -237,6 +237,9 @@ public:
     // together with other controls. Empty, and composed at the next paint,
     // while the control is hidden.
     QRegion compose_now();
+    // compose_now for several controls at once, the pictures' rows of all
+    // of them drawn side by side on the row pool; returns each one's part.
+    static std::vector<QRegion> compose_together(const std::vector<ImageControl*>& controls);
 
 signals:
     void OnMouseDown(Qt::MouseButton button, zv::ShiftState shift, int x, int y);
@@ -262,7 +265,23 @@ protected:
 private:
     void view_changed();
     void request_repaint();
+    // The screen copy composed anew: prepare_picture on the GUI thread, then
+    // draw_samples (which may run on another thread, beside other controls'),
+    // then finish_screen on the GUI thread.
+    struct PictureWork {
+        BitmapPtr bitmap;
+        QRect view;
+        // Set when the samples go through the table straight onto the screen.
+        const GreyDisplayTable* table = nullptr;
+        QRect clip;
+        // What draw_samples wrote; empty when the picture is left to finish_screen.
+        QRect covered;
+    };
     void render_screen();
+    PictureWork prepare_picture();
+    void draw_samples(PictureWork& work);
+    void finish_screen(const PictureWork& work);
+    void note_marks();
     QRect paint_picture(const QImage& picture, const QRect& view);
     QPoint origin() const;
 
