@@ -170,7 +170,7 @@ void TestRepaintRegions::kept_background_shows_a_fresh_composition()
 
 void TestRepaintRegions::changed_part()
 {
-    // After a composition, a change of the window alone names the
+    // After a composition of its own, a change of the window alone names the
     // picture and the old and new marks, not the rest of the background; a
     // change of the frame names the whole control.
     Step step{0, 4000, {{3, 4, 6, 3}}, {}};
@@ -180,7 +180,11 @@ void TestRepaintRegions::changed_part()
     c.show();
     QVERIFY(QTest::qWaitForWindowExposed(&c));
     const QRect picture(20, 5, 20, 20);
-    QTRY_COMPARE(c.compose_now(), QRegion(picture) + QRect(3, 4, 6, 3));
+    QTest::qWait(20);
+    // The paint on showing filled the background whole and looked for no
+    // marks: the first composition of its own names the whole control.
+    QCOMPARE(c.compose_now(), QRegion(c.rect()));
+    QCOMPARE(c.compose_now(), QRegion(picture) + QRect(3, 4, 6, 3));
 
     step = {10, 3000, {{50, 22, 4, 4}}, {}};
     zv_test::apply_window(c, step.low, step.high);

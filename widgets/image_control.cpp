@@ -316,7 +316,6 @@ void ImageControl::render_screen()
     PictureWork work = prepare_picture();
     draw_samples(work);
     finish_screen(work);
-    note_marks();
 }
 
 void ImageControl::note_marks()
@@ -407,7 +406,8 @@ void ImageControl::finish_screen(const PictureWork& work)
     // for the overlay's marks: only those are filled.
     const QColor back = tcolor_to_qcolor(back_color_);
     const bool floater_drawn = floater_ && floater_shown_ && !floater_rect_.isEmpty();
-    const bool background_kept = dpr == 1.0 && composed_.valid && !floater_drawn && !covered.isEmpty() &&
+    const bool background_kept = work.keep_background && dpr == 1.0 && composed_.valid && !floater_drawn &&
+                                 !covered.isEmpty() &&
                                  composed_.size == screen_.size() && composed_.covered == covered &&
                                  composed_.back == back_color_ && composed_.frame == frame_color_ &&
                                  composed_.thickness == frame_thickness_ &&
@@ -455,7 +455,7 @@ void ImageControl::finish_screen(const PictureWork& work)
     // the background are looked for by note_marks, once the frames are drawn
     // (the same each time, and outside where the marks are looked for).
     composed_ = Composed();
-    if (dpr == 1.0 && !covered.isEmpty() && !floater_drawn) {
+    if (work.keep_background && dpr == 1.0 && !covered.isEmpty() && !floater_drawn) {
         composed_.valid = true;
         composed_.size = screen_.size();
         composed_.covered = covered;
@@ -493,7 +493,11 @@ QRegion ImageControl::compose_now()
     repaint_pending_ = false;
     if (!isVisible())
         return {};
-    render_screen();
+    PictureWork work = prepare_picture();
+    work.keep_background = true;
+    draw_samples(work);
+    finish_screen(work);
+    note_marks();
     return changed_;
 }
 
@@ -508,8 +512,10 @@ std::vector<QRegion> ImageControl::compose_together(const std::vector<ImageContr
         c->screen_stale_ = true;
         c->repaint_pending_ = false;
         shown[size_t(k)] = c->isVisible();
-        if (shown[size_t(k)])
+        if (shown[size_t(k)]) {
             jobs[size_t(k)] = c->prepare_picture();
+            jobs[size_t(k)].keep_background = true;
+        }
     }
     // The rows of each picture on a band of the pool: the pictures are
     // independent, each written into its own control's screen copy.

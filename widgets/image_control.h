@@ -276,6 +276,11 @@ private:
         QRect clip;
         // What draw_samples wrote; empty when the picture is left to finish_screen.
         QRect covered;
+        // Set where the caller paints only the changed part (compose_now,
+        // compose_together): the background is then refilled only where the
+        // overlay's marks lay and the new marks are looked for. Other
+        // compositions fill the background whole and look for nothing.
+        bool keep_background = false;
     };
     void render_screen();
     PictureWork prepare_picture();
@@ -330,10 +335,11 @@ private:
 
     QImage screen_;
     bool screen_stale_ = true;
-    // What the last composition drew around the picture. The next one with
-    // the same picture rectangle, background and frames refills only the
-    // marks the overlay left on the background (the rest of it is still
-    // background); drawing on the canvas makes it start afresh.
+    // What the last composition by compose_now or compose_together drew
+    // around the picture. The next such one with the same picture rectangle,
+    // background and frames refills only the marks the overlay left on the
+    // background (the rest of it is still background); any other
+    // composition, or drawing on the canvas, makes it start afresh.
     struct Composed {
         bool valid = false;
         QSize size;
