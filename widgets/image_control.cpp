@@ -545,7 +545,7 @@ void ImageControl::paintEvent(QPaintEvent* e)
     if (screen_.isNull())
         return;
     QPainter p(this);
-    if (devicePixelRatioF() != 1.0) {
+    if (devicePixelRatioF() != 1.0 || e->region() == QRegion(rect())) {
         p.drawImage(QPoint(0, 0), screen_);
         return;
     }
