@@ -92,11 +92,10 @@ int row_band_count(int rows, size_t pixels)
     return (rows + band - 1) / band;
 }
 
-void for_row_bands(int rows, size_t pixels, const std::function<void(int, int)>& body)
+namespace {
+
+void run_bands(int rows, int bands, const std::function<void(int, int)>& body)
 {
-    const int bands = row_band_count(rows, pixels);
-    if (bands <= 0)
-        return;
     if (bands == 1) {
         body(0, rows);
         return;
@@ -116,6 +115,25 @@ void for_row_bands(int rows, size_t pixels, const std::function<void(int, int)>&
         ~Finish() { job.finish(); }
     } finish{*job};
     job->work();
+}
+
+}  // namespace
+
+void for_row_bands(int rows, size_t pixels, const std::function<void(int, int)>& body)
+{
+    const int bands = row_band_count(rows, pixels);
+    if (bands > 0)
+        run_bands(rows, bands, body);
+}
+
+void for_each_part(int parts, const std::function<void(int)>& body)
+{
+    if (parts <= 0)
+        return;
+    run_bands(parts, std::min(parts, band_threads()), [&body](int first, int end) {
+        for (int k = first; k < end; ++k)
+            body(k);
+    });
 }
 
 }  // namespace zv

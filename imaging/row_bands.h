@@ -22,4 +22,9 @@ int row_band_count(int rows, size_t pixels);
 // several threads at once, each with its own band.
 void for_row_bands(int rows, size_t pixels, const std::function<void(int, int)>& body);
 
+// Runs body(k) for k = 0..parts-1, each on its own band of the pool (the
+// calling thread takes one too), however small: for a few large pieces of
+// work of the same size, such as the pictures of several viewports.
+void for_each_part(int parts, const std::function<void(int)>& body);
+
 }  // namespace zv

@@ -62,6 +62,7 @@ private slots:
     void every_row_once_data();
     void every_row_once();
     void large_work_is_shared();
+    void every_part_once();
     void threads_are_kept();
     void callers_at_once();
     void banded_passes_match_plain_ones();
@@ -119,6 +120,29 @@ void TestRowBands::large_work_is_shared()
         ids.insert(std::this_thread::get_id());
     });
     QVERIFY2(ids.size() > 1, "the bands of a large picture all ran on one thread");
+}
+
+void TestRowBands::every_part_once()
+{
+    // Each part once, however few, and a few slow parts side by side.
+    for (int parts : {0, 1, 2, 4, 7, 9, 20}) {
+        std::vector<std::atomic<int>> runs(size_t(std::max(parts, 1)));
+        std::mutex m;
+        std::set<std::thread::id> ids;
+        zv::for_each_part(parts, [&](int k) {
+            QVERIFY(k >= 0 && k < parts);
+            ++runs[size_t(k)];
+            if (parts == 4) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                std::lock_guard<std::mutex> g(m);
+                ids.insert(std::this_thread::get_id());
+            }
+        });
+        for (int k = 0; k < parts; ++k)
+            QCOMPARE(runs[size_t(k)].load(), 1);
+        if (parts == 4 && most_threads() >= 2)
+            QVERIFY2(ids.size() > 1, "four slow parts all ran on one thread");
+    }
 }
 
 void TestRowBands::threads_are_kept()

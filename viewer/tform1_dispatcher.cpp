@@ -39,10 +39,12 @@ zv::DispatchState dispatch_state(const TForm1& f)
 
 // The display changes of a drag (window/level, brightness and contrast,
 // zoom) reach every target before any is painted: each viewport asks for a
-// later repaint as it changes, and one immediate repaint then has the window
-// paint every pending viewport in one pass and put them on the screen with
-// one flush, instead of a pass and a flush each. Each viewport is painted
-// once, with its record (the overlay's texts) already holding the new values.
+// later repaint as it changes, and then each is composed once, with its
+// record (the overlay's texts) already holding the new values, and the
+// window paints every viewport in one pass and puts them on the screen with
+// one flush, instead of a pass and a flush each. Only the parts of each
+// viewport that may have changed are painted: after a window change the
+// picture and the overlay's texts, not the background around them.
 bool repaints_together(int32_t code)
 {
     return code == zv::op::kWindowLevel || code == zv::op::kBrightnessContrast || code == zv::op::kZoom;
@@ -50,17 +52,27 @@ bool repaints_together(int32_t code)
 
 void repaint_now(TForm1& f, const std::vector<int>& targets)
 {
-    zv::ImageControl* first = nullptr;
+    // Also where automatic repaint is off, as a repaint of each would.
+    std::vector<zv::ImageControl*> images;
     for (int n : targets) {
         zv::ImageControl* image = f.viewport_image(n);
-        if (!image || !image->isVisible())
+        if (image && image->isVisible())
+            images.push_back(image);
+    }
+    const std::vector<QRegion> changed = zv::ImageControl::compose_together(images);
+    zv::ImageControl* first = nullptr;
+    QRegion first_changed;
+    for (size_t k = 0; k < images.size(); ++k) {
+        if (changed[k].isEmpty())
             continue;
-        image->update();  // also where automatic repaint is off, as a repaint of each would
-        if (!first)
-            first = image;
+        images[k]->update(changed[k]);
+        if (!first) {
+            first = images[k];
+            first_changed = changed[k];
+        }
     }
     if (first)
-        first->RepaintAll();  // paints the other pending viewports in the same pass
+        first->repaint(first_changed);  // paints the other pending viewports in the same pass
 }
 
 }  // namespace

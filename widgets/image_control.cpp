@@ -1,7 +1,9 @@
 #include "widgets/image_control.h"
 
 #include "imaging/image_error.h"
+#include "imaging/row_bands.h"
 #include "imaging/sample_scaler.h"
+#include "imaging/screen_marks.h"
 #include "imaging/tcolor.h"
 
 #include <QKeyEvent>
@@ -266,6 +268,8 @@ void ImageControl::draw_on_canvas(const std::function<void(QPainter&)>& draw)
         QPainter p(&screen_);
         draw(p);
     }
+    // The drawing may lie anywhere on the background: the next composition fills it all.
+    composed_.valid = false;
     update();
 }
 
@@ -309,6 +313,26 @@ QRect ImageControl::paint_picture(const QImage& picture, const QRect& view)
 
 void ImageControl::render_screen()
 {
+    PictureWork work = prepare_picture();
+    draw_samples(work);
+    finish_screen(work);
+}
+
+void ImageControl::note_marks()
+{
+    // Touches nothing but this control's screen copy and its record of it.
+    if (!composed_.valid)
+        return;
+    const int rings = composed_.outer_thickness + composed_.thickness;
+    const QRect inside = QRect(QPoint(0, 0), composed_.size).adjusted(rings, rings, -rings, -rings);
+    composed_.marks = marks_outside(screen_, inside, composed_.covered, tcolor_to_qcolor(composed_.back).rgb());
+    for (const QRect& m : composed_.marks)
+        changed_ += m;
+}
+
+ImageControl::PictureWork ImageControl::prepare_picture()
+{
+    PictureWork work;
     const qreal dpr = devicePixelRatioF();
     const QSize px = (QSizeF(size()) * dpr).toSize();
     if (screen_.size() != px) {
@@ -317,41 +341,55 @@ void ImageControl::render_screen()
     }
     screen_stale_ = false;
     if (screen_.isNull())
-        return;
+        return work;
+    work.bitmap = document_->Bitmap();
+    if (!work.bitmap)
+        return work;
+    work.view = view_rect();
+    // Unsmoothed grey, painted first after a change of what it shows (a
+    // window drag, a new picture), goes onto the screen straight from the
+    // samples through the display table: no display image is made for it.
+    // Later repaints of the same display (layout, zoom, overlays) scale the
+    // display image, made once and kept.
+    const uint64_t generation = document_->display_generation();
+    const bool changed = generation != painted_generation_;
+    painted_generation_ = generation;
+    if (changed && dpr == 1.0 && scaling_ != psResample && !work.view.isEmpty() && work.bitmap->is_grey()) {
+        scaled_ = ScaledPicture();
+        work.table = document_->display_table();
+        work.clip = work.view & rect();
+    }
+    return work;
+}
 
+void ImageControl::draw_samples(PictureWork& work)
+{
+    // Touches nothing but this control's screen copy and what work names.
+    if (!work.table || work.clip.isEmpty())
+        return;
+    const zv::Bitmap& b = *work.bitmap;
+    if (scale_samples_onto_screen(b, *work.table, work.view, work.clip, screen_)) {
+        work.covered = work.clip;
+        if (work.view.size() != QSize(b.width, b.height))
+            ++picture_scalings_;
+    }
+}
+
+void ImageControl::finish_screen(const PictureWork& work)
+{
+    if (screen_.isNull())
+        return;
+    const qreal dpr = devicePixelRatioF();
     // The picture first, written straight into the screen copy (no painter
     // may be open on it meanwhile); then the background around it.
     const QImage* picture = nullptr;
-    QRect view;
-    QRect covered;
-    bool own_scaling = false;
-    if (const BitmapPtr b = document_->Bitmap()) {
-        view = view_rect();
-        // Unsmoothed grey, painted first after a change of what it shows (a
-        // window drag, a new picture), goes onto the screen straight from the
-        // samples through the display table: no display image is made for
-        // it. Later repaints of the same display (layout, zoom, overlays)
-        // scale the display image, made once and kept.
-        const uint64_t generation = document_->display_generation();
-        const bool changed = generation != painted_generation_;
-        painted_generation_ = generation;
-        if (changed && dpr == 1.0 && scaling_ != psResample && !view.isEmpty() && b->is_grey()) {
-            scaled_ = ScaledPicture();
-            if (const GreyDisplayTable* table = document_->display_table()) {
-                const QRect clip = view & rect();
-                if (!clip.isEmpty() && scale_samples_onto_screen(*b, *table, view, clip, screen_)) {
-                    covered = clip;
-                    own_scaling = true;
-                    if (view.size() != QSize(b->width, b->height))
-                        ++picture_scalings_;
-                }
-            }
-        }
-        if (!own_scaling) {
-            picture = &document_->display_image();
-            if (picture->isNull() || view.isEmpty())
-                picture = nullptr;
-        }
+    const QRect view = work.view;
+    QRect covered = work.covered;
+    bool own_scaling = !covered.isEmpty();
+    if (work.bitmap && !own_scaling) {
+        picture = &document_->display_image();
+        if (picture->isNull() || view.isEmpty())
+            picture = nullptr;
     }
     // Screen pixels are client pixels only at a device pixel ratio of 1; other
     // ratios and other formats take QPainter's scaling.
@@ -363,10 +401,25 @@ void ImageControl::render_screen()
     }
 
     // The background around the picture: at a ratio of 1 written row by row
-    // before the painter opens, as the picture was.
+    // before the painter opens, as the picture was. Where only the picture
+    // changed since the last composition, the background is still there but
+    // for the overlay's marks: only those are filled.
     const QColor back = tcolor_to_qcolor(back_color_);
-    if (dpr == 1.0)
+    const bool floater_drawn = floater_ && floater_shown_ && !floater_rect_.isEmpty();
+    const bool background_kept = work.keep_background && dpr == 1.0 && composed_.valid && !floater_drawn &&
+                                 !covered.isEmpty() &&
+                                 composed_.size == screen_.size() && composed_.covered == covered &&
+                                 composed_.back == back_color_ && composed_.frame == frame_color_ &&
+                                 composed_.thickness == frame_thickness_ &&
+                                 composed_.outer_thickness == frame_outer_thickness_;
+    changed_ = background_kept ? QRegion(covered) : QRegion(rect());
+    if (background_kept) {
+        fill_screen_rects(screen_, composed_.marks, back.rgb());
+        for (const QRect& m : composed_.marks)
+            changed_ += m;
+    } else if (dpr == 1.0) {
         fill_screen_outside(screen_, covered, back.rgb());
+    }
     QPainter p(&screen_);
     if (dpr != 1.0) {
         if (covered.isEmpty()) {
@@ -382,7 +435,7 @@ void ImageControl::render_screen()
         p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     }
 
-    if (floater_ && floater_shown_ && !floater_rect_.isEmpty()) {
+    if (floater_drawn) {
         if (floater_stale_) {
             GreyDisplayTable t;
             const LevelRange r = floater_->format == zv::Bitmap::Format::Gray16 ? level_min_max(*floater_) : LevelRange{};
@@ -397,6 +450,20 @@ void ImageControl::render_screen()
     p.save();
     emit OnPaint(&p);
     p.restore();
+
+    // What this composition drew around the picture; the overlay's marks on
+    // the background are looked for by note_marks, once the frames are drawn
+    // (the same each time, and outside where the marks are looked for).
+    composed_ = Composed();
+    if (work.keep_background && dpr == 1.0 && !covered.isEmpty() && !floater_drawn) {
+        composed_.valid = true;
+        composed_.size = screen_.size();
+        composed_.covered = covered;
+        composed_.back = back_color_;
+        composed_.frame = frame_color_;
+        composed_.thickness = frame_thickness_;
+        composed_.outer_thickness = frame_outer_thickness_;
+    }
 
     QRect r = rect();
     for (int i = 0; i < frame_outer_thickness_ && r.width() > 0 && r.height() > 0; ++i) {
@@ -420,7 +487,57 @@ void ImageControl::render_screen()
     }
 }
 
-void ImageControl::paintEvent(QPaintEvent*)
+QRegion ImageControl::compose_now()
+{
+    screen_stale_ = true;
+    repaint_pending_ = false;
+    if (!isVisible())
+        return {};
+    PictureWork work = prepare_picture();
+    work.keep_background = true;
+    draw_samples(work);
+    finish_screen(work);
+    note_marks();
+    return changed_;
+}
+
+std::vector<QRegion> ImageControl::compose_together(const std::vector<ImageControl*>& controls)
+{
+    const int n = int(controls.size());
+    std::vector<PictureWork> jobs(static_cast<size_t>(n));
+    std::vector<QRegion> changed(static_cast<size_t>(n));
+    std::vector<char> shown(static_cast<size_t>(n), 0);
+    for (int k = 0; k < n; ++k) {
+        ImageControl* c = controls[size_t(k)];
+        c->screen_stale_ = true;
+        c->repaint_pending_ = false;
+        shown[size_t(k)] = c->isVisible();
+        if (shown[size_t(k)]) {
+            jobs[size_t(k)] = c->prepare_picture();
+            jobs[size_t(k)].keep_background = true;
+        }
+    }
+    // The rows of each picture on a band of the pool: the pictures are
+    // independent, each written into its own control's screen copy.
+    for_each_part(n, [&](int k) {
+        if (shown[size_t(k)])
+            controls[size_t(k)]->draw_samples(jobs[size_t(k)]);
+    });
+    for (int k = 0; k < n; ++k)
+        if (shown[size_t(k)])
+            controls[size_t(k)]->finish_screen(jobs[size_t(k)]);
+    // The marks around each picture looked for side by side, too.
+    for_each_part(n, [&](int k) {
+        if (shown[size_t(k)])
+            controls[size_t(k)]->note_marks();
+    });
+    for (int k = 0; k < n; ++k)
+        if (shown[size_t(k)])
+            changed[size_t(k)] = controls[size_t(k)]->changed_;
+    return changed;
+}
+
+void ImageControl::paintEvent(QPaintEvent* e)
 {
     const QSize px = (QSizeF(size()) * devicePixelRatioF()).toSize();
     if (screen_stale_ || screen_.size() != px)
@@ -428,7 +545,15 @@ void ImageControl::paintEvent(QPaintEvent*)
     if (screen_.isNull())
         return;
     QPainter p(this);
-    p.drawImage(QPoint(0, 0), screen_);
+    if (devicePixelRatioF() != 1.0 || e->region() == QRegion(rect())) {
+        p.drawImage(QPoint(0, 0), screen_);
+        return;
+    }
+    // Only the parts asked for: after a change of the picture alone the
+    // background around it is on the screen already. One rectangle at a
+    // time, each a plain copy of rows.
+    for (const QRect& r : e->region())
+        p.drawImage(r.topLeft(), screen_, r);
 }
 
 void ImageControl::resizeEvent(QResizeEvent* e)

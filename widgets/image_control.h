@@ -26,9 +26,11 @@
 #include "system/shift_state.h"
 
 #include <QImage>
+#include <QRegion>
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QPainter;
 
@@ -229,6 +231,16 @@ public:
     // last one copies the kept result instead (unsmoothed samples go straight
     // onto the screen copy, as cheap as copying a kept part).
     size_t picture_scalings() const { return picture_scalings_; }
+    // Composes the screen copy now, as RepaintAll does, but leaves the
+    // painting to the caller: returns the part of the control whose pixels
+    // may differ from what was composed before (the whole control unless
+    // only the picture and the overlay's marks changed), for Qt to repaint
+    // together with other controls. Empty, and composed at the next paint,
+    // while the control is hidden.
+    QRegion compose_now();
+    // compose_now for several controls at once, the pictures' rows of all
+    // of them drawn side by side on the row pool; returns each one's part.
+    static std::vector<QRegion> compose_together(const std::vector<ImageControl*>& controls);
 
 signals:
     void OnMouseDown(Qt::MouseButton button, zv::ShiftState shift, int x, int y);
@@ -254,7 +266,28 @@ protected:
 private:
     void view_changed();
     void request_repaint();
+    // The screen copy composed anew: prepare_picture on the GUI thread, then
+    // draw_samples (which may run on another thread, beside other controls'),
+    // then finish_screen on the GUI thread.
+    struct PictureWork {
+        BitmapPtr bitmap;
+        QRect view;
+        // Set when the samples go through the table straight onto the screen.
+        const GreyDisplayTable* table = nullptr;
+        QRect clip;
+        // What draw_samples wrote; empty when the picture is left to finish_screen.
+        QRect covered;
+        // Set where the caller paints only the changed part (compose_now,
+        // compose_together): the background is then refilled only where the
+        // overlay's marks lay and the new marks are looked for. Other
+        // compositions fill the background whole and look for nothing.
+        bool keep_background = false;
+    };
     void render_screen();
+    PictureWork prepare_picture();
+    void draw_samples(PictureWork& work);
+    void finish_screen(const PictureWork& work);
+    void note_marks();
     QRect paint_picture(const QImage& picture, const QRect& view);
     QPoint origin() const;
 
@@ -303,6 +336,24 @@ private:
 
     QImage screen_;
     bool screen_stale_ = true;
+    // What the last composition by compose_now or compose_together drew
+    // around the picture. The next such one with the same picture rectangle,
+    // background and frames refills only the marks the overlay left on the
+    // background (the rest of it is still background); any other
+    // composition, or drawing on the canvas, makes it start afresh.
+    struct Composed {
+        bool valid = false;
+        QSize size;
+        QRect covered;
+        int32_t back = 0;
+        int32_t frame = 0;
+        int thickness = 0;
+        int outer_thickness = 0;
+        std::vector<QRect> marks;
+    };
+    Composed composed_;
+    // What the last composition may have changed: see compose_now.
+    QRegion changed_;
     bool left_press_clicks_ = false;
 };
 
