@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <mutex>
+
 namespace zv {
 
 // Where to look for `file_name`, in order: beside the running program, then
@@ -40,5 +42,42 @@ const Table* load_plugin_table(const QStringList& paths, const char* entry, int 
     }
     return nullptr;
 }
+
+// As load_plugin_table; when no path gives the table, *why (when given) says
+// "<needs> <file_name>, which could not be loaded (<each path's failure>)".
+template <typename Table>
+const Table* load_plugin_table(const QStringList& paths, const char* entry, int version, const QString& needs,
+                               const char* file_name, QString* why)
+{
+    QStringList failures;
+    const Table* table = load_plugin_table<Table>(paths, entry, version, &failures);
+    if (!table && why)
+        *why = QStringLiteral("%1 %2, which could not be loaded (%3)")
+                   .arg(needs, QString::fromLatin1(file_name), failures.join(QStringLiteral("; ")));
+    return table;
+}
+
+// A plugin's table, loaded by the first call that succeeds; until one does,
+// each call tries again and tells why in *error.
+template <typename Table>
+class PluginOnce {
+public:
+    template <typename Load>
+    const Table* get(Load load, QString* error)
+    {
+        const std::lock_guard<std::mutex> guard(lock_);
+        if (!loaded_) {
+            QString why;
+            loaded_ = load(&why);
+            if (!loaded_ && error)
+                *error = why;
+        }
+        return loaded_;
+    }
+
+private:
+    std::mutex lock_;
+    const Table* loaded_ = nullptr;
+};
 
 }  // namespace zv
