@@ -18,15 +18,31 @@ bool row_differs(const uint32_t* row, int n, uint32_t c)
     return any != 0;
 }
 
-QRect band_marks(const QImage& screen, const QRect& band, uint32_t c)
+// Rows of marks closer than this stay in one rectangle: the lines of one
+// block of text. Blocks further apart, such as the texts at the top and at
+// the bottom of one side, are rectangles of their own, so that a repaint
+// does not take in the empty background between them.
+constexpr int kRowsApart = 8;
+
+void band_marks(const QImage& screen, const QRect& band, uint32_t c, std::vector<QRect>& marks)
 {
-    int left = band.right() + 1, right = band.left() - 1, top = -1, bottom = -1;
+    int left = 0, right = 0, top = -1, bottom = -1;
+    const auto close_block = [&] {
+        if (top >= 0)
+            marks.push_back(QRect(QPoint(left, top), QPoint(right, bottom)));
+        top = -1;
+    };
     for (int y = band.top(); y <= band.bottom(); ++y) {
         const uint32_t* row = reinterpret_cast<const uint32_t*>(screen.constScanLine(y));
         if (!row_differs(row + band.left(), band.width(), c))
             continue;
-        if (top < 0)
+        if (top >= 0 && y - bottom > kRowsApart)
+            close_block();
+        if (top < 0) {
             top = y;
+            left = band.right() + 1;
+            right = band.left() - 1;
+        }
         bottom = y;
         int x = band.left();
         while (row[x] == c)
@@ -37,9 +53,7 @@ QRect band_marks(const QImage& screen, const QRect& band, uint32_t c)
             --x;
         right = std::max(right, x);
     }
-    if (top < 0)
-        return {};
-    return QRect(QPoint(left, top), QPoint(right, bottom));
+    close_block();
 }
 
 }  // namespace
@@ -53,11 +67,8 @@ std::vector<QRect> marks_outside(const QImage& screen, const QRect& area, const 
     if (inside.isEmpty())
         return marks;
     const uint32_t c = 0xFF000000u | background;
-    for (const QRect& band : QRegion(inside).subtracted(covered)) {
-        const QRect m = band_marks(screen, band, c);
-        if (!m.isEmpty())
-            marks.push_back(m);
-    }
+    for (const QRect& band : QRegion(inside).subtracted(covered))
+        band_marks(screen, band, c, marks);
     return marks;
 }
 

@@ -11,8 +11,9 @@ namespace zv {
 
 // The smallest rectangles holding every pixel of the RGB32 image `screen`
 // that is not the opaque `background`, looked for inside `area` but outside
-// `covered` (one rectangle for each band of area around covered that has
-// such pixels). Empty when there are none or for another format.
+// `covered`: in each band of area around covered, one rectangle for each
+// block of rows with such pixels, blocks more than a few empty rows apart
+// kept apart. Empty when there are none or for another format.
 std::vector<QRect> marks_outside(const QImage& screen, const QRect& area, const QRect& covered, QRgb background);
 
 // Each rectangle (cut to the screen) of the RGB32 image `screen` set to the

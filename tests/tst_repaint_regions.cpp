@@ -83,6 +83,11 @@ void TestRepaintRegions::marks_found_data()
                                       << Rects{{20, 3, 3, 1}, {30, 9, 2, 2}};
     QTest::newRow("across the covered part") << Rects{{10, 10, 20, 1}} << Rects{{10, 10, 5, 1}, {25, 10, 5, 1}};
     QTest::newRow("across the area's edge") << Rects{{0, 16, 8, 4}} << Rects{{2, 16, 6, 2}};
+    // Texts at the top and at the bottom of one side are two rectangles, not
+    // one over the empty rows between them; lines close together are one.
+    QTest::newRow("blocks far apart on one side") << Rects{{3, 5, 2, 1}, {6, 14, 3, 1}}
+                                                  << Rects{{3, 5, 2, 1}, {6, 14, 3, 1}};
+    QTest::newRow("blocks close together on one side") << Rects{{3, 5, 2, 1}, {6, 13, 3, 1}} << Rects{{3, 5, 6, 9}};
 }
 
 void TestRepaintRegions::marks_found()
@@ -99,6 +104,7 @@ void TestRepaintRegions::marks_found()
     const QRegion want = std::accumulate(found.begin(), found.end(), QRegion());
     const Rects got = zv::marks_outside(screen, QRect(2, 2, 36, 16), QRect(15, 5, 10, 10), kBack);
     QCOMPARE(std::accumulate(got.begin(), got.end(), QRegion()), want);
+    QCOMPARE(got.size(), found.size());
     // Every mark found is the smallest around what lies in its band.
     for (const QRect& m : got) {
         bool on_top = false, on_bottom = false, on_left = false, on_right = false;
