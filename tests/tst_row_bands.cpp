@@ -14,6 +14,8 @@
 #include <chrono>
 #include <mutex>
 #include <set>
+#include <stdexcept>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -66,6 +68,10 @@ private slots:
     void threads_are_kept();
     void callers_at_once();
     void banded_passes_match_plain_ones();
+    void bursts_share_smaller_work();
+    void bursts_end_with_the_last();
+    void idle_after_a_burst();
+    void a_throwing_band_reaches_the_caller();
 };
 
 void TestRowBands::every_row_once_data()
@@ -213,6 +219,125 @@ void TestRowBands::banded_passes_match_plain_ones()
             if (out.constScanLine(y)[x] != want || scratch.values[s[y * w + x]] != want)
                 QFAIL(qPrintable(QStringLiteral("pixel %1,%2 shows %3, not %4").arg(x).arg(y).arg(out.constScanLine(y)[x]).arg(want)));
         }
+}
+
+void TestRowBands::bursts_share_smaller_work()
+{
+    if (most_threads() < 2)
+        QSKIP("one processor: no worker to keep awake");
+    // The size of a picture row of four viewports' copies: below the size
+    // that is worth waking workers for, above the one worth sharing with
+    // workers already awake.
+    const int rows = 450;
+    const size_t pixels = size_t(zv::kThreadedPixelsInBurst);
+    QCOMPARE(zv::row_band_count(rows, pixels), 1);
+    std::vector<std::atomic<int>> hits(static_cast<size_t>(rows));
+    {
+        const zv::BandBurst burst(3);
+        const int bands = zv::row_band_count(rows, pixels);
+        QVERIFY2(bands > 1 && bands <= 4, qPrintable(QStringLiteral("%1 bands in a burst of 3 workers").arg(bands)));
+        QCOMPARE(zv::row_band_count(rows, pixels - 1), 1);
+        // Large work keeps to the workers of the burst too: no others are woken.
+        QVERIFY(zv::row_band_count(4 * rows, 16 * size_t(zv::kThreadedPixels)) <= 4);
+        std::mutex m;
+        std::set<std::thread::id> ids;
+        for (int i = 0; i < 20; ++i)
+            zv::for_row_bands(rows, pixels, [&](int y0, int y1) {
+                for (int y = y0; y < y1; ++y)
+                    ++hits[size_t(y)];
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                std::lock_guard<std::mutex> g(m);
+                ids.insert(std::this_thread::get_id());
+            });
+        QVERIFY2(ids.size() > 1, "the bands of a burst all ran on the calling thread");
+    }
+    for (const auto& h : hits)
+        QCOMPARE(h.load(), 20);
+    QCOMPARE(zv::row_band_count(rows, pixels), 1);
+}
+
+void TestRowBands::bursts_end_with_the_last()
+{
+    if (most_threads() < 2)
+        QSKIP("one processor: bursts are not opened");
+    const size_t pixels = size_t(zv::kThreadedPixelsInBurst);
+    {
+        const zv::BandBurst outer(2);
+        {
+            const zv::BandBurst inner(5);
+            QVERIFY(zv::row_band_count(450, pixels) > 1);
+        }
+        QVERIFY2(zv::row_band_count(450, pixels) > 1, "the inner burst ended the outer one");
+        // A burst opened by another thread meanwhile.
+        std::thread other([&] {
+            const zv::BandBurst elsewhere(1);
+            std::vector<std::atomic<int>> hits(450);
+            run_bands(450, pixels, hits);
+            for (const auto& h : hits)
+                QCOMPARE(h.load(), 1);
+        });
+        other.join();
+        QVERIFY(zv::row_band_count(450, pixels) > 1);
+    }
+    QCOMPARE(zv::row_band_count(450, pixels), 1);
+    // No workers asked for: no burst.
+    const zv::BandBurst none(0);
+    QCOMPARE(zv::row_band_count(450, pixels), 1);
+}
+
+void TestRowBands::idle_after_a_burst()
+{
+    if (most_threads() < 2)
+        QSKIP("one processor: no worker to keep awake");
+    // The workers watch for work only while the burst lasts; afterwards the
+    // program sleeping costs the processors (almost) nothing.
+    const auto cpu_ms = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+    };
+    std::vector<std::atomic<int>> hits(450);
+    {
+        const zv::BandBurst burst(most_threads() - 1);
+        run_bands(450, size_t(zv::kThreadedPixelsInBurst), hits);
+    }
+    const double before = cpu_ms();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const double used = cpu_ms() - before;
+    QVERIFY2(used < 10, qPrintable(QStringLiteral("%1 ms of processor time while idle").arg(used)));
+
+    // A burst still open watches at most for a short while, then sleeps too.
+    const zv::BandBurst forgotten(most_threads() - 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    const double later = cpu_ms();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const double forgotten_used = cpu_ms() - later;
+    QVERIFY2(forgotten_used < 10,
+             qPrintable(QStringLiteral("%1 ms of processor time in an open burst").arg(forgotten_used)));
+}
+
+void TestRowBands::a_throwing_band_reaches_the_caller()
+{
+    // Every band throws, so that workers' bands throw too: the caller gets
+    // one of the exceptions once every band has ended, and the pool goes on.
+    std::atomic<int> ran{0};
+    bool caught = false;
+    try {
+        zv::for_row_bands(1024, 4 * zv::kThreadedPixels, [&](int, int) {
+            ++ran;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            throw std::runtime_error("band failed");
+        });
+    } catch (const std::runtime_error& e) {
+        caught = true;
+        QCOMPARE(QString::fromLatin1(e.what()), QStringLiteral("band failed"));
+    }
+    QVERIFY(caught);
+    QCOMPARE(ran.load(), zv::row_band_count(1024, 4 * zv::kThreadedPixels));
+    std::vector<std::atomic<int>> hits(1024);
+    run_bands(1024, 4 * zv::kThreadedPixels, hits);
+    for (const auto& h : hits)
+        QCOMPARE(h.load(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestRowBands)
