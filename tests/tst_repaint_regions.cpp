@@ -2,6 +2,8 @@
 // refilled only where the overlay left marks on it, and only the picture and
 // those marks are put on the screen. What is shown must be what a composition
 // from nothing shows.
+#include "imaging/row_bands.h"
+#include "imaging/screen_blit.h"
 #include "imaging/screen_marks.h"
 #include "tests/bitmap_fixtures.h"
 #include "widgets/image_control.h"
@@ -65,6 +67,9 @@ private slots:
     void kept_background_shows_a_fresh_composition();
     void changed_part();
     void composed_together();
+    void rows_copied_data();
+    void rows_copied();
+    void copied_to_its_place_in_the_window();
 
 private:
     std::unique_ptr<zv_test::IsolatedEnv> env_;
@@ -247,6 +252,133 @@ void TestRepaintRegions::composed_together()
             QCOMPARE(on_screen.copy(c->rect()), want);
         }
     }
+}
+
+void TestRepaintRegions::rows_copied_data()
+{
+    QTest::addColumn<QSize>("screen_size");
+    QTest::addColumn<QRect>("from");
+    QTest::addColumn<QPoint>("at");
+    QTest::addColumn<int>("target_format");
+    QTest::addColumn<bool>("copied");
+
+    const int argb = QImage::Format_ARGB32_Premultiplied;
+    QTest::newRow("inside both") << QSize(40, 30) << QRect(5, 4, 20, 10) << QPoint(11, 9) << argb << true;
+    QTest::newRow("rectangle past the screen's edge") << QSize(40, 30) << QRect(30, 25, 20, 10) << QPoint(2, 3) << argb
+                                                      << true;
+    QTest::newRow("into the target's corner, cut") << QSize(40, 30) << QRect(0, 0, 40, 30) << QPoint(-7, -5) << argb
+                                                   << true;
+    QTest::newRow("past the target's far edge") << QSize(40, 30) << QRect(0, 0, 40, 30) << QPoint(50, 40) << argb
+                                                << true;
+    QTest::newRow("nothing on the target") << QSize(40, 30) << QRect(0, 0, 10, 10) << QPoint(70, 0) << argb << true;
+    QTest::newRow("into RGB32") << QSize(40, 30) << QRect(1, 1, 30, 20) << QPoint(0, 0)
+                                << int(QImage::Format_RGB32) << true;
+    QTest::newRow("into ARGB32") << QSize(40, 30) << QRect(1, 1, 30, 20) << QPoint(3, 3)
+                                 << int(QImage::Format_ARGB32) << true;
+    QTest::newRow("large, shared among workers") << QSize(700, 600) << QRect(20, 10, 650, 560) << QPoint(4, 7) << argb
+                                                 << true;
+    QTest::newRow("a 24-bit target is refused") << QSize(40, 30) << QRect(0, 0, 10, 10) << QPoint(0, 0)
+                                                << int(QImage::Format_RGB888) << false;
+    QTest::newRow("a 16-bit target is refused") << QSize(40, 30) << QRect(0, 0, 10, 10) << QPoint(0, 0)
+                                                << int(QImage::Format_RGB16) << false;
+}
+
+void TestRepaintRegions::rows_copied()
+{
+    QFETCH(QSize, screen_size);
+    QFETCH(QRect, from);
+    QFETCH(QPoint, at);
+    QFETCH(int, target_format);
+    QFETCH(bool, copied);
+
+    QImage screen(screen_size, QImage::Format_RGB32);
+    for (int y = 0; y < screen.height(); ++y)
+        for (int x = 0; x < screen.width(); ++x)
+            screen.setPixel(x, y, qRgb(x * 7 % 256, y * 5 % 256, (x + y) % 256));
+    QImage target(screen_size.width() - 3, screen_size.height() + 2, QImage::Format(target_format));
+    target.fill(qRgb(1, 2, 3));
+    const QImage before = target.copy();
+    {
+        // Workers kept awake, as during a window drag, so that the large
+        // case is split among them.
+        const zv::BandBurst burst(3);
+        QCOMPARE(zv::blit_rows(screen, from, target, at), copied);
+    }
+    for (int y = 0; y < target.height(); ++y)
+        for (int x = 0; x < target.width(); ++x) {
+            const QPoint s = QPoint(x, y) - at + from.topLeft();
+            const bool inside = copied && from.contains(s) && screen.rect().contains(s);
+            const QRgb want = inside ? screen.pixel(s) : before.pixel(x, y);
+            if (target.pixel(x, y) != want)
+                QFAIL(qPrintable(QStringLiteral("pixel %1,%2 is %3, not %4")
+                                     .arg(x).arg(y).arg(target.pixel(x, y), 8, 16).arg(want, 8, 16)));
+        }
+    // A screen copy of another format is refused too.
+    QImage grey(screen_size, QImage::Format_Grayscale8);
+    grey.fill(9);
+    QVERIFY(!zv::blit_rows(grey, from, target, at));
+}
+
+void TestRepaintRegions::copied_to_its_place_in_the_window()
+{
+    // A viewport inside a window, away from its corner, below a widget of its
+    // own: its repaints reach the window where it lies, only in the part
+    // asked for, and the widget above it is left as it is.
+    QWidget window;
+    window.resize(110, 70);
+    QWidget above(&window);
+    above.setGeometry(0, 0, 110, 23);
+    above.setAutoFillBackground(true);
+    QPalette green = above.palette();
+    green.setColor(QPalette::Window, QColor(0, 200, 0));
+    above.setPalette(green);
+    Step step{0, 4000, {{3, 4, 6, 3}}, {}};
+    const Step* now = &step;
+    ImageControl c(&window);
+    set_up(c, now);
+    c.move(37, 23);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(20);
+    c.SetAutoRepaint(false);
+    const auto on_screen = [&] {
+        return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const auto fresh_view = [](const Step& s) {
+        const Step* same = &s;
+        ImageControl fresh;
+        set_up(fresh, same);
+        zv_test::apply_window(fresh, s.low, s.high);
+        return shown(fresh);
+    };
+
+    step = {100, 3000, {{44, 20, 8, 3}}, "W"};
+    zv_test::apply_window(c, step.low, step.high);
+    c.repaint(c.compose_now());
+    QImage seen = on_screen();
+    QCOMPARE(seen.copy(c.geometry()), fresh_view(step));
+    for (int y = 0; y < above.height(); ++y)
+        for (int x = 0; x < above.width(); ++x)
+            QCOMPARE(seen.pixel(x, y), qRgb(0, 200, 0));
+
+    // A part of the picture only: the rest keeps what was shown before.
+    const QImage before = seen;
+    step = {900, 1200, {{44, 20, 8, 3}}, "W"};
+    zv_test::apply_window(c, step.low, step.high);
+    c.compose_now();
+    const QRect part(22, 7, 5, 5);
+    c.repaint(part);
+    seen = on_screen();
+    const QImage want = fresh_view(step);
+    QVERIFY(want.copy(part) != before.copy(part.translated(c.pos())));
+    for (int y = 0; y < seen.height(); ++y)
+        for (int x = 0; x < seen.width(); ++x) {
+            const QPoint in_c = QPoint(x, y) - c.pos();
+            const QRgb expected = part.contains(in_c) ? want.pixel(in_c) : before.pixel(x, y);
+            if (seen.pixel(x, y) != expected)
+                QFAIL(qPrintable(QStringLiteral("window pixel %1,%2 is %3, not %4")
+                                     .arg(x).arg(y).arg(seen.pixel(x, y), 8, 16).arg(expected, 8, 16)));
+        }
 }
 
 QTEST_MAIN(TestRepaintRegions)

@@ -5,6 +5,7 @@
 // window/level preset menu.
 #include "app/global.h"
 #include "app/tform1.h"
+#include "imaging/row_bands.h"
 #include "viewer/operation_dispatch.h"
 #include "viewer/screen_cursor.h"
 #include "viewer/viewport_layout.h"
@@ -116,6 +117,10 @@ void TForm1::Apply_Viewport_Operation(int32_t code)
         return;
 
     const bool repaint_each = !repaints_together(code);
+    // Repainted together, the pictures, the marks around them and the copies
+    // to the screen each call on the row pool: its workers are woken once for
+    // all of them, while the viewports take the change.
+    const zv::BandBurst burst(repaint_each ? 0 : int(plan.targets.size()) - 1);
     for (int n : plan.targets) {
         zv::ImageControl* image = viewport_image(n);
         switch (code) {

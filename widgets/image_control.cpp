@@ -3,11 +3,13 @@
 #include "imaging/image_error.h"
 #include "imaging/row_bands.h"
 #include "imaging/sample_scaler.h"
+#include "imaging/screen_blit.h"
 #include "imaging/screen_marks.h"
 #include "imaging/tcolor.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
@@ -545,6 +547,8 @@ void ImageControl::paintEvent(QPaintEvent* e)
     if (screen_.isNull())
         return;
     QPainter p(this);
+    if (devicePixelRatioF() == 1.0 && copy_straight(p, e->region()))
+        return;
     if (devicePixelRatioF() != 1.0 || e->region() == QRegion(rect())) {
         p.drawImage(QPoint(0, 0), screen_);
         return;
@@ -554,6 +558,31 @@ void ImageControl::paintEvent(QPaintEvent* e)
     // time, each a plain copy of rows.
     for (const QRect& r : e->region())
         p.drawImage(r.topLeft(), screen_, r);
+}
+
+bool ImageControl::copy_straight(QPainter& p, const QRegion& parts)
+{
+    // Where the painter writes into a 32-bit image (the window's backing
+    // store) at a whole-pixel offset from this control, the parts go into
+    // it as rows of the screen copy. The paint event's region is what the
+    // painter is clipped to, so nothing outside it is touched.
+    QPaintEngine* engine = p.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster)
+        return false;
+    QPaintDevice* device = engine->paintDevice();
+    if (!device || device->devType() != QInternal::Image)
+        return false;
+    QImage& target = *static_cast<QImage*>(device);
+    const QTransform t = p.deviceTransform();
+    const QPoint at(qRound(t.dx()), qRound(t.dy()));
+    if (t.type() > QTransform::TxTranslate || QPointF(at) != QPointF(t.dx(), t.dy()) || target.devicePixelRatio() != 1.0 ||
+        !blit_target(target))
+        return false;
+    for (const QRect& r : parts) {
+        const QRect part = r & rect();
+        blit_rows(screen_, part, target, part.topLeft() + at);
+    }
+    return true;
 }
 
 void ImageControl::resizeEvent(QResizeEvent* e)

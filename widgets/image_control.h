@@ -255,6 +255,10 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* e) override;
+    // Puts the parts of the screen copy straight into the image p paints on,
+    // when that is a 32-bit image at a whole-pixel offset; false when p
+    // needs its own drawing (other devices, scaling, other formats).
+    bool copy_straight(QPainter& p, const QRegion& parts);
     void resizeEvent(QResizeEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
