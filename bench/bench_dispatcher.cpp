@@ -121,10 +121,10 @@ int main(int argc, char** argv)
                 "(aim: under 50 ms)\n",
                 bench::median(layout));
     std::printf("window shown (%s, viewports %dx%d): window/level over four selected viewports with their repaints: "
-                "median %.3f ms, min %.3f, max %.3f (%lld paints over %d steps; aim: under 1.5 ms); layout switch "
+                "median %.3f ms, 90th percentile %.3f, min %.3f, max %.3f (%lld paints over %d steps; aim: under 1.5 ms); layout switch "
                 "painted: median %.3f ms\n",
                 qPrintable(QGuiApplication::platformName()), viewport_size.width(), viewport_size.height(),
-                bench::median(window_shown), *std::min_element(window_shown.begin(), window_shown.end()),
+                bench::median(window_shown), bench::ninetieth(window_shown), *std::min_element(window_shown.begin(), window_shown.end()),
                 *std::max_element(window_shown.begin(), window_shown.end()), window_paints, runs,
                 bench::median(layout_shown));
     form.close();

@@ -35,6 +35,13 @@ inline double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
+// The value nine runs in ten stay under: how often a step is slow.
+inline double ninetieth(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, v.size() * 9 / 10)];
+}
+
 // The median in milliseconds of timing work runs times.
 template <typename F>
 double median_ms(int runs, F&& work)
