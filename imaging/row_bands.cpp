@@ -94,14 +94,16 @@ struct BandJob {
         for (int k = next.fetch_add(1); k < bands; k = next.fetch_add(1)) {
             // A band counts as done also when body throws, so that the
             // caller's wait ends; the caller throws what it threw.
+            std::exception_ptr thrown;
             try {
                 (*body)(k * band, std::min(rows, (k + 1) * band));
-                std::lock_guard<std::mutex> g(m);
-                done.fetch_add(1, std::memory_order_release);
             } catch (...) {
+                thrown = std::current_exception();
+            }
+            {
                 std::lock_guard<std::mutex> g(m);
-                if (!failure)
-                    failure = std::current_exception();
+                if (thrown && !failure)
+                    failure = thrown;
                 done.fetch_add(1, std::memory_order_release);
             }
             all_done.notify_all();
@@ -165,11 +167,10 @@ public:
     {
         {
             std::lock_guard<std::mutex> g(m_);
-            if (bursts_++ == 0) {
+            if (bursts_.fetch_add(1, std::memory_order_acq_rel) == 0) {
                 watch_slots_ = std::min(helpers, int(threads_.size()));
                 g_burst_helpers.store(watch_slots_, std::memory_order_release);
             }
-            bursts_open_.store(bursts_, std::memory_order_release);
         }
         wake_.notify_all();
     }
@@ -177,13 +178,11 @@ public:
     void end_burst()
     {
         std::lock_guard<std::mutex> g(m_);
-        if (--bursts_ == 0) {
+        if (bursts_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
             watch_slots_ = 0;
             g_burst_helpers.store(0, std::memory_order_release);
         }
-        bursts_open_.store(bursts_, std::memory_order_release);
     }
-
 
     // A call whose bands are all taken needs no more workers.
     void withdraw(const std::shared_ptr<BandJob>& job)
@@ -235,11 +234,11 @@ private:
     // While a burst is open, watches for the next call instead of sleeping.
     void watch_burst()
     {
-        if (bursts_open_.load(std::memory_order_acquire) == 0)
+        if (bursts_.load(std::memory_order_acquire) == 0)
             return;
         watching_.fetch_add(1, std::memory_order_acq_rel);
         watch(kLongestBurst, [&] {
-            return queued_.load(std::memory_order_acquire) > 0 || bursts_open_.load(std::memory_order_acquire) == 0;
+            return queued_.load(std::memory_order_acquire) > 0 || bursts_.load(std::memory_order_acquire) == 0;
         });
         watching_.fetch_sub(1, std::memory_order_acq_rel);
     }
@@ -248,8 +247,7 @@ private:
     std::condition_variable wake_;
     std::deque<std::shared_ptr<BandJob>> waiting_;  // calls that want more workers
     std::atomic<int> queued_{0};                    // waiting_'s size, watched without the lock
-    int bursts_ = 0;                                // open bursts
-    std::atomic<int> bursts_open_{0};               // bursts_, watched without the lock
+    std::atomic<int> bursts_{0};                    // open bursts; changed under the lock, watched without it
     int watch_slots_ = 0;                           // sleeping workers still to wake for the burst
     std::atomic<int> watching_{0};                  // workers watching for calls now
     bool stopping_ = false;
