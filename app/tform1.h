@@ -277,7 +277,8 @@ public:
     int32_t browse_step = 0;
     bool cine_view = false;
     bool cine_playing = false;
-    // The cine speed last set, in frames per second.
+    // The cine speed last set, in frames per second, exactly: the speed the
+    // play controls play at and an AVI export writes.
     double cine_fps = 25.0;
     // The root of the medium whose DICOMDIR is imported; the DICOMDIR reader
     // resolves the Referenced File IDs below it.

@@ -38,7 +38,7 @@ public:
 // The settings of an AVI file as AviWriter holds them when it opens one.
 struct AviFileSettings {
     QString file_name;
-    int frame_time = 0;
+    double frame_time = 0.0;
     int width = 0;
     int height = 0;
     int frame_count = 0;
@@ -70,7 +70,7 @@ struct ClipModule {
 
 // Raised whenever ClipModule or the classes above change, so that a plugin
 // from another build is refused instead of called wrongly.
-inline constexpr int kClipModuleInterfaceVersion = 1;
+inline constexpr int kClipModuleInterfaceVersion = 2;
 
 // The plugin's file name, and its exported function's name.
 inline constexpr const char* kClipModuleFileName = "libzv_clips.so";

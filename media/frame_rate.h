@@ -12,10 +12,16 @@ inline double frame_rate_from_frame_time(double milliseconds)
     return fps > 0.0 && std::isfinite(fps) ? fps : 0.0;
 }
 
-// A frame interval in milliseconds for a rate, halves to even (25 -> 40, 3.25 -> 308).
+// Milliseconds a frame at a rate, fractions kept (30 -> 33.33...).
+inline double frame_time_ms(double fps)
+{
+    return 1000.0 / fps;
+}
+
+// A frame interval in whole milliseconds for a rate, halves to even (25 -> 40, 3.25 -> 308).
 inline int frame_interval_ms(double fps)
 {
-    return int(std::nearbyint(1000.0 / fps));
+    return int(std::nearbyint(frame_time_ms(fps)));
 }
 
 }  // namespace zv

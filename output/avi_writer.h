@@ -34,8 +34,11 @@ public:
     AviWriter(const AviWriter&) = delete;
     AviWriter& operator=(const AviWriter&) = delete;
 
-    // Milliseconds a frame: the file plays at 1000 / FrameTime frames a second.
-    int FrameTime = 40;
+    // Milliseconds a frame, fractions kept: the file plays at 1000 / FrameTime
+    // frames a second, written as the nearest ratio of whole numbers, so
+    // that 1000 / 30 gives 30 frames a second, not the 30.3 of 33 ms, and
+    // 1001 / 30 gives the 30000/1001 of a clip of 29.97.
+    double FrameTime = 40.0;
     // The frame size.
     int Width = 0;
     int Height = 0;

@@ -95,7 +95,7 @@ int prepare_export_frame(ImageDocument& picture, const DisplayAdjust& look)
 }
 
 AviExportResult export_avi_frames(int n, int width, int height, const std::function<BitmapPtr(int i)>& frame,
-                                  const QString& file_name, int frame_time_ms, const AviExportSteps& steps)
+                                  const QString& file_name, double frame_time_ms, const AviExportSteps& steps)
 {
     AviWriter writer;
     writer.FrameTime = frame_time_ms;
@@ -130,7 +130,7 @@ AviExportResult export_avi_frames(int n, int width, int height, const std::funct
     return AviExportResult::written;
 }
 
-AviExportResult export_avi(ImageDocument& frames, const QString& file_name, int frame_time_ms,
+AviExportResult export_avi(ImageDocument& frames, const QString& file_name, double frame_time_ms,
                            const AviExportSteps& steps)
 {
     const int n = int(frames.BitmapList().size());

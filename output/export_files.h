@@ -127,13 +127,13 @@ enum class AviExportResult { written, cancelled };
 // Throws AviWriterError ("No bitmaps on the Bitmaps list", "Unable to write
 // output file" with the reason) when the file cannot be made; a frame that
 // cannot be converted is left out and the export goes on.
-AviExportResult export_avi(ImageDocument& frames, const QString& file_name, int frame_time_ms,
+AviExportResult export_avi(ImageDocument& frames, const QString& file_name, double frame_time_ms,
                            const AviExportSteps& steps);
 
 // The same for n frames given one by one on a width x height canvas:
 // frame(i) is frame i as it is written, 24-bit colour; a frame it cannot give
 // (it throws or gives null) is left out and the export goes on.
 AviExportResult export_avi_frames(int n, int width, int height, const std::function<BitmapPtr(int i)>& frame,
-                                  const QString& file_name, int frame_time_ms, const AviExportSteps& steps);
+                                  const QString& file_name, double frame_time_ms, const AviExportSteps& steps);
 
 }  // namespace zv

@@ -18,6 +18,7 @@ extern "C" {
 #include <libavutil/error.h>
 #include <libavutil/mem.h>
 #include <libavutil/pixfmt.h>
+#include <libavutil/rational.h>
 }
 
 namespace zv {
@@ -26,7 +27,10 @@ namespace {
 
 // Size of the buffer between the muxer and the file.
 constexpr int kIoBufferBytes = 1 << 18;
-constexpr int kMillisecondsPerSecond = 1000;
+constexpr double kMillisecondsPerSecond = 1000.0;
+// The largest term of the ratio a file's rate is written as: room for the
+// 1001 of the NTSC rates, whose ratios are what a rate read from a clip is.
+constexpr int kLargestRateTerm = 1001000;
 constexpr int kBgrBytes = 3;
 
 QString av_error_text(int code)
@@ -67,7 +71,7 @@ public:
 private:
     struct Stream;
     std::unique_ptr<Stream> stream_;
-    int FrameTime = 0;
+    double FrameTime = 0.0;
     int Width = 0;
     int Height = 0;
     QString FileName;
@@ -188,7 +192,9 @@ void FfmpegAviWriter::open_stream()
         release();
         return AviWriterError(kUnableToWriteMessage + QStringLiteral(" [") + FileName + QStringLiteral("]: ") + why);
     };
-    if (Width <= 0 || Height <= 0 || FrameTime <= 0)
+    const AVRational rate = FrameTime > 0.0 ? av_d2q(kMillisecondsPerSecond / FrameTime, kLargestRateTerm)
+                                            : AVRational{0, 1};
+    if (Width <= 0 || Height <= 0 || rate.num <= 0 || rate.den <= 0)
         throw unable(QStringLiteral("no frame size or frame time"));
     auto s = std::make_unique<Stream>(FileName);
     s->width = Width;
@@ -218,8 +224,8 @@ void FfmpegAviWriter::open_stream()
     if (!video)
         throw unable(QStringLiteral("out of memory"));
     // One tick a frame: the file's rate is 1000 / FrameTime frames a second.
-    video->time_base = AVRational{FrameTime, kMillisecondsPerSecond};
-    video->avg_frame_rate = AVRational{kMillisecondsPerSecond, FrameTime};
+    video->time_base = av_inv_q(rate);
+    video->avg_frame_rate = rate;
     video->r_frame_rate = video->avg_frame_rate;
     AVCodecParameters* par = video->codecpar;
     par->codec_type = AVMEDIA_TYPE_VIDEO;

@@ -10,6 +10,8 @@
 #include "imaging/image_document.h"
 #include "imaging/image_error.h"
 #include "imaging/pixel_ops.h"
+#include "media/frame_rate.h"
+#include "media/ticker.h"
 #include "output/export_files.h"
 #include "output/overlay_burning.h"
 #include "output/print_queue.h"
@@ -149,7 +151,9 @@ void convert_avi_with_progress(TForm1& f, ProgressLease& progress, const QString
         show_information(f, zv::avi_finished_text(name));
 }
 
-// The AVI export of image_tmp's frames to name.
+// The AVI export of image_tmp's frames to name, at the cine speed shown.
+// The file keeps that speed exactly: Timer1 holds it in whole milliseconds,
+// which would write 30 frames a second as 30.3 and shorten a long loop.
 void export_avi_file(TForm1& f, const QString& name)
 {
     // The export works on a copy of the frames of its own: image_tmp is the
@@ -158,7 +162,7 @@ void export_avi_file(TForm1& f, const QString& name)
     zv::ImageDocument frames;
     zv::must(frames.CopyBitmapListFrom(*f.image_tmp));
     const int n = int(frames.BitmapList().size());
-    const int frame_time = f.Timer1->interval();
+    const double frame_time = zv::frame_time_ms(f.cine_fps);
     ProgressLease progress(f);
     convert_avi_with_progress(f, progress, name, n, [&](const zv::AviExportSteps& steps) {
         return zv::export_avi(frames, name, frame_time, steps);
@@ -185,6 +189,8 @@ struct CineShown {
     int32_t wl = 0;
     double intercept = 0.0;
     double slope = 1.0;
+    // Milliseconds a frame as the play clock plays it, fractions kept.
+    double frame_time = 0.0;
 };
 
 // The viewport shows its play control's cine of several frames: its image
@@ -203,7 +209,8 @@ std::optional<CineShown> cine_shown(TForm1& f, zv::ImageControl* image)
                      f.image_forms.ww[n],
                      f.image_forms.wl[n],
                      f.image_forms.rescale_intercept[n],
-                     f.image_forms.rescale_slope[n]};
+                     f.image_forms.rescale_slope[n],
+                     cine->ticker()->interval()};
 }
 
 // A frame of the cine as the viewport shows it, without brightness, contrast
@@ -247,14 +254,13 @@ std::optional<zv::BitmapPtr> grab_cine_frame(const CineShown& shown, int k, cons
 // frame at its own size and depth, read under the progress dialog (closing
 // it cancels, and no file is made), then written with `current` (prepared as
 // the viewport shows it, overlays burnt) as the current frame and the others
-// through the viewport's window.
+// through the viewport's window; at the rate its play control plays it.
 void export_cine_avi_file(TForm1& f, const QString& name, const CineShown& shown, const zv::BitmapPtr& current,
                           size_t frame_bytes)
 {
     if (!current)
         throw std::runtime_error("The cine's current frame could not be prepared");
     const int n = shown.frames;
-    const int frame_time = f.Timer1->interval();
     ProgressLease progress(f);
     progress.start(n);
     auto cancelled = [&] { return progress.cancelled(); };
@@ -285,7 +291,7 @@ void export_cine_avi_file(TForm1& f, const QString& name, const CineShown& shown
             [&](int i) {
                 return i == shown.current ? current : cine_frame_as_shown(shown, copy.frames[size_t(i)]);
             },
-            name, frame_time, steps);
+            name, shown.frame_time, steps);
     });
 }
 

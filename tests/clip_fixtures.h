@@ -54,13 +54,15 @@ inline bool run_ffmpeg(const QStringList& args, const QByteArray& input, QString
     return done && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-// A clip of `frames` grey frames: frame k at clip_grey(k), 25 frames a second.
+// A clip of `frames` grey frames: frame k at clip_grey(k), `rate` frames a
+// second (a number or a fraction such as "30000/1001").
 inline bool make_grey_clip(const QString& out, const QStringList& codec_args, int frames = 30,
-                           int width = kClipWidth, int height = kClipHeight, QString* log = nullptr)
+                           int width = kClipWidth, int height = kClipHeight, QString* log = nullptr,
+                           const QString& rate = QStringLiteral("25"))
 {
     const QStringList input{"-f",          "rawvideo", "-pix_fmt", "gray",
                             "-s",          QStringLiteral("%1x%2").arg(width).arg(height),
-                            "-framerate",  "25",       "-i",       "-"};
+                            "-framerate",  rate,       "-i",       "-"};
     return run_ffmpeg(input + codec_args + QStringList{"-sc_threshold", "1000000000", out}, grey_frames(frames, width, height),
                       log) &&
            QFile::exists(out);

@@ -5,6 +5,8 @@
 // multi-frame file playing.
 #include "app/global.h"
 #include "app/tform1.h"
+#include "media/ticker.h"
+#include "tests/clip_fixtures.h"
 #include "tests/dicom_fixtures.h"
 #include "tests/grey_dicom_fixture.h"
 #include "tests/test_support.h"
@@ -716,6 +718,70 @@ private slots:
             emit cines[i]->clicked();
             QCOMPARE(f.image_forms.active_image, targets[i]);
         }
+    }
+
+    // ---- a clip's own rate
+
+    // A clip opens at its own frame rate, as a DICOM file's Frame Time sets
+    // the speed: the speed text tells it and the play clock takes the clip's
+    // own length to play it through, whatever speed was shown before. The
+    // up-down keeps its position, as after any speed a file sets, and steps
+    // on from there; a rate outside its table shows to two decimals and
+    // plays as it is. Once cine view was entered, the first-cine speed of
+    // the settings wins over the clip's rate, as it does over a Frame Time.
+    void a_clip_opens_at_its_own_rate_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("codec");
+        QTest::addColumn<QString>("rate");  // as the ffmpeg tool is given it
+        QTest::addColumn<int>("frames");
+        QTest::addColumn<int>("first_cine_speed");  // the setting; -1: cine view not entered
+        QTest::addColumn<double>("fps");            // the speed it opens at
+        const QStringList mjpeg{"-c:v", "mjpeg", "-q:v", "2"};
+        QTest::newRow("10 fps AVI of 5 s") << "ten.avi" << mjpeg << "10" << 50 << -1 << 10.0;
+        QTest::newRow("29.97 fps AVI, a rate outside the table")
+            << "ntsc.avi" << mjpeg << "30000/1001" << 30 << -1 << 30000.0 / 1001.0;
+        QTest::newRow("24 fps MPEG-1") << "film.mpg" << QStringList{"-c:v", "mpeg1video", "-q:v", "2"} << "24" << 24
+                                       << -1 << 24.0;
+        QTest::newRow("10 fps AVI after cine view, first-cine speed 15")
+            << "ten.avi" << mjpeg << "10" << 50 << 5 << 15.0;
+    }
+    void a_clip_opens_at_its_own_rate()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, codec);
+        QFETCH(QString, rate);
+        QFETCH(int, frames);
+        QFETCH(int, first_cine_speed);
+        QFETCH(double, fps);
+        Viewer v;
+        TForm1& f = v.f();
+        const uint8_t setting_was = first_cine_rate;
+        const auto restore = qScopeGuard([setting_was] { first_cine_rate = setting_was; });
+        const QString path = v.env->root() + "/" + file;
+        QString log;
+        QVERIFY2(zv_test::make_grey_clip(path, codec, frames, zv_test::kClipWidth, zv_test::kClipHeight, &log, rate),
+                 qPrintable(log));
+        if (first_cine_speed >= 0) {
+            first_cine_rate = uint8_t(first_cine_speed);
+            f.cine_auto_rate = true;
+        }
+        const int selector = f.UpDown1->value();
+        v.load_picture(0, path);
+        QVERIFY2(v.messages.isEmpty(), qPrintable(v.messages.join('|')));
+        QVERIFY(f.Cine1->IsRunning());
+        QCOMPARE(f.Cine1->FrameCount(), frames);
+        QCOMPARE(f.Edit1->text(), QLocale().toString(fps, 'f', 2));
+        QCOMPARE(f.UpDown1->value(), selector);
+        // The play clock's ticks: the clip's frames take their own time.
+        const double seconds = frames * f.Cine1->ticker()->interval() / 1000.0;
+        QVERIFY2(std::abs(seconds - frames / fps) < 1e-6,
+                 qPrintable(QStringLiteral("plays through in %1 s, not %2 s").arg(seconds).arg(frames / fps)));
+        // The selector steps from its own position: one down is its table's 20.
+        f.UpDown1->setValue(6);
+        QCOMPARE(f.Edit1->text(), QLocale().toString(20.0, 'f', 2));
+        QVERIFY(std::abs(f.Cine1->ticker()->interval() - 50.0) < 1e-9);
+        f.Cine1->Pause();
     }
 
     // ---- a real file

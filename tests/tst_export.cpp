@@ -9,7 +9,8 @@
 // clipboard; and files that cannot be written: a clear message, no partial file.
 // A viewport that plays a cine (a real multi-frame file, a written one, a
 // clip, loaded through the loaders) exports all of its play control's frames,
-// each as DCMTK renders it at the viewport's window.
+// each as DCMTK renders it at the viewport's window, at the rate it plays: a
+// long clip at its own rate lasts as long as the clip.
 #include "app/task_form.h"
 #include "imaging/bitmap_io.h"
 #include "imaging/image_document.h"
@@ -147,7 +148,7 @@ QMap<QString, QString> ffprobe(const QString& path)
     QProcess p;
     p.start(QStringLiteral("ffprobe"),
             {"-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",
-             "stream=codec_name,pix_fmt,width,height,avg_frame_rate,nb_read_frames", "-of",
+             "stream=codec_name,pix_fmt,width,height,avg_frame_rate,nb_read_frames,duration", "-of",
              "default=noprint_wrappers=1", path});
     QMap<QString, QString> out;
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
@@ -583,7 +584,8 @@ private slots:
     }
 
     // An AVI of a 7-frame cine whose current frame is 5: ffprobe finds 7
-    // rawvideo BGR frames of 101 x 75 at the cine speed; decoded back, frame 5
+    // rawvideo BGR frames of 101 x 75 at the cine speed, exactly as it plays
+    // (not in the whole milliseconds of the frame interval); decoded back, frame 5
     // is the exported BMP of the same state (overlays, brightness) and every
     // other frame is the viewport's frame as it is.
     void avi_frames_read_back_data()
@@ -591,8 +593,8 @@ private slots:
         QTest::addColumn<double>("fps");
         QTest::addColumn<QString>("rate");
         QTest::newRow("25 fps: 40 ms") << 25.0 << "25/1";
-        QTest::newRow("30 fps: 33 ms") << 30.0 << "1000/33";
-        QTest::newRow("3.25 fps: 308 ms") << 3.25 << "250/77";
+        QTest::newRow("30 fps, not the 30.3 of 33 ms") << 30.0 << "30/1";
+        QTest::newRow("3.25 fps, not the 3.247 of 308 ms") << 3.25 << "13/4";
     }
     void avi_frames_read_back()
     {
@@ -1046,7 +1048,7 @@ private slots:
         QTest::newRow("pydicom's RT dose, 15 frames, paused on 7") << "rtdose" << 7 << 200 << 10.0 << "10/1" << false;
         QTest::newRow("12-bit cine of 12 frames, paused on 5, a distance line")
             << "written" << 5 << -150 << 25.0 << "25/1" << true;
-        QTest::newRow("paused on the first frame") << "written" << 0 << 300 << 7.5 << "1000/133" << false;
+        QTest::newRow("paused on the first frame") << "written" << 0 << 300 << 7.5 << "15/2" << false;
     }
     void cine_viewport_exports_every_frame()
     {
@@ -1190,6 +1192,58 @@ private slots:
             QVERIFY2(std::abs(grey - zv_test::clip_grey(j)) <= 2,
                      qPrintable(QStringLiteral("frame %1: grey %2").arg(j).arg(grey)));
         }
+    }
+
+    // A clip's AVI keeps the rate the clip plays at: at its own rate a 60 s
+    // clip gives a 60 s file, at another speed chosen it lasts as long as it
+    // plays; a rate that whole milliseconds do not give (29.97, 7.5) is kept
+    // exactly. The clips are small in pixels, long in frames.
+    void clip_exports_at_the_rate_it_plays_data()
+    {
+        QTest::addColumn<QString>("rate");  // as the ffmpeg tool is given it
+        QTest::addColumn<int>("frames");
+        QTest::addColumn<double>("speed");  // chosen after the load; 0: its own
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<double>("fps");
+        QTest::newRow("10 fps for 60 s, at its own rate") << "10" << 600 << 0.0 << "10/1" << 10.0;
+        QTest::newRow("29.97 fps, at its own rate") << "30000/1001" << 300 << 0.0 << "30000/1001" << 30000.0 / 1001.0;
+        QTest::newRow("10 fps played at 7.5") << "10" << 600 << 7.5 << "15/2" << 7.5;
+    }
+    void clip_exports_at_the_rate_it_plays()
+    {
+        QFETCH(QString, rate);
+        QFETCH(int, frames);
+        QFETCH(double, speed);
+        QFETCH(QString, written);
+        QFETCH(double, fps);
+        ViewerForm v;
+        record_boxes(v);
+        TForm1& f = v.f();
+        const QString clip = v.env->root() + "/clip.avi";
+        const QSize size(32, 24);
+        QString log;
+        QVERIFY2(zv_test::make_grey_clip(clip, {"-c:v", "mjpeg", "-q:v", "2"}, frames, size.width(), size.height(), &log,
+                                         rate),
+                 qPrintable(log));
+        v.load_picture(0, clip);
+        QVERIFY2(v.messages.isEmpty(), qPrintable(v.messages.join('|')));
+        if (speed > 0.0)
+            f.Set_Cine_Speed(speed);
+        QVERIFY(pause_cine_on(v, 0));
+        const QString avi = v.env->root() + "/export.avi";
+        SaveDialog dialog;
+        dialog.answer(avi, 3);
+        f.Save_file_ActExecute(f.Save_file_Act);
+        QCOMPARE(v.messages, QStringList{"information: Finished Converting Cine-Loop to AVI File [" + avi + "] OK"});
+        const auto probe = ffprobe(avi);
+        QCOMPARE(probe.value("nb_read_frames"), QString::number(frames));
+        QCOMPARE(probe.value("avg_frame_rate"), written);
+        if (speed <= 0.0)
+            QCOMPARE(probe.value("avg_frame_rate"), ffprobe(clip).value("avg_frame_rate"));
+        bool ok = false;
+        const double seconds = probe.value("duration").toDouble(&ok);
+        QVERIFY2(ok && std::abs(seconds - frames / fps) < 1e-3,
+                 qPrintable(QStringLiteral("lasts %1 s, not %2 s").arg(probe.value("duration")).arg(frames / fps)));
     }
 
     // Closing the progress dialog while the frames are read ends the export

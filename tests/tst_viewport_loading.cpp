@@ -1382,17 +1382,22 @@ private slots:
         global_dicom_var.frame_rate = 25.0;
     }
 
-    // A clip or a picture's pages play at the speed shown, paced by their own
-    // frame rate, whatever DICOM file was read before, or none.
+    // A picture's pages play at the speed shown and a clip opens at its own
+    // rate; either then plays at the speed shown, paced by its own frame
+    // rate, whatever DICOM file was read before, or none.
     void sources_play_at_the_speed_shown_data()
     {
         QTest::addColumn<QString>("file");
-        QTest::newRow("10 fps AVI") << "ten.avi";
-        QTest::newRow("5-page TIFF") << "pages.tif";
+        QTest::addColumn<double>("opens_at");
+        QTest::addColumn<int>("interval");
+        QTest::newRow("10 fps AVI") << "ten.avi" << 10.0 << 100;
+        QTest::newRow("5-page TIFF") << "pages.tif" << 30.0 << 33;
     }
     void sources_play_at_the_speed_shown()
     {
         QFETCH(QString, file);
+        QFETCH(double, opens_at);
+        QFETCH(int, interval);
         Viewer v;
         TForm1& f = *v.form;
         const double rate_was = global_dicom_var.frame_rate;
@@ -1412,8 +1417,8 @@ private slots:
         v.load_picture(0, path);
         QVERIFY2(v.messages.isEmpty(), qPrintable(v.messages.join('|')));
         QVERIFY(f.Cine1->IsRunning());
-        QCOMPARE(f.Edit1->text(), QLocale().toString(30.0, 'f', 2));
-        QCOMPARE(f.Cine1->FrameInterval(), 33);
+        QCOMPARE(f.Edit1->text(), QLocale().toString(opens_at, 'f', 2));
+        QCOMPARE(f.Cine1->FrameInterval(), interval);
         global_dicom_var.frame_rate = 0.0;  // none read
         f.Set_Cine_Speed(5.0);
         QCOMPARE(f.Cine1->FrameInterval(), 200);

@@ -300,7 +300,7 @@ void TForm1::bkwd1Click(QObject* /*Sender*/)
     Previous_Cine_Frame();
 }
 
-// Timer1 only carries the frame interval that export reads; it never runs.
+// Timer1 only carries the frame interval, in whole milliseconds; it never runs.
 void TForm1::Timer1Timer(QObject* /*Sender*/) {}
 
 void TForm1::View_as_Cine_ActExecute(QObject* /*Sender*/)

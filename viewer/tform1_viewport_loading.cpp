@@ -398,6 +398,10 @@ void show_image_file_frames(TForm1& f, zv::ImageControl* image, zv::PlayControl*
                 clip = open_clip(path);
             if (is_clip && !clip)
                 throw std::runtime_error("the clip shows nothing");
+            // A clip opens at its own speed, as a DICOM file's Frame Time sets
+            // it; one that tells none plays at the speed shown.
+            if (is_clip)
+                f.Set_Cine_Speed(clip->frame_rate());
             // The pages of a picture file: it is no DICOM file to try first.
             std::unique_ptr<zv::FrameSource> source =
                 is_clip ? std::move(clip) : zv::open_picture_frame_source(path, &error);
