@@ -24,6 +24,8 @@ QPointer<FilmComposer> g_window;
 // One cell of the preview, in the proportions of a portrait 14 x 17 inch film.
 constexpr int kCellWidth = 140;
 constexpr int kCellHeight = 170;
+// Lines of text the result line has room for.
+constexpr int kStatusLines = 3;
 
 }  // namespace
 
@@ -81,7 +83,10 @@ FilmComposer::FilmComposer(QWidget* parent) : QDialog(parent)
     top->addWidget(progress_);
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("status"));
-    status_->setMinimumHeight(status_->fontMetrics().lineSpacing());
+    // A failed print's line names the printer and the cause: it wraps within
+    // the window's width, in room kept for it from the start.
+    status_->setWordWrap(true);
+    status_->setMinimumHeight(kStatusLines * status_->fontMetrics().lineSpacing());
     top->addWidget(status_);
 
     connect(print_button, &QPushButton::clicked, this, &FilmComposer::print_film);
@@ -209,7 +214,9 @@ void FilmComposer::print_film()
         return;
     const int32_t job = film_composer_create_job(printer_box->currentIndex());
     if (job == 0) {
-        status_->setText(film_print_message(print_result_association_error).text);
+        PrintFailure no_printer;
+        no_printer.cause = QStringLiteral("no valid printer is set");
+        status_->setText(film_print_message(print_result_association_error, no_printer).text);
         return;
     }
     const uint64_t generation = film_composer_state().generation;
@@ -220,8 +227,8 @@ void FilmComposer::print_film()
         progress_->setValue(done);
     });
     connect(session, &FilmPrintSession::finished, this, [this, session, job, generation](int result) {
+        status_->setText(film_print_message(result, print_job_failure(job)).text);
         etDcmPrjDelete(job);
-        status_->setText(film_print_message(result).text);
         session->deleteLater();
         if (result == print_result_ok && (film_composer_state().flags & composer_flag_clear_after_print))
             film_composer_clear_if_unchanged(generation);

@@ -2,6 +2,7 @@
 
 #include "app/tform1.h"
 #include "output/film_print_job.h"
+#include "output/print_queue.h"
 #include "widgets/dialog_seam.h"
 
 #include <QApplication>
@@ -41,7 +42,13 @@ void FilmPrintController::start()
     });
     QObject::connect(session, &FilmPrintSession::finished, &f_, [this, session](int result) {
         item_->setVisible(false);
-        const FilmPrintMessage m = film_print_message(result);
+        const FilmPrintMessage m = film_print_message(result, print_job_failure(Current_Print_Job));
+        // Only a printed film takes the pictures out of the queue: after a
+        // failure they stay, to be printed once the printer is put right.
+        if (result == print_result_ok) {
+            f_.print_queue().printed();
+            f_.show_print_count();
+        }
         if (closing_)
             qWarning("film print ended while the window closed: %s", qPrintable(m.text));
         else

@@ -24,8 +24,10 @@ public:
     QAction* progress_item() const { return item_; }
 
     // Prints the job built on a worker thread: the bar shows and the action
-    // waits until the printer is done; then the result is reported, the job
-    // deleted, its pictures freed, and the action is back.
+    // waits until the printer is done; then the result is reported (a
+    // failure with the printer and its cause), a printed film empties the
+    // print queue, the job is deleted, its pictures freed, and the action is
+    // back.
     void start();
     // The window closes: a print under way stops at once, and its end
     // reports nothing, as a box would keep the window from closing.

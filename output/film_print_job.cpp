@@ -76,6 +76,18 @@ FilmPrintMessage film_print_message(int32_t result)
     }
 }
 
+FilmPrintMessage film_print_message(int32_t result, const PrintFailure& failure)
+{
+    FilmPrintMessage m = film_print_message(result);
+    if (!m.error)
+        return m;
+    if (!failure.host.isEmpty())
+        m.text += QStringLiteral(" (printer %1)").arg(printer_words(failure));
+    if (!failure.cause.isEmpty())
+        m.text += QStringLiteral(": ") + failure.cause;
+    return m;
+}
+
 QString film_composer_printer_item(const dicom_var& dv)
 {
     return dv.remote_host_name + u'*' + dv.remote_ip + u'*' + QString::number(dv.remote_port) + u'*' +

@@ -36,6 +36,9 @@ struct FilmPrintMessage {
     QString text;
 };
 FilmPrintMessage film_print_message(int32_t result);
+// The same for a print that went to failure's printer: a failed one names
+// the printer and, when known, the cause after the result's own text.
+FilmPrintMessage film_print_message(int32_t result, const PrintFailure& failure);
 
 // The Film Composer's printer item: host name, IP address, port and called
 // AE title joined by "*".

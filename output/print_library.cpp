@@ -25,6 +25,8 @@ struct EtPrintJob {
     std::vector<const PackedDib*> pictures;
     // Pictures the job itself keeps alive (a composer print).
     std::vector<std::shared_ptr<const PackedDib>> kept;
+    // Why its last print failed; empty when it printed.
+    QString failure;
 };
 
 // The print jobs by handle. The printing thread reads a job while the
@@ -118,6 +120,18 @@ void set_print_timeouts(const PrintTimeouts& timeouts)
     PrintLibrary& l = library();
     std::lock_guard<std::mutex> lock(l.timeouts_mutex);
     l.timeouts = timeouts;
+}
+
+PrintFailure print_job_failure(int32_t job)
+{
+    PrintFailure f;
+    library().jobs.with_job(job, [&](const EtPrintJob& j) {
+        f.called_aet = QString::fromLatin1(j.server_aet.c_str());
+        f.host = QString::fromLatin1(j.host.c_str());
+        f.port = j.port;
+        f.cause = j.failure;
+    });
+    return f;
 }
 
 QString print_trace_file_path()
@@ -254,13 +268,18 @@ int32_t etDcmPrjPrint(int32_t job, EtPrintProgress progress, void* user)
     // The network session is the print plugin's: DCMTK's network library is
     // loaded by the first print, not at start-up.
     QString why;
-    const PrintModule* module = print_module(&why);
-    if (!module) {
+    int32_t result = print_result_fatal;
+    if (const PrintModule* module = print_module(&why)) {
+        why.clear();
+        std::lock_guard<std::mutex> session(l.session_mutex);
+        result = module->run_session(r, progress, user, print_trace_file_path(), &why);
+    } else {
         qWarning("%s", qPrintable(why));
-        return print_result_fatal;
     }
-    std::lock_guard<std::mutex> session(l.session_mutex);
-    return module->run_session(r, progress, user, print_trace_file_path());
+    if (result == print_result_ok)
+        why.clear();
+    l.jobs.with_job(job, [&](EtPrintJob& j) { j.failure = why; });
+    return result;
 }
 
 int32_t etDcmPrjDelete(int32_t job)

@@ -11,6 +11,7 @@
 // Texts are zero-terminated single-byte strings: AE titles and host names in
 // Latin-1, paths in the file system's own encoding.
 #include "imaging/packed_dib.h"
+#include "output/print_failure.h"
 #include "output/print_profile.h"
 
 #include <QString>
@@ -95,6 +96,11 @@ int32_t film_composer_create_job(int printer_index);
 
 // Empties the composer when its pictures are still those of generation.
 void film_composer_clear_if_unchanged(uint64_t generation);
+
+// The printer of a job (called AE title, host, port) and, when its last
+// print failed, why; an empty cause when it printed or has not printed yet,
+// and nothing at all for a handle that names no job.
+PrintFailure print_job_failure(int32_t job);
 
 // The trace file of the last print session.
 QString print_trace_file_path();

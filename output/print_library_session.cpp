@@ -11,7 +11,9 @@
 #include "dcmtk/dcmnet/dcmlayer.h"
 #include "dcmtk/dcmnet/dcmtrans.h"
 #include "dcmtk/dcmnet/dimse.h"
+#include "dcmtk/dcmnet/diutil.h"
 #include "dcmtk/dcmnet/dul.h"
+#include "output/print_failure.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -196,6 +198,13 @@ QString hex(DIC_US s)
     return QStringLiteral("0x%1").arg(s, 4, 16, QLatin1Char('0'));
 }
 
+// The meaning the network library gives a status, empty when it knows none.
+QString status_meaning(const char* text)
+{
+    const QString t = QString::fromLatin1(text ? text : "");
+    return t.startsWith(QLatin1String("Unknown")) ? QString() : t;
+}
+
 // What every response of the four print requests carries.
 struct ResponseHead {
     DIC_US id = 0;
@@ -245,6 +254,8 @@ public:
     ~Session() { close(); }
 
     int32_t run();
+    // Why the session failed, in words; empty when it printed.
+    const QString& cause() const { return cause_; }
 
 private:
     int32_t run_steps();
@@ -266,6 +277,25 @@ private:
                  std::unique_ptr<DcmDataset>& rsp_data);
     bool answer_event_report(const T_DIMSE_Message& rq, T_ASC_PresentationContextID pcid);
     bool ok_or_trace(DIC_US status, const char* what);
+    // Keeps the first cause of a failure, traced, and returns result.
+    int32_t fail(int32_t result, const QString& cause)
+    {
+        if (cause_.isEmpty()) {
+            cause_ = cause;
+            trace(QStringLiteral("cause: %1").arg(cause));
+        }
+        return result;
+    }
+    // A request the printer answered with a failure status: released, and
+    // the status with the network library's meaning of it as the cause.
+    int32_t refused(int32_t result, const QString& what, const char* request, DIC_US status, const char* meaning)
+    {
+        release();
+        return fail(result, refused_request_words(what, QLatin1String(request), status, status_meaning(meaning)));
+    }
+    // Why a wait for the printer failed: its time ran out, or the condition
+    // the network library gave.
+    QString wait_failure(const QString& during, int seconds, const OFCondition& c) const;
     void close();
     void abort();
     void release();
@@ -279,7 +309,9 @@ private:
     {
         trace(QStringLiteral("%1: no answer from the printer").arg(QLatin1String(what)));
         abort();
-        return print_result_association_error;
+        return fail(print_result_association_error,
+                    wait_failure(QStringLiteral("the %1 request").arg(QLatin1String(what)), r_.timeouts.dimse,
+                                 last_condition_));
     }
 
     bool encode_picture(const PackedDib& dib, DcmItem& item, QString& why) const;
@@ -297,7 +329,26 @@ private:
     int32_t total_steps_ = 0;
     bool stopped_ = false;
     WaitLimits limits_;
+    QString cause_;
+    // The condition of the last request that failed on the network.
+    OFCondition last_condition_ = EC_Normal;
 };
+
+QString Session::wait_failure(const QString& during, int seconds, const OFCondition& c) const
+{
+    // The waits fail at their deadline, whatever the network library then
+    // makes of the connection it was reading.
+    if (Clock::now() >= limits_.deadline - kStopPollInterval)
+        return QStringLiteral("timed out: no answer to %1 within %2 s").arg(during).arg(seconds);
+    if (c.code() == DULC_PEERABORTEDASSOCIATION)
+        return QStringLiteral("the printer aborted the association during %1").arg(during);
+    if (c.code() == DULC_NETWORKCLOSED)
+        return QStringLiteral("the printer closed the connection during %1").arg(during);
+    if (c.code() == DULC_READTIMEOUT || c == DIMSE_NODATAAVAILABLE)
+        return QStringLiteral("timed out: no answer to %1 within %2 s").arg(during).arg(seconds);
+    return QStringLiteral("%1 during %2").arg(c.bad() ? QString::fromLatin1(c.text()) : QStringLiteral("network failure"),
+                                              during);
+}
 
 bool Session::step()
 {
@@ -349,12 +400,12 @@ int32_t Session::connect()
     OFCondition c = ASC_initializeNetwork(NET_REQUESTOR, 0, t.acse, &net_);
     if (c.bad()) {
         trace_condition("network", c);
-        return print_result_association_error;
+        return fail(print_result_association_error, QString::fromLatin1(c.text()));
     }
     c = ASC_setTransportLayer(net_, new LimitedTransport(limits_), OFTrue);
     if (c.bad()) {
         trace_condition("transport", c);
-        return print_result_association_error;
+        return fail(print_result_association_error, QString::fromLatin1(c.text()));
     }
     const std::string peer = r_.host + ":" + std::to_string(r_.port);
     trace(QStringLiteral("association %1 -> %2 at %3, flags %4")
@@ -371,7 +422,7 @@ int32_t Session::connect()
         c = ASC_createAssociationParameters(&params, ASC_DEFAULTMAXPDU);
         if (c.bad()) {
             trace_condition("association parameters", c);
-            return print_result_association_error;
+            return fail(print_result_association_error, QString::fromLatin1(c.text()));
         }
         ASC_setAPTitles(params, r_.calling_aet.c_str(), r_.called_aet.c_str(), nullptr);
         ASC_setPresentationAddresses(params, OFStandard::getHostName().c_str(), peer.c_str());
@@ -388,6 +439,10 @@ int32_t Session::connect()
         c = ASC_requestAssociation(net_, params, &assoc_);
         if (c.good())
             break;
+        // The rejection's reasons are in the association's parameters, which go with it.
+        T_ASC_RejectParameters rejection{};
+        const bool rejected = c == DUL_ASSOCIATIONREJECTED && assoc_ &&
+                              ASC_getRejectParameters(assoc_->params, &rejection).good();
         if (assoc_) {
             ASC_destroyAssociation(&assoc_);  // frees the parameters with it
             assoc_ = nullptr;
@@ -400,7 +455,19 @@ int32_t Session::connect()
                                 Clock::now() - started >= std::chrono::seconds(attempt) - kStopPollInterval;
         if (stop_requested() || !unanswered || Clock::now() >= give_up) {
             trace_condition("association request", c);
-            return print_result_association_error;
+            if (rejected)
+                return fail(print_result_association_error,
+                            association_rejection_words(int(rejection.result), int(rejection.source),
+                                                        int(rejection.reason) & 0xFF));
+            if (unanswered)
+                return fail(print_result_association_error,
+                            QStringLiteral("timed out: no answer to the connection within %1 s").arg(t.connect));
+            if (c.code() == DULC_TCPINITERROR)
+                return fail(print_result_association_error, connection_failure_words(QString::fromLatin1(c.text())));
+            if (c.code() == DULC_UNKNOWNHOST)
+                return fail(print_result_association_error, QStringLiteral("unknown host"));
+            return fail(print_result_association_error,
+                        wait_failure(QStringLiteral("the association request"), t.acse, c));
         }
     }
     // A greyscale film when the printer takes it; colour otherwise.
@@ -413,7 +480,13 @@ int32_t Session::connect()
     if (pcid_ == 0) {
         trace(QStringLiteral("the printer accepted no print class that was proposed"));
         release();
-        return print_result_association_error;
+        QStringList proposed;
+        if (r_.flags & print_flag_grayscale)
+            proposed << QStringLiteral("greyscale");
+        if (r_.flags & print_flag_color)
+            proposed << QStringLiteral("colour");
+        return fail(print_result_association_error,
+                    QStringLiteral("the printer does not take %1 print").arg(proposed.join(QStringLiteral(" or "))));
     }
     trace(QStringLiteral("association accepted, %1 print").arg(color_ ? "colour" : "greyscale"));
     return print_result_ok;
@@ -454,6 +527,7 @@ bool Session::request(T_DIMSE_Message& rq, DIC_US id, DcmDataset* data, T_DIMSE_
     OFCondition c = DIMSE_sendMessageUsingMemoryData(assoc_, pcid_, &rq, nullptr, data, nullptr, nullptr);
     if (c.bad()) {
         trace_condition("send", c);
+        last_condition_ = c;
         return false;
     }
     for (;;) {
@@ -464,6 +538,7 @@ bool Session::request(T_DIMSE_Message& rq, DIC_US id, DcmDataset* data, T_DIMSE_
         delete detail;
         if (c.bad()) {
             trace_condition("receive", c);
+            last_condition_ = c;
             return false;
         }
         if (rsp.CommandField == DIMSE_N_EVENT_REPORT_RQ) {
@@ -473,7 +548,10 @@ bool Session::request(T_DIMSE_Message& rq, DIC_US id, DcmDataset* data, T_DIMSE_
         }
         const ResponseHead head = response_head(rsp);
         if (rsp.CommandField != expected || head.id != id) {
-            trace(QStringLiteral("unexpected message 0x%1 from the printer").arg(unsigned(rsp.CommandField), 0, 16));
+            const QString text =
+                QStringLiteral("unexpected message 0x%1 from the printer").arg(unsigned(rsp.CommandField), 0, 16);
+            trace(text);
+            last_condition_ = makeOFCondition(OFM_dcmnet, DULC_UNEXPECTEDPDU, OF_error, text.toLatin1().constData());
             return false;
         }
         if (head.data != DIMSE_DATASET_NULL) {
@@ -483,6 +561,7 @@ bool Session::request(T_DIMSE_Message& rq, DIC_US id, DcmDataset* data, T_DIMSE_
             rsp_data.reset(d);
             if (c.bad()) {
                 trace_condition("receive data set", c);
+                last_condition_ = c;
                 return false;
             }
         }
@@ -549,27 +628,25 @@ int32_t Session::run()
     // A wait that the progress function stopped ends the session as a stop,
     // not as the network failure it looks like from inside; a film printed
     // already stays printed.
-    if (stopped_ && result != print_result_ok)
-        return print_result_aborted;
+    if (stopped_ && result != print_result_ok) {
+        cause_.clear();
+        return fail(print_result_aborted, QStringLiteral("stopped before the film was printed"));
+    }
     return result;
 }
 
 int32_t Session::run_steps()
 {
     const PrintProfile& p = r_.profile;
-    if (p.rows < 1 || p.cols < 1 || int64_t(r_.pictures.size()) > int64_t(p.rows) * p.cols) {
-        trace(QStringLiteral("%1 pictures do not fit a film of %2 rows and %3 columns")
-                  .arg(r_.pictures.size())
-                  .arg(p.rows)
-                  .arg(p.cols));
-        return print_result_parameter_error;
-    }
+    if (p.rows < 1 || p.cols < 1 || int64_t(r_.pictures.size()) > int64_t(p.rows) * p.cols)
+        return fail(print_result_parameter_error, QStringLiteral("%1 pictures do not fit a film of %2 rows and %3 columns")
+                                                      .arg(r_.pictures.size())
+                                                      .arg(p.rows)
+                                                      .arg(p.cols));
     for (const PackedDib* dib : r_.pictures) {
         QString why;
-        if (!dib || !dib_layout(*dib, &why)) {
-            trace(QStringLiteral("a picture is no readable DIB: %1").arg(why));
-            return print_result_fatal;
-        }
+        if (!dib || !dib_layout(*dib, &why))
+            return fail(print_result_fatal, QStringLiteral("a picture is no readable DIB: %1").arg(why));
     }
 
     if (const int32_t c = connect(); c != print_result_ok)
@@ -594,10 +671,12 @@ int32_t Session::run_steps()
     put_text(session, DCM_FilmSessionLabel, p.session_label);
     if (!request(rq, rq.msg.NCreateRQ.MessageID, &session, DIMSE_N_CREATE_RSP, rsp, rsp_data))
         return network_failure("film session");
-    if (!ok_or_trace(response_head(rsp).status, "film session N-CREATE") ||
-        !(rsp.msg.NCreateRSP.opts & O_NCREATE_AFFECTEDSOPINSTANCEUID)) {
+    if (const DIC_US status = response_head(rsp).status; !ok_or_trace(status, "film session N-CREATE"))
+        return refused(print_result_association_error, QStringLiteral("the film session"), "N-CREATE", status,
+                       DU_ncreateStatusString(status));
+    if (!(rsp.msg.NCreateRSP.opts & O_NCREATE_AFFECTEDSOPINSTANCEUID)) {
         release();
-        return print_result_association_error;
+        return fail(print_result_association_error, QStringLiteral("the printer gave the film session no UID"));
     }
     const std::string session_uid = rsp.msg.NCreateRSP.AffectedSOPInstanceUID;
     if (!step())
@@ -632,10 +711,12 @@ int32_t Session::run_steps()
     rsp_data.reset();
     if (!request(rq, rq.msg.NCreateRQ.MessageID, &box, DIMSE_N_CREATE_RSP, rsp, rsp_data))
         return network_failure("film box");
-    if (!ok_or_trace(response_head(rsp).status, "film box N-CREATE") ||
-        !(rsp.msg.NCreateRSP.opts & O_NCREATE_AFFECTEDSOPINSTANCEUID)) {
+    if (const DIC_US status = response_head(rsp).status; !ok_or_trace(status, "film box N-CREATE"))
+        return refused(print_result_parameter_error, QStringLiteral("the film box"), "N-CREATE", status,
+                       DU_ncreateStatusString(status));
+    if (!(rsp.msg.NCreateRSP.opts & O_NCREATE_AFFECTEDSOPINSTANCEUID)) {
         release();
-        return print_result_parameter_error;
+        return fail(print_result_parameter_error, QStringLiteral("the printer gave the film box no UID"));
     }
     const std::string box_uid = rsp.msg.NCreateRSP.AffectedSOPInstanceUID;
     struct ImageBoxRef {
@@ -652,9 +733,10 @@ int32_t Session::run_steps()
         boxes.push_back({cls.c_str(), inst.c_str()});
     }
     if (boxes.size() < r_.pictures.size()) {
-        trace(QStringLiteral("the film box has %1 image boxes for %2 pictures").arg(boxes.size()).arg(r_.pictures.size()));
         release();
-        return print_result_parameter_error;
+        return fail(print_result_parameter_error, QStringLiteral("the film box has %1 image boxes for %2 pictures")
+                                                      .arg(boxes.size())
+                                                      .arg(r_.pictures.size()));
     }
     if (!step())
         return abort(), print_result_aborted;
@@ -668,9 +750,8 @@ int32_t Session::run_steps()
                                        seq_item, -2);
         QString why;
         if (!encode_picture(*r_.pictures[k], *seq_item, why)) {
-            trace(QStringLiteral("picture %1 not readable: %2").arg(k + 1).arg(why));
             abort();
-            return print_result_fatal;
+            return fail(print_result_fatal, QStringLiteral("picture %1 not readable: %2").arg(k + 1).arg(why));
         }
         std::memset(&rq, 0, sizeof(rq));
         rq.CommandField = DIMSE_N_SET_RQ;
@@ -681,10 +762,9 @@ int32_t Session::run_steps()
         rsp_data.reset();
         if (!request(rq, rq.msg.NSetRQ.MessageID, &image, DIMSE_N_SET_RSP, rsp, rsp_data))
             return network_failure("image box");
-        if (!ok_or_trace(response_head(rsp).status, "image box N-SET")) {
-            release();
-            return print_result_print_error;
-        }
+        if (const DIC_US status = response_head(rsp).status; !ok_or_trace(status, "image box N-SET"))
+            return refused(print_result_print_error, QStringLiteral("image box %1").arg(k + 1),
+                           "N-SET", status, DU_nsetStatusString(status));
         if (!step())
             return abort(), print_result_aborted;
     }
@@ -700,10 +780,8 @@ int32_t Session::run_steps()
     rsp_data.reset();
     if (!request(rq, rq.msg.NActionRQ.MessageID, nullptr, DIMSE_N_ACTION_RSP, rsp, rsp_data))
         return network_failure("print");
-    if (!ok_or_trace(response_head(rsp).status, "film box N-ACTION print")) {
-        release();
-        return print_result_print_error;
-    }
+    if (const DIC_US status = response_head(rsp).status; !ok_or_trace(status, "film box N-ACTION print"))
+        return refused(print_result_print_error, QStringLiteral("the print"), "N-ACTION", status, DU_nactionStatusString(status));
     step();  // the film is printed: a stop request now changes nothing
 
     // The film session goes, and its film box with it. The film is printed
@@ -728,15 +806,20 @@ int32_t Session::run_steps()
 }  // namespace
 
 int32_t run_print_session(const PrintSessionRequest& request, EtPrintProgress progress, void* user,
-                          PrintTrace& trace)
+                          PrintTrace& trace, QString* cause)
 {
     if (!dcmDataDict.isDictionaryLoaded()) {
-        trace.line(QStringLiteral("no DICOM data dictionary is loaded"));
+        const QString why = QStringLiteral("no DICOM data dictionary is loaded");
+        trace.line(why);
+        if (cause)
+            *cause = why;
         return print_result_configuration_error;
     }
     Session s(request, progress, user, trace);
     const int32_t result = s.run();
     trace.line(QStringLiteral("result %1").arg(result));
+    if (cause)
+        *cause = s.cause();
     return result;
 }
 

@@ -41,9 +41,10 @@ QString image_display_format(int32_t rows, int32_t cols);
 // The 8-bit grey of a colour: ITU-R BT.601 luma, rounded; greys stay as they are.
 uint8_t grey_of(QRgb colour);
 
-// Runs the session and returns a print_result_* code. Blocks the calling
-// thread for as long as the printer takes, within the timeouts.
+// Runs the session and returns a print_result_* code; when it fails, *cause
+// (when given) says why in words. Blocks the calling thread for as long as
+// the printer takes, within the timeouts.
 int32_t run_print_session(const PrintSessionRequest& request, EtPrintProgress progress, void* user,
-                          PrintTrace& trace);
+                          PrintTrace& trace, QString* cause = nullptr);
 
 }  // namespace zv

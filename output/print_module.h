@@ -13,14 +13,15 @@ namespace zv {
 // What the plugin gives, through its one exported function.
 struct PrintModule {
     int interface_version;
-    // run_print_session with a trace written to `trace_path` (none when empty).
+    // run_print_session with a trace written to `trace_path` (none when
+    // empty); a failure's cause into *cause.
     int32_t (*run_session)(const PrintSessionRequest& request, EtPrintProgress progress, void* user,
-                           const QString& trace_path);
+                           const QString& trace_path, QString* cause);
 };
 
 // Raised whenever PrintModule or the request changes, so that a plugin from
 // another build is refused instead of called wrongly.
-inline constexpr int kPrintModuleInterfaceVersion = 1;
+inline constexpr int kPrintModuleInterfaceVersion = 2;
 
 // The plugin's file name, and its exported function's name.
 inline constexpr const char* kPrintModuleFileName = "libzv_print.so";

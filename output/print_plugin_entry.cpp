@@ -4,10 +4,10 @@
 namespace {
 
 int32_t run_traced_session(const zv::PrintSessionRequest& request, zv::EtPrintProgress progress, void* user,
-                           const QString& trace_path)
+                           const QString& trace_path, QString* cause)
 {
     zv::PrintTrace trace(trace_path);
-    return zv::run_print_session(request, progress, user, trace);
+    return zv::run_print_session(request, progress, user, trace, cause);
 }
 
 const zv::PrintModule kModule{zv::kPrintModuleInterfaceVersion, &run_traced_session};

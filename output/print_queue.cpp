@@ -51,8 +51,6 @@ void PrintQueue::drop_last()
 void PrintQueue::set_pictures_per_page(int32_t n)
 {
     max_format_ = n;
-    if (int32_t(count_) > n)
-        count_ = uint8_t(std::max(n, 0));
 }
 
 QStringList PrintQueue::pages_to_print() const

@@ -47,8 +47,9 @@ public:
     // writes over it.
     void drop_last();
 
-    // A page layout: "Max Format" := n, and a count above it comes down to
-    // it, so every stored picture is one the next print takes.
+    // A page layout: "Max Format" := n. The count and the page files stay,
+    // whatever sequence of layouts is chosen: a layout below the count
+    // prints pages 1 to n, and a larger one again takes every picture kept.
     void set_pictures_per_page(int32_t n);
 
     // Printing takes pages 1 to "Max Format" once that many are stored.

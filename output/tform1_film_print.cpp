@@ -1,6 +1,7 @@
 // Film printing on a DICOM printer: the action's refusals, the direct road
 // (a print job run off the user-interface thread, reported when it ends) and
-// the Film Composer road.
+// the Film Composer road. The print queue empties only once its pictures
+// are printed or handed to the Film Composer; a print that fails keeps them.
 #include "app/global.h"
 #include "app/tform1.h"
 #include "output/film_composer.h"
@@ -53,12 +54,6 @@ QImage take_page(QLabel* picture)
     return page;
 }
 
-void reset_queue(TForm1& form)
-{
-    form.print_queue().printed();
-    form.show_print_count();
-}
-
 }  // namespace
 
 void TForm1::print_dicomExecute(QObject* /*Sender*/)
@@ -73,14 +68,18 @@ void TForm1::print_dicomExecute(QObject* /*Sender*/)
         return;
     }
     try {
-        if (print_preview)
+        if (print_preview) {
             Print_Film_With_Composer();
-        else
+            // The composer holds the pictures now and keeps them until it
+            // has printed them.
+            print_queue().printed();
+            show_print_count();
+        } else {
+            // The queue empties when the printer has printed the film.
             Print_Film_Direct();
-        reset_queue(*this);
+        }
     } catch (...) {
         zv::log_caught("print_dicomExecute");
-        reset_queue(*this);
         show_message(this, true,
                      QStringLiteral("an Error occurred while creating film, please try again or exit and run it again !!!"));
     }

@@ -316,6 +316,12 @@ void FakePrintScp::run()
 
 void FakePrintScp::serve(T_ASC_Association* assoc)
 {
+    if (mode_ == Mode::reject_called_aet) {
+        T_ASC_RejectParameters rej{ASC_RESULT_REJECTEDPERMANENT, ASC_SOURCE_SERVICEUSER,
+                                   ASC_REASON_SU_CALLEDAETITLENOTRECOGNIZED};
+        ASC_rejectAssociation(assoc, &rej);
+        return;
+    }
     const char* ts[] = {UID_LittleEndianExplicitTransferSyntax, UID_LittleEndianImplicitTransferSyntax};
     std::vector<const char*> classes = {UID_BasicColorPrintManagementMetaSOPClass};
     if (accept_grey_)

@@ -80,6 +80,8 @@ public:
     // milliseconds, for as long as the association lasts.
     // takes_no_image_data: after the first image box's N-SET command the
     // printer reads nothing more, so a large picture cannot be sent.
+    // reject_called_aet: every association is rejected, permanently, as a
+    // printer does that does not know the called AE title.
     enum class Mode {
         normal,
         abort_after_association,
@@ -87,7 +89,8 @@ public:
         refuse_image_box,
         refuse_print,
         event_reports_only,
-        takes_no_image_data
+        takes_no_image_data,
+        reject_called_aet
     };
     explicit FakePrintScp(Mode mode = Mode::normal, bool accept_grey = false);
     ~FakePrintScp();

@@ -1,7 +1,8 @@
 // DICOM film printing from the main window: the direct road against DCMTK's
 // dcmprscp and a print SCP of the test's own, the Film Composer, every
 // message, and printers that misbehave. What reached the printer is read back
-// with DCMTK and compared with the page files.
+// with DCMTK and compared with the page files. A print that fails keeps the
+// queue and names the printer and the cause; one that printed empties it.
 #include "app/main_block.h"
 #include "output/film_composer.h"
 #include "output/film_print_job.h"
@@ -224,11 +225,13 @@ class TestFilmPrint : public QObject {
     Q_OBJECT
 
     std::unique_ptr<ViewerForm> vf;
+    bool colour_pages = false;
 
     // A main window with n pages queued, "Max Format" n, the printer at port.
     void prepare(int n, uint16_t port, int printer_colored = 1, bool colour = false)
     {
         vf = std::make_unique<ViewerForm>();
+        colour_pages = colour;
         max_format = n;
         for (int k = 1; k <= n; ++k)
             QVERIFY(zv::write_bmp_file(page_file(k), colour ? colour_page(k) : grey_page(k)));
@@ -265,6 +268,24 @@ class TestFilmPrint : public QObject {
         QCOMPARE(vf->f().p_index->text(), QString("0"));
     }
 
+    // The queue as prepare() made it: its count, the counter and every page
+    // file with its picture.
+    void check_queue_kept(int n)
+    {
+        QCOMPARE(int(stored_images_count), n);
+        QCOMPARE(vf->f().p_index->text(), QString::number(n));
+        for (int k = 1; k <= n; ++k)
+            QCOMPARE(QImage(page_file(k)).convertToFormat(QImage::Format_RGB888),
+                     colour_pages ? colour_page(k) : grey_page(k));
+    }
+
+    // The one message of a failed print to the printer prepare() set at port.
+    void check_failure_message(const QString& result, uint16_t port, const QString& cause)
+    {
+        QCOMPARE(vf->messages,
+                 QStringList{QStringLiteral("%1 (printer FILMPRINTER at 127.0.0.1, port %2): %3").arg(result).arg(port).arg(cause)});
+    }
+
 private slots:
     void initTestCase();
     void cleanup();
@@ -291,6 +312,7 @@ private slots:
     void printer_that_stops_reading();
     void close_during_print_ends_the_process_data();
     void close_during_print_ends_the_process();
+    void failed_print_keeps_the_queue_for_the_next_try();
     void refusals_keep_the_queue_data();
     void refusals_keep_the_queue();
     void deleted_page_file();
@@ -459,8 +481,13 @@ void TestFilmPrint::layout_the_printer_does_not_take()
     QVERIFY2(printer.started(), qPrintable(printer.log()));
     prepare(6, printer.port());
     QVERIFY(print_and_wait());
-    QCOMPARE(vf->messages, QStringList{"Film Print Job Parameter Error"});
-    check_queue_emptied();
+    // The printer's own status and the meaning DCMTK gives it.
+    QCOMPARE(vf->messages.size(), 1);
+    const QString prefix = QStringLiteral("Film Print Job Parameter Error (printer FILMPRINTER at 127.0.0.1, port %1): "
+                                          "the printer refused the film box (N-CREATE status 0x")
+                               .arg(printer.port());
+    QVERIFY2(vf->messages.front().startsWith(prefix), qPrintable(vf->messages.front()));
+    check_queue_kept(6);
     QVERIFY(printer.films().empty());
 }
 
@@ -470,20 +497,21 @@ void TestFilmPrint::colour_only_on_a_grey_printer()
     QVERIFY2(printer.started(), qPrintable(printer.log()));
     prepare(1, printer.port(), 2);
     QVERIFY(print_and_wait());
-    QCOMPARE(vf->messages, QStringList{"Film Association Error"});
-    check_queue_emptied();
+    check_failure_message("Film Association Error", printer.port(), "the printer does not take colour print");
+    check_queue_kept(1);
     QVERIFY(printer.films().empty());
 }
 
 void TestFilmPrint::closed_port_within_the_timeout()
 {
-    prepare(2, free_port());
+    const uint16_t port = free_port();
+    prepare(2, port);
     QElapsedTimer t;
     t.start();
     QVERIFY(print_and_wait());
     QVERIFY2(t.elapsed() < (kConnectTimeout + kAcseTimeout) * 1000 + 2000, qPrintable(QString::number(t.elapsed())));
-    QCOMPARE(vf->messages, QStringList{"Film Association Error"});
-    check_queue_emptied();
+    check_failure_message("Film Association Error", port, "connection refused");
+    check_queue_kept(2);
 }
 
 // A printer whose host leaves the connection unanswered is given the whole
@@ -499,8 +527,9 @@ void TestFilmPrint::unanswered_connection_for_the_whole_timeout()
     QVERIFY(print_and_wait());
     QVERIFY2(t.elapsed() >= kConnectTimeout * 1000 - 300 && t.elapsed() < kConnectTimeout * 1000 + 2000,
              qPrintable(QString::number(t.elapsed())));
-    QCOMPARE(vf->messages, QStringList{"Film Association Error"});
-    check_queue_emptied();
+    check_failure_message("Film Association Error", printer.port(),
+                          QStringLiteral("timed out: no answer to the connection within %1 s").arg(kConnectTimeout));
+    check_queue_kept(2);
 }
 
 void TestFilmPrint::colour_print_arrives_unchanged_data()
@@ -553,25 +582,37 @@ void TestFilmPrint::misbehaving_printers_data()
 {
     QTest::addColumn<int>("mode");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("cause");
     using M = FakePrintScp::Mode;
-    QTest::newRow("accepts, then aborts") << int(M::abort_after_association) << "Film Association Error";
-    QTest::newRow("refuses the film box") << int(M::refuse_film_box) << "Film Print Job Parameter Error";
-    QTest::newRow("refuses an image box") << int(M::refuse_image_box) << "Film Print Error";
-    QTest::newRow("refuses to print") << int(M::refuse_print) << "Film Print Error";
+    QTest::newRow("rejects the called AE title")
+        << int(M::reject_called_aet) << "Film Association Error"
+        << "association rejected permanently by the printer: called AE title not recognized";
+    QTest::newRow("accepts, then aborts") << int(M::abort_after_association) << "Film Association Error"
+                                          << "the printer aborted the association during the film session request";
+    QTest::newRow("refuses the film box")
+        << int(M::refuse_film_box) << "Film Print Job Parameter Error"
+        << "the printer refused the film box (N-CREATE status 0x0106: Failure: InvalidAttributeValue)";
+    QTest::newRow("refuses an image box")
+        << int(M::refuse_image_box) << "Film Print Error"
+        << "the printer refused image box 1 (N-SET status 0xc603: Failed: UnableToProcess)";
+    QTest::newRow("refuses to print") << int(M::refuse_print) << "Film Print Error"
+                                      << "the printer refused the print (N-ACTION status 0xc602: Failed: "
+                                         "UnableToProcess)";
 }
 
 void TestFilmPrint::misbehaving_printers()
 {
     QFETCH(int, mode);
     QFETCH(QString, message);
+    QFETCH(QString, cause);
     FakePrintScp printer{FakePrintScp::Mode(mode)};
     QVERIFY(printer.listening());
     prepare(2, printer.port(), 2, true);
     qint64 handler_ms = 0;
     QVERIFY(print_and_wait(&handler_ms));
     QVERIFY2(handler_ms < 1000, qPrintable(QString::number(handler_ms)));
-    QCOMPARE(vf->messages, QStringList{message});
-    check_queue_emptied();
+    check_failure_message(message, printer.port(), cause);
+    check_queue_kept(2);
     QCOMPARE(printer.associations(), 1);
     QVERIFY(!printer.printed());
     QCOMPARE(Current_Print_Job, 0);
@@ -592,9 +633,10 @@ void TestFilmPrint::silent_printer_leaves_the_viewer_responsive()
     t.start();
     vf->f().print_dicomExecute(nullptr);
     QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
-    // While the printer keeps silent: the queue is already emptied, the bar
-    // shows, the action waits, a second start is refused quietly.
-    check_queue_emptied();
+    // While the printer keeps silent: the queue stays until the film is
+    // printed, the bar shows, the action waits, a second start is refused
+    // quietly.
+    check_queue_kept(2);
     QVERIFY(vf->f().film_print.session());
     QVERIFY(vf->f().film_print.progress_item()->isVisible());
     QVERIFY(!vf->f().print_dicom->isEnabled());
@@ -605,7 +647,10 @@ void TestFilmPrint::silent_printer_leaves_the_viewer_responsive()
     while (vf->f().film_print.session() && !deadline.hasExpired())
         QTest::qWait(20);
     QVERIFY(!vf->f().film_print.session());
-    QCOMPARE(vf->messages, QStringList{"Film Association Error"});
+    check_failure_message(
+        "Film Association Error", printer.port(),
+        QStringLiteral("timed out: no answer to the association request within %1 s").arg(kAcseTimeout));
+    check_queue_kept(2);
     // The event loop ran all along: about one tick per 50 ms.
     QVERIFY2(ticks >= int(t.elapsed() / 50 / 2), qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(ticks).arg(t.elapsed())));
     QVERIFY(t.elapsed() < (kAcseTimeout + kDimseTimeout) * 1000 + 2000);
@@ -627,9 +672,11 @@ void TestFilmPrint::event_reports_do_not_hold_the_session()
                                               .arg(t.elapsed())
                                               .arg(printer.event_reports_answered())));
     QVERIFY2(t.elapsed() < kDimseTimeout * 1000 + 1500, qPrintable(QString::number(t.elapsed())));
-    QCOMPARE(vf->messages, QStringList{"Film Association Error"});
+    check_failure_message(
+        "Film Association Error", printer.port(),
+        QStringLiteral("timed out: no answer to the film session request within %1 s").arg(kDimseTimeout));
     QVERIFY2(printer.event_reports_answered() >= 3, qPrintable(QString::number(printer.event_reports_answered())));
-    check_queue_emptied();
+    check_queue_kept(2);
     QVERIFY(!printer.printed());
     QCOMPARE(Current_Print_Job, 0);
 }
@@ -696,8 +743,11 @@ void TestFilmPrint::printer_that_stops_reading()
     t.start();
     QVERIFY2(print_and_wait(), qPrintable(QStringLiteral("still printing after %1 ms").arg(t.elapsed())));
     QVERIFY2(t.elapsed() < kDimseTimeout * 1000 + 2500, qPrintable(QString::number(t.elapsed())));
-    QCOMPARE(vf->messages, QStringList{"Film Association Error"});
-    check_queue_emptied();
+    check_failure_message(
+        "Film Association Error", printer.port(),
+        QStringLiteral("timed out: no answer to the image box request within %1 s").arg(kDimseTimeout));
+    QCOMPARE(int(stored_images_count), 1);
+    QCOMPARE(QImage(page_file(1)).size(), big.size());
     QVERIFY(!printer.printed());
 }
 
@@ -731,6 +781,32 @@ void TestFilmPrint::refusals_keep_the_queue()
     vf->f().cine_playing = false;
 }
 
+// A print that failed leaves the queue for the next try: once the printer
+// answers, the same pictures print and only then leave the queue.
+void TestFilmPrint::failed_print_keeps_the_queue_for_the_next_try()
+{
+    const uint16_t closed = free_port();
+    prepare(2, closed);
+    QVERIFY(print_and_wait());
+    check_failure_message("Film Association Error", closed, "connection refused");
+    check_queue_kept(2);
+
+    Dcmprscp printer;
+    QVERIFY2(printer.started(), qPrintable(printer.log()));
+    global_dicom_var.remote_port = printer.port();
+    vf->messages.clear();
+    QVERIFY(print_and_wait());
+    QCOMPARE(vf->messages, QStringList{"Film Printed Ok"});
+    check_queue_emptied();
+    const std::vector<PrintedFilm> films = printer.films();
+    QCOMPARE(int(films.size()), 1);
+    QCOMPARE(int(films.front().images.size()), 2);
+    for (int k = 1; k <= 2; ++k) {
+        const QString diff = grey_difference(films.front().images[size_t(k - 1)].picture, grey_page(k));
+        QVERIFY2(diff.isEmpty(), qPrintable(QStringLiteral("page %1 %2").arg(k).arg(diff)));
+    }
+}
+
 void TestFilmPrint::deleted_page_file()
 {
     FakePrintScp printer;
@@ -738,7 +814,10 @@ void TestFilmPrint::deleted_page_file()
     QVERIFY(QFile::remove(page_file(3)));
     vf->f().print_dicomExecute(nullptr);
     QCOMPARE(vf->messages, QStringList{kErrorOccured});
-    check_queue_emptied();
+    // The pictures that are still there stay queued for the next try.
+    QCOMPARE(int(stored_images_count), 4);
+    QCOMPARE(vf->f().p_index->text(), QString("4"));
+    QCOMPARE(QImage(page_file(4)).convertToFormat(QImage::Format_RGB888), grey_page(4));
     QVERIFY(!vf->f().film_print.session());
     QCOMPARE(Current_Print_Job, 0);
     QTest::qWait(100);
@@ -754,7 +833,7 @@ void TestFilmPrint::profile_not_writable()
     vf->f().print_dicomExecute(nullptr);
     app_folder = saved;
     QCOMPARE(vf->messages, QStringList{kErrorOccured});
-    check_queue_emptied();
+    check_queue_kept(1);
     QCOMPARE(Current_Print_Job, 0);
     QTest::qWait(100);
     QCOMPARE(printer.associations(), 0);
@@ -911,7 +990,9 @@ void TestFilmPrint::film_composer_result_line_inside_the_window_data()
     QTest::addColumn<bool>("printer_answers");
     QTest::addColumn<QString>("result");
     QTest::newRow("1 page, printed") << 1 << true << "Film Printed Ok";
-    QTest::newRow("2 pages, no printer") << 2 << false << "Film Association Error";
+    // %1: the port.
+    QTest::newRow("2 pages, no printer")
+        << 2 << false << "Film Association Error (printer FILMPRINTER at 127.0.0.1, port %1): connection refused";
     QTest::newRow("6 pages, printed") << 6 << true << "Film Printed Ok";
 }
 
@@ -926,7 +1007,8 @@ void TestFilmPrint::film_composer_result_line_inside_the_window()
     std::optional<FakePrintScp> printer;
     if (printer_answers)
         printer.emplace(FakePrintScp::Mode::normal, true);
-    prepare(pages, printer ? printer->port() : free_port());
+    const uint16_t port = printer ? printer->port() : free_port();
+    prepare(pages, port);
     print_preview = true;
     vf->f().print_dicomExecute(nullptr);
     zv::FilmComposer* composer = zv::FilmComposer::instance();
@@ -944,7 +1026,9 @@ void TestFilmPrint::film_composer_result_line_inside_the_window()
     QVERIFY2(inside("status"), "the printing line lies outside the window");
     QVERIFY(printed.wait(kPrintWaitMs));
     QCoreApplication::processEvents();
-    QCOMPARE(composer->status_text(), result);
+    QCOMPARE(composer->status_text(), result.arg(port));
+    // A film that was not printed stays in the composer for the next try.
+    QCOMPARE(composer->picture_count(), printer_answers ? 0 : pages);
     QCOMPARE(composer->size(), first);
     const auto* status = composer->findChild<QLabel*>(QStringLiteral("status"));
     QVERIFY2(inside("status"), qPrintable(QStringLiteral("result line at %1,%2 %3x%4 in a window of %5x%6")
@@ -955,7 +1039,7 @@ void TestFilmPrint::film_composer_result_line_inside_the_window()
                                               .arg(composer->width())
                                               .arg(composer->height())));
     // The whole text shows, not a sliver of it.
-    QVERIFY(status->height() >= status->fontMetrics().height());
+    QVERIFY(status->height() >= status->heightForWidth(status->width()));
     composer->hide();
 }
 

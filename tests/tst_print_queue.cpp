@@ -1,6 +1,7 @@
 // The print queue: which page file each add writes and what the count shows,
-// deletes and page layouts ("Max Format" lowered below the count brings the
-// count down), a failed add that leaves the count and the pages as they were
+// deletes and page layouts (no sequence of layouts drops a stored picture:
+// the count and the page files stay), a failed add that leaves the count and
+// the pages as they were
 // (a full disc, a folder that is gone), the refusals, and the pictures
 // stored: a windowed 12-bit image as DCMTK renders it at the same window and
 // as "Save To File" writes it, a cine's current frame without the viewport's
@@ -81,9 +82,15 @@ private slots:
         QTest::newRow("delete at count 0 leaves 0") << "max2 del" << "" << 0 << false;
         QTest::newRow("max 6 with 4 stored waits") << "max6 add add add add" << "1 2 3 4" << 4 << false;
         QTest::newRow("max 6 with 6 stored prints") << "max6 add add add add add add" << "1 2 3 4 5 6" << 6 << true;
-        QTest::newRow("max 4 lowered to 2 with 4 stored") << "max4 add add add add max2" << "1 2 3 4" << 2 << true;
-        QTest::newRow("lowered, the next add rewrites page 2")
-            << "max4 add add add max2 add" << "1 2 3 2" << 2 << true;
+        QTest::newRow("max 4 lowered to 2 with 4 stored") << "max4 add add add add max2" << "1 2 3 4" << 4 << true;
+        QTest::newRow("lowered, the next add rewrites the page of the count")
+            << "max4 add add add max2 add" << "1 2 3 3" << 3 << true;
+        QTest::newRow("2 stored, layout 1, layout 2") << "max2 add add max1 max2" << "1 2" << 2 << true;
+        QTest::newRow("4 stored, layout 1, layout 6") << "max4 add add add add max1 max6" << "1 2 3 4" << 4 << false;
+        QTest::newRow("4 stored, layout 1, layout 6, two more")
+            << "max4 add add add add max1 max6 add add" << "1 2 3 4 5 6" << 6 << true;
+        QTest::newRow("6 stored, layouts 1, 2, 4, 6") << "max6 add add add add add add max1 max2 max4 max6"
+                                                      << "1 2 3 4 5 6" << 6 << true;
         QTest::newRow("max 2 raised to 6 keeps the count") << "max2 add add max6 add" << "1 2 3" << 3 << false;
         QTest::newRow("max 1") << "max1 add add" << "1 1" << 1 << true;
     }
@@ -346,8 +353,8 @@ private slots:
         QCOMPARE(page_colour(temp_folder + "ztv_img2.bmp"), colour_of(2) & 0xFFFFFF);
     }
 
-    // Page layouts show their number; one below the count brings the count
-    // down with it; deletes count down to 0 and no further.
+    // Page layouts show their number and leave the count; deletes count
+    // down to 0 and no further.
     void page_layout_and_delete_in_the_form()
     {
         ViewerForm v;
@@ -361,16 +368,61 @@ private slots:
         f.print_page_2Execute(f.print_page_2);
         QCOMPARE(max_format, 2);
         QCOMPARE(f.p_format->text(), QStringLiteral("2"));
-        QCOMPARE(int(stored_images_count), 2);
-        QCOMPARE(f.p_index->text(), QStringLiteral("2"));
+        QCOMPARE(int(stored_images_count), 4);
+        QCOMPARE(f.p_index->text(), QStringLiteral("4"));
         f.print_page_6Execute(f.print_page_6);
         QCOMPARE(f.p_format->text(), QStringLiteral("6"));
-        QCOMPARE(int(stored_images_count), 2);
-        for (int expected : {1, 0, 0}) {
+        QCOMPARE(int(stored_images_count), 4);
+        for (int expected : {3, 2, 1, 0, 0}) {
             f.print_deleteExecute(f.print_delete);
             QCOMPARE(f.p_index->text(), QString::number(expected));
         }
         QVERIFY(QFile::exists(temp_folder + "ztv_img2.bmp"));
+        QVERIFY(v.messages.isEmpty());
+    }
+
+    // Pictures queued, then a sequence of page layouts chosen on the Print
+    // page: every picture stays queued, its file untouched, and the counter
+    // shows how many are queued against the pictures a page takes, also
+    // while the layout takes fewer.
+    void layout_changes_keep_every_queued_picture_data()
+    {
+        QTest::addColumn<int>("queued");
+        QTest::addColumn<QString>("layouts");
+        QTest::addColumn<QString>("counter");
+        QTest::newRow("2 queued, layout 1, layout 2") << 2 << "1 2" << "2/2";
+        QTest::newRow("4 queued, layout 1, layout 6") << 4 << "1 6" << "4/6";
+        QTest::newRow("4 queued, layouts 2, 1, 4") << 4 << "2 1 4" << "4/4";
+        QTest::newRow("3 queued, layout 1") << 3 << "1" << "3/1";
+        QTest::newRow("6 queued, layouts 4, 2, 6") << 6 << "4 2 6" << "6/6";
+    }
+    void layout_changes_keep_every_queued_picture()
+    {
+        QFETCH(int, queued);
+        QFETCH(QString, layouts);
+        QFETCH(QString, counter);
+        ViewerForm v;
+        TForm1& f = v.f();
+        f.print_page_6Execute(f.print_page_6);
+        for (int i = 1; i <= queued; ++i) {
+            v.put(0, zv_test::rgb24(12, 10, colour_of(i)));
+            f.print_addExecute(f.print_add);
+        }
+        QCOMPARE(f.p_index->text(), QString::number(queued));
+        // The layout buttons of the Print page, clicked as a user does.
+        const QMap<QString, QToolButton*> buttons{{"1", f.AdvToolBarButton45},
+                                                  {"2", f.AdvToolBarButton46},
+                                                  {"4", f.AdvToolBarButton47},
+                                                  {"6", f.AdvToolBarButton48}};
+        for (const QString& n : layouts.split(' '))
+            buttons[n]->click();
+
+        QCOMPARE(f.p_index->text() + "/" + f.p_format->text(), counter);
+        QCOMPARE(int(stored_images_count), queued);
+        for (int i = 1; i <= queued; ++i)
+            QCOMPARE(page_colour(temp_folder + QStringLiteral("ztv_img%1.bmp").arg(i)), colour_of(i) & 0xFFFFFF);
+        // Printing waits only while fewer are queued than the page takes.
+        QCOMPARE(zv::print_refusal(false, f.print_queue()).isEmpty(), queued >= max_format);
         QVERIFY(v.messages.isEmpty());
     }
 
