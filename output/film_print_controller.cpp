@@ -36,6 +36,9 @@ void FilmPrintController::start()
     bar->setRange(0, 0);
     item_->setVisible(true);
     f_.print_dicom->setEnabled(false);
+    // The queue's pictures stay queued until the film is printed and then
+    // leave it: one added meanwhile would leave with them unprinted.
+    f_.print_add->setEnabled(false);
     QObject::connect(session, &FilmPrintSession::progress, &f_, [bar](int done, int total) {
         bar->setRange(0, total);
         bar->setValue(done);
@@ -60,6 +63,7 @@ void FilmPrintController::start()
         session->deleteLater();
         session_ = nullptr;
         f_.print_dicom->setEnabled(true);
+        f_.print_add->setEnabled(true);
     });
     session->start();
 }

@@ -640,6 +640,8 @@ void TestFilmPrint::silent_printer_leaves_the_viewer_responsive()
     QVERIFY(vf->f().film_print.session());
     QVERIFY(vf->f().film_print.progress_item()->isVisible());
     QVERIFY(!vf->f().print_dicom->isEnabled());
+    // Nothing joins the queue while its pictures are being printed.
+    QVERIFY(!vf->f().print_add->isEnabled());
     QTest::qWait(500);
     QVERIFY(vf->messages.isEmpty());
 
@@ -656,6 +658,7 @@ void TestFilmPrint::silent_printer_leaves_the_viewer_responsive()
     QVERIFY(t.elapsed() < (kAcseTimeout + kDimseTimeout) * 1000 + 2000);
     QVERIFY(!vf->f().film_print.progress_item()->isVisible());
     QVERIFY(vf->f().print_dicom->isEnabled());
+    QVERIFY(vf->f().print_add->isEnabled());
 }
 
 // A printer that answers the film session only with event reports: each is
@@ -798,6 +801,7 @@ void TestFilmPrint::failed_print_keeps_the_queue_for_the_next_try()
     QVERIFY(print_and_wait());
     QCOMPARE(vf->messages, QStringList{"Film Printed Ok"});
     check_queue_emptied();
+    QVERIFY(vf->f().print_add->isEnabled());
     const std::vector<PrintedFilm> films = printer.films();
     QCOMPARE(int(films.size()), 1);
     QCOMPARE(int(films.front().images.size()), 2);
