@@ -29,6 +29,9 @@ constexpr uint32_t kWindowWidth = dicom_tag(0x0028, 0x1051);
 constexpr uint32_t kRescaleIntercept = dicom_tag(0x0028, 0x1052);
 constexpr uint32_t kRescaleSlope = dicom_tag(0x0028, 0x1053);
 
+// The cine speed a Frame Time that cannot be read leaves.
+constexpr double kFrameTimeFailureSpeed = 15.0;
+
 using namespace dicom_tags;
 
 // The tags of the data set's own (top-level) elements; the cursor ends on
@@ -66,6 +69,10 @@ public:
         : ds_(ds), dv_(dv), catalogue_(catalogue), temp_(temp), hooks_(hooks), own_tags_(std::move(own_tags))
     {
     }
+
+    // True once a Frame Time gave the rate and the cine speed, or failed
+    // and set the fallback speed.
+    bool frame_time_handled() const { return frame_time_handled_; }
 
     // Depth first in file order: an element, what it holds, then the next one.
     void walk()
@@ -177,13 +184,15 @@ private:
             const double fps = zv::frame_rate_from_frame_time(zv::dicom_real(v));
             if (fps > 0.0) {
                 dv_.frame_rate = fps;
+                frame_time_handled_ = true;
                 if (hooks_.set_cine_speed)
                     hooks_.set_cine_speed(fps);
             }
         } catch (...) {
             zv::log_caught("dataset_reader: frame_time_row");
+            frame_time_handled_ = true;
             if (hooks_.set_cine_speed)
-                hooks_.set_cine_speed(15.0);
+                hooks_.set_cine_speed(kFrameTimeFailureSpeed);
         }
     }
 
@@ -238,6 +247,7 @@ private:
     const DatasetReadHooks& hooks_;
     const QSet<uint32_t> own_tags_;
     QSet<uint32_t> nested_taken_;
+    bool frame_time_handled_ = false;
 };
 
 }  // namespace
@@ -286,8 +296,11 @@ DatasetReadResult read_dataset_attributes(DicomDataSet& ds, dicom_var& dv, int32
     if (ds.MoveRootElement() != DicomStatus::Success)
         return DatasetReadResult::NoDataSet;
 
-    // Values that belong to one image only; a file without them must not show
-    // those of the file read before.
+    // Every data set names its own patient, study, series and image: a file
+    // without one of their elements shows that field empty (or at its
+    // default), never the value of the file read before, which may be
+    // another patient's. Window, rescale and spacing belong to one image too.
+    zv::reset_identification(dv, zv::IdentificationLevel::patient);
     dv.image_orientation.fill(0.0);
     dv.window_width1 = 1;
     dv.window_center1 = 1;
@@ -297,13 +310,15 @@ DatasetReadResult read_dataset_attributes(DicomDataSet& ds, dicom_var& dv, int32
     dv.calibrated = 0;
     dv.pixel_spacing_row = 1.0;
     dv.pixel_spacing_col = 1.0;
-    dv.patient_orientation_row.clear();
-    dv.patient_orientation_col.clear();
-    dv.image_position.fill(0.0);
 
     QSet<uint32_t> own_tags = top_level_tags(ds);
     ds.MoveRootElement();
-    Walker(ds, dv, catalogue, temp_folder, hooks, std::move(own_tags)).walk();
+    Walker walker(ds, dv, catalogue, temp_folder, hooks, std::move(own_tags));
+    walker.walk();
+    // A file without a usable Frame Time plays at the default rate, and the
+    // cine speed shown follows, as it follows a file's own rate.
+    if (!walker.frame_time_handled() && hooks.set_cine_speed)
+        hooks.set_cine_speed(dv.frame_rate);
 
     // Where a value is missing the reset 1.0 stays.
     if (find_own_or_nested_element(ds, kPixelSpacing)) {

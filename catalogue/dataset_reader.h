@@ -17,14 +17,19 @@ struct DatasetReadHooks {
     std::function<bool(const dicom_var& attributes, const QString& thumbnail_file)> add_to_catalogue;
     // Writes the series thumbnail from the current Pixel Data element.
     std::function<void(zv::DicomDataSet& data_set, const QString& thumbnail_file)> write_thumbnail;
-    // The file's Frame Time gives the cine speed (frames per second).
+    // The file's rate gives the cine speed (frames per second): its Frame
+    // Time's, or the default rate when it has no usable one.
     std::function<void(double fps)> set_cine_speed;
 };
 
 enum class DatasetReadResult { Read, NoDataSet };
 
 // Reads the data set into dv and half_pixel_range. When the data set has no
-// top-level element nothing changes and NoDataSet is returned. An element of
+// top-level element nothing changes and NoDataSet is returned. Otherwise the
+// read starts from empty identification (reset_identification): every
+// patient, study, series and image field the data set lacks is empty or at
+// its default; the settings and the pixel description of the data set read
+// before stay. An element of
 // the data set itself always gives the value; one nested in a sequence item
 // gives it only where the data set has no element of that tag, and then the
 // first such one in file order. The cursor ends on the Pixel Spacing element

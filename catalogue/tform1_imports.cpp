@@ -42,16 +42,6 @@
 
 namespace {
 
-// A fresh working record: every text empty, every number and date 0.
-dicom_var empty_record()
-{
-    dicom_var dv;
-    dv.series_number.clear();
-    dv.frame_rate = 0.0;
-    dv.pixel_spacing_row = dv.pixel_spacing_col = 0.0;
-    return dv;
-}
-
 // The message box of an import's message.
 QMessageBox::Icon message_icon(zv::ImportMessage::Icon icon)
 {
@@ -213,7 +203,7 @@ void TForm1::Load_DICOMDIR(const QString& path)
 {
     if (!begin_import())
         return;
-    dicom_var working = empty_record();
+    dicom_var working = zv::empty_record();
     try {
         zv::BusyCursor busy;  // from the preparation to the end of the import
         Reset_WW_WL_ActExecute(this);
