@@ -367,7 +367,8 @@ public:
     void turn_orientation(zv::ImageControl* image, int32_t degrees);
     // The text stays as it was when the active viewport shows nothing.
     void Get_Image_Information(QString& text);
-    // The same, starting from image_info_text.
+    // The text of the data set a load has just read, and the description
+    // kept for the menu item: empty when it cannot be described.
     QString Get_Image_Information();
     void Clear_Drawing_Objects(zv::ImageControl* image);
     // ---- Viewport mouse engine and drawing objects (viewer/tform1_mouse.cpp,
