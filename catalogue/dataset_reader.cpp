@@ -7,6 +7,7 @@
 #include "media/frame_rate.h"
 #include "system/exception_log.h"
 
+#include <QCryptographicHash>
 #include <QSet>
 #include <QtGlobal>
 
@@ -252,13 +253,65 @@ private:
 
 }  // namespace
 
+namespace {
+
+// DICOM's longest UID.
+constexpr qsizetype kMaxUidLength = 64;
+// The longest escaped UID a thumbnail's name holds; a longer one is named by
+// its hash, so that no name exceeds what a file system takes (255 bytes).
+constexpr qsizetype kMaxEscapedLength = 200;
+
+// Digits joined by single dots, at most 64 characters: a UID as DICOM
+// writes it, and the names of the thumbnails written so far.
+bool is_plain_uid(const QString& uid)
+{
+    if (uid.size() > kMaxUidLength)
+        return false;
+    bool component_empty = true;
+    for (const QChar c : uid) {
+        if (c == QLatin1Char('.')) {
+            if (component_empty)
+                return false;
+            component_empty = true;
+        } else if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            component_empty = false;
+        } else {
+            return false;
+        }
+    }
+    return !component_empty;
+}
+
+// Digits as they are, every other UTF-16 unit as "x" and four hex digits:
+// two UIDs give the same text only when they are the same.
+QString escaped_uid(const QString& uid)
+{
+    QString out;
+    for (const QChar c : uid) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            out += c;
+        else
+            out += QLatin1Char('x') + QString::number(c.unicode(), 16).rightJustified(4, QLatin1Char('0'));
+    }
+    return out;
+}
+
+}  // namespace
+
 QString series_thumbnail_path(const QString& temp_folder, const QString& series_instance_uid)
 {
-    QString safe = series_instance_uid;
-    for (QChar& c : safe)
-        if (!(c.isDigit() && c.unicode() < 128) && c != QLatin1Char('.'))
-            c = QLatin1Char('_');
-    return temp_folder + "di" + safe + ".bmp";
+    const QString& uid = series_instance_uid;
+    if (uid.isEmpty() || is_plain_uid(uid))
+        return temp_folder + "di" + uid + ".bmp";
+    // Any other UID must neither name another folder nor share a file with
+    // another series: "x" marks the escaped form (no plain UID holds one),
+    // "h" a SHA-256 of its UTF-16 units when even that is too long.
+    const QString escaped = escaped_uid(uid);
+    if (escaped.size() <= kMaxEscapedLength)
+        return temp_folder + "dix" + escaped + ".bmp";
+    const QByteArray units(reinterpret_cast<const char*>(uid.utf16()), uid.size() * qsizetype(sizeof(char16_t)));
+    return temp_folder + "dih" + QString::fromLatin1(QCryptographicHash::hash(units, QCryptographicHash::Sha256).toHex())
+        + ".bmp";
 }
 
 double dataset_value_real(DicomDataSet& ds, int n, double default_value)

@@ -39,8 +39,10 @@ DatasetReadResult read_dataset_attributes(zv::DicomDataSet& data_set, dicom_var&
                                           bool catalogue, const QString& temp_folder, const DatasetReadHooks& hooks);
 
 // The series thumbnail's file: temp_folder + "di" + the Series Instance UID +
-// ".bmp", where every character of the UID other than a digit or "." becomes
-// "_" so that a hostile UID cannot name another folder or file.
+// ".bmp" for a UID as DICOM writes it (digits joined by single dots, at most
+// 64 characters) and for none. Any other UID gets a name of its own that
+// names no other folder and no other series' thumbnail: "dix" + the UID with
+// each character but a digit escaped, or "dih" + its hash when that is long.
 QString series_thumbnail_path(const QString& temp_folder, const QString& series_instance_uid);
 
 // Value n (from 1) of the element at the cursor as a real; the default when it

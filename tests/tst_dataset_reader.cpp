@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QTime>
 #include <QtTest>
 
@@ -209,6 +210,7 @@ private slots:
     void thumbnailOncePerSeries();
     void seriesThumbnailPath_data();
     void seriesThumbnailPath();
+    void seriesThumbnailsOfDifferentUids();
     void leavesIconFilesOfTempFolder_data();
     void leavesIconFilesOfTempFolder();
 
@@ -1031,36 +1033,102 @@ void TstDatasetReader::thumbnailOncePerSeries()
         }));
         QCOMPARE(read_dataset_attributes(ds, dv, half, true, temp_, r.hooks()), DatasetReadResult::Read);
     }
-    QCOMPARE(r.catalogue_thumbnails,
-             QStringList({temp_ + "di1.2.3.4.bmp", temp_ + "di1.2.3.4.bmp", temp_ + "di.._1.2.bmp"}));
+    const QString hostile = series_thumbnail_path(temp_, "../1.2");
+    QCOMPARE(r.catalogue_thumbnails, QStringList({temp_ + "di1.2.3.4.bmp", temp_ + "di1.2.3.4.bmp", hostile}));
     QCOMPARE(r.catalogued.at(0).instance_number, 1);
     QCOMPARE(r.catalogued.at(1).instance_number, 2);
-    QCOMPARE(r.thumbnails, QStringList({temp_ + "di1.2.3.4.bmp", temp_ + "di.._1.2.bmp"}));
-    QCOMPARE(QFileInfo(r.thumbnails.last()).absolutePath() + "/", temp_);
+    QCOMPARE(r.thumbnails, QStringList({temp_ + "di1.2.3.4.bmp", hostile}));
+    QCOMPARE(QFileInfo(hostile).absolutePath() + "/", temp_);
 }
+
+namespace {
+
+// Series Instance UIDs, and whether each is a UID as DICOM writes it, whose
+// thumbnail keeps the plain name "di" + UID + ".bmp".
+QList<std::pair<QString, bool>> thumbnail_uids()
+{
+    const QString long_uid = "1." + QString(298, QLatin1Char('2'));
+    return {
+        {"1.2.840.10008.5.1", true},
+        {"", true},  // no UID: "di.bmp"
+        {"7", true},
+        {"1." + QString(62, QLatin1Char('3')), true},  // 64 characters
+        {"1." + QString(63, QLatin1Char('3')), false},  // 65
+        {"1.2.3/9", false},
+        {"1.2.3_9", false},
+        {"1.2.3\\9", false},
+        {"1.2.3x002f9", false},  // what an escaped "/" looks like
+        {"x002f", false},
+        {"../../etc/x", false},
+        {"..", false},
+        {"1..2", false},
+        {".1.2", false},
+        {"1.2.", false},
+        {"1.2 \n3", false},
+        {"1.2.abc", false},
+        {"1.2.ABC", false},
+        {"1*2?", false},
+        {QString::fromUtf8("\u0661.\u0662"), false},  // digits of another script
+        {QString(1, QChar(0xD800)) + "1", false},  // a lone surrogate
+        {QString(1, QChar(0xDC00)) + "1", false},
+        {long_uid, false},
+        {long_uid.left(long_uid.size() - 1) + "3", false},
+        {long_uid + "/", false},
+    };
+}
+
+}  // namespace
 
 void TstDatasetReader::seriesThumbnailPath_data()
 {
     QTest::addColumn<QString>("uid");
-    QTest::addColumn<QString>("name");
-
-    QTest::newRow("uid") << "1.2.840.10008.5.1" << "di1.2.840.10008.5.1.bmp";
-    QTest::newRow("no uid") << "" << "di.bmp";
-    QTest::newRow("parent folders") << "../../etc/x" << "di.._..______.bmp";
-    QTest::newRow("backslash") << "1.2\\3" << "di1.2_3.bmp";
-    QTest::newRow("blank and newline") << "1.2 \n3" << "di1.2__3.bmp";
-    QTest::newRow("letters") << "1.2.abc" << "di1.2.___.bmp";
-    QTest::newRow("wildcards") << "1*2?" << "di1_2_.bmp";
-    QTest::newRow("digits of another script") << QString::fromUtf8("١.٢") << "di_._.bmp";
+    QTest::addColumn<bool>("plain");
+    int i = 0;
+    for (const auto& [uid, plain] : thumbnail_uids()) {
+        // A readable row name: the start of the UID, unprintable units as "?".
+        QString label = uid.left(16);
+        for (QChar& c : label)
+            if (c.unicode() < 0x20 || c.unicode() >= 0x7f)
+                c = QLatin1Char('?');
+        QTest::newRow(qPrintable(QString::number(i++) + " " + label)) << uid << plain;
+    }
 }
 
+// A UID as DICOM writes it keeps the plain name, so that the thumbnails
+// written before still match; any other names a file of its own in the
+// temporary folder that no file system refuses.
 void TstDatasetReader::seriesThumbnailPath()
 {
     QFETCH(QString, uid);
-    QFETCH(QString, name);
+    QFETCH(bool, plain);
     const QString path = series_thumbnail_path(temp_, uid);
-    QCOMPARE(path, temp_ + name);
     QCOMPARE(QFileInfo(path).absolutePath() + "/", temp_);
+    const QString name = path.mid(temp_.size());
+    if (plain)
+        QCOMPARE(name, "di" + uid + ".bmp");
+    QVERIFY(name.startsWith("di"));
+    QVERIFY(name.endsWith(".bmp"));
+    QVERIFY(!name.contains(QLatin1Char('/')));
+    QVERIFY(!name.contains(QLatin1Char('\\')));
+    QVERIFY(!name.contains(".."));
+    QVERIFY2(name.toUtf8().size() <= 255, qPrintable(name));
+    QVERIFY(zv_test::write_bytes(path, uid.toUtf8()));
+}
+
+// Different UIDs never share a thumbnail: each series' file holds what was
+// written for it after all of them were written.
+void TstDatasetReader::seriesThumbnailsOfDifferentUids()
+{
+    const auto uids = thumbnail_uids();
+    QSet<QString> paths;
+    for (int i = 0; i < uids.size(); ++i) {
+        const QString path = series_thumbnail_path(temp_, uids[i].first);
+        paths.insert(path);
+        QVERIFY(zv_test::write_bytes(path, QByteArray::number(i)));
+    }
+    QCOMPARE(paths.size(), uids.size());
+    for (int i = 0; i < uids.size(); ++i)
+        QCOMPARE(zv_test::read_bytes(series_thumbnail_path(temp_, uids[i].first)), QByteArray::number(i));
 }
 
 // The reader leaves the temporary folder alone: clearing the DICOMDIR icons

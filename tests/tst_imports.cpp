@@ -480,6 +480,40 @@ private slots:
                  zv_test::thumbnail_written_at_once(pydicom("MR_small.dcm"), v.env->root() + "/reference.bmp"));
     }
 
+    // Two series of one study whose UIDs differ only in a character that is
+    // no digit or dot: each has a thumbnail of its own, made from its own
+    // image, and the strip shows both.
+    void series_uids_that_differ_in_one_character()
+    {
+        ImportViewer v;
+        const QString dir = v.env->root() + "/series";
+        const auto write = [&](const QString& from, const QString& to, const QByteArray& series_uid) {
+            return copy_edited(pydicom(from), dir + "/" + to, {},
+                               {{DCM_PatientName, "Same^Patient"},
+                                {DCM_PatientID, "SAME"},
+                                {DCM_StudyInstanceUID, "1.2.3"},
+                                {DCM_SeriesInstanceUID, series_uid}});
+        };
+        QVERIFY(write("CT_small.dcm", "ct.dcm", "1.2.3/9"));
+        QVERIFY(write("MR_small.dcm", "mr.dcm", "1.2.3_9"));
+        v.f().Load_Folder(dir);
+        QVERIFY2(v.messages.isEmpty(), qPrintable(v.messages.join('|')));
+        QCOMPARE(patient_records.size(), size_t(1));
+        QCOMPARE(patient_records[0].studies.size(), size_t(1));
+        const auto& series = patient_records[0].studies[0].series;
+        QCOMPARE(series.size(), size_t(2));
+        QVERIFY(series[0].images.front().thumbnail_file != series[1].images.front().thumbnail_file);
+        for (const auto& se : series) {
+            const QString thumbnail = se.images.front().thumbnail_file;
+            QCOMPARE(QFileInfo(thumbnail).absolutePath(), QFileInfo(temp_folder + "/x").absolutePath());
+            const QByteArray own = zv_test::thumbnail_written_at_once(se.images.front().file_name,
+                                                                      v.env->root() + "/reference.bmp");
+            QVERIFY(!own.isEmpty());
+            QVERIFY2(zv_test::read_bytes(thumbnail) == own, qPrintable(se.series_instance_uid));
+        }
+        QCOMPARE(v.f().ImageEnMView1->count(), 2);
+    }
+
     // "Cancel Loading" while thumbnails are being made: the import returns
     // with no job running, no half-written file, and no thumbnail of a job
     // that had not put its file in place (those series show the placeholder).
