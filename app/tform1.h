@@ -609,6 +609,9 @@ public:
     // Loads a catalogue file into a viewport by its kind; a missing file beeps
     // and says so.
     void load_catalogue_file(zv::ImageControl* image, zv::PlayControl* cine, const QString& path);
+    // The loader of the file's kind: a DICOM data set, or any other file
+    // (picture, clip); each reports a file that does not load itself.
+    void load_file_by_kind(zv::ImageControl* image, zv::PlayControl* cine, const QString& path);
     // Wheel turns move the active viewport's index at once; its picture
     // catches up in one load, queued behind the events that are waiting.
     zv::WheelCatchUp wheel_catch_up;

@@ -477,7 +477,7 @@ void TForm1::Load_Single_File(const QString& path)
         Dicom1->SetBitmap(nullptr);
         bool build = true;
         try {
-            if (Get_File_Kind(path) == 7) {
+            if (zv::is_dicom_kind(Get_File_Kind(path))) {
                 if (const zv::DicomStatus loaded = Dicom1->LoadDS(path); loaded == zv::DicomStatus::Success) {
                     catalogue_data_set(*this, path);
                     // Read, but without an image the catalogue takes nothing.
