@@ -6,11 +6,11 @@
 #include "app/database_backup.h"
 #include "app/global.h"
 #include "app/placeholder_picture.h"
-#include "app/temp_files.h"
 #include "app/tool_cursors.h"
 #include "output/film_print_job.h"
 #include "system/disc_watcher.h"
 #include "system/paths.h"
+#include "system/temp_files.h"
 #include "viewer/operation_codes.h"
 #include "widgets/image_control.h"
 

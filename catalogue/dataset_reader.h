@@ -3,7 +3,7 @@
 // element in file order, the pixel spacing, and half the pixel value range.
 // While it reads it can hand the image to the catalogue and have the series
 // thumbnail written; the main window supplies those steps.
-#include "catalogue/dicom_var.h"
+#include "records/dicom_var.h"
 
 #include <QString>
 #include <functional>

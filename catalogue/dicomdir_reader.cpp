@@ -1,6 +1,6 @@
 #include "catalogue/dicomdir_reader.h"
 
-#include "app/temp_files.h"
+#include "system/temp_files.h"
 
 #include "catalogue/dicom_element_values.h"
 #include "catalogue/dicom_value_conversion.h"

@@ -4,7 +4,6 @@
 // first page shown.
 #include "app/global.h"
 #include "app/multi_choises_form.h"
-#include "app/temp_files.h"
 #include "app/tform1.h"
 #include "app/vtools_message.h"
 #include "catalogue/catalogue.h"
@@ -22,6 +21,7 @@
 #include "system/disc_watcher.h"
 #include "system/drive_list.h"
 #include "system/exception_log.h"
+#include "system/temp_files.h"
 #include "widgets/busy_cursor.h"
 #include "widgets/dialog_seam.h"
 #include "widgets/image_control.h"

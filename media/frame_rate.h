@@ -6,10 +6,6 @@
 
 namespace zv {
 
-// The rate of a DICOM file that tells none (no usable Frame Time), and the
-// cine speed before any file has set one.
-inline constexpr double kDefaultFrameRate = 25.0;
-
 inline double frame_rate_from_frame_time(double milliseconds)
 {
     const double fps = 1000.0 / milliseconds;

@@ -2,7 +2,7 @@
 // Every field of a dicom_var record by name, as text (doubles exactly), so
 // that tests can compare records field by field and name the one that
 // differs.
-#include "catalogue/dicom_var.h"
+#include "records/dicom_var.h"
 
 #include <QList>
 #include <QString>

@@ -1,8 +1,6 @@
 #pragma once
 // The attributes of one image as the viewer uses them, plus the film printer's
 // network and film settings that travel in the one global instance.
-#include "media/frame_rate.h"
-
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -62,7 +60,7 @@ struct dicom_var {
     double rescale_slope = 0.0;
     double rescale_intercept = 0.0;
     uint8_t signed_pixels = 0;
-    double frame_rate = zv::kDefaultFrameRate;
+    double frame_rate = 25.0;  // frames per second; a file without Frame Time plays at this rate
     double pixel_spacing_row = 1.0;
     double pixel_spacing_col = 1.0;
     uint8_t calibrated = 0;

@@ -1,4 +1,4 @@
-#include "catalogue/dicom_var.h"
+#include "records/dicom_var.h"
 
 dicom_var global_dicom_var;
 
