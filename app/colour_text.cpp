@@ -1,6 +1,6 @@
 #include "app/colour_text.h"
 
-#include "catalogue/decimal_text.h"
+#include "system/decimal_text.h"
 
 #include <array>
 #include <limits>

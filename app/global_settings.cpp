@@ -3,7 +3,7 @@
 #include "app/global.h"
 
 #include "app/colour_text.h"
-#include "catalogue/dicom_var.h"
+#include "records/dicom_var.h"
 #include "system/exception_log.h"
 #include "system/paths.h"
 #include "system/registry_store.h"

@@ -3,9 +3,9 @@
 // customer texts, the patients folder, the DICOM network fields, the printer
 // kind and the window/level presets.
 #include "app/global.h"
-#include "catalogue/decimal_text.h"
 #include "app/preset_editor.h"
-#include "catalogue/dicom_var.h"
+#include "records/dicom_var.h"
+#include "system/decimal_text.h"
 
 #include <QString>
 #include <QVector>

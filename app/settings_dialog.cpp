@@ -3,8 +3,8 @@
 #include "app/colour_text.h"
 #include "app/dialog_widgets.h"
 #include "app/tform1.h"
-#include "catalogue/dicom_var.h"
 #include "imaging/tcolor.h"
+#include "records/dicom_var.h"
 #include "viewer/operation_codes.h"
 #include "widgets/dialog_seam.h"
 

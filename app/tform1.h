@@ -368,7 +368,8 @@ public:
     void turn_orientation(zv::ImageControl* image, int32_t degrees);
     // The text stays as it was when the active viewport shows nothing.
     void Get_Image_Information(QString& text);
-    // The same, starting from image_info_text.
+    // The text of the data set a load has just read, and the description
+    // kept for the menu item: empty when it cannot be described.
     QString Get_Image_Information();
     void Clear_Drawing_Objects(zv::ImageControl* image);
     // ---- Viewport mouse engine and drawing objects (viewer/tform1_mouse.cpp,
@@ -609,6 +610,9 @@ public:
     // Loads a catalogue file into a viewport by its kind; a missing file beeps
     // and says so.
     void load_catalogue_file(zv::ImageControl* image, zv::PlayControl* cine, const QString& path);
+    // The loader of the file's kind: a DICOM data set, or any other file
+    // (picture, clip); each reports a file that does not load itself.
+    void load_file_by_kind(zv::ImageControl* image, zv::PlayControl* cine, const QString& path);
     // Wheel turns move the active viewport's index at once; its picture
     // catches up in one load, queued behind the events that are waiting.
     zv::WheelCatchUp wheel_catch_up;

@@ -6,11 +6,11 @@
 #include "app/database_backup.h"
 #include "app/global.h"
 #include "app/placeholder_picture.h"
-#include "app/temp_files.h"
 #include "app/tool_cursors.h"
 #include "output/film_print_job.h"
 #include "system/disc_watcher.h"
 #include "system/paths.h"
+#include "system/temp_files.h"
 #include "viewer/operation_codes.h"
 #include "widgets/image_control.h"
 
@@ -101,18 +101,7 @@ void TForm1::FormCreate(QObject* /*Sender*/)
     mouse_engaged = false;
     Enable_Cine_Controls(false);
     // 12. The image fields of the record read last.
-    global_dicom_var.patient_name.clear();
-    global_dicom_var.patient_id.clear();
-    global_dicom_var.patient_sex.clear();
-    global_dicom_var.study_id.clear();
-    global_dicom_var.study_instance_uid.clear();
-    global_dicom_var.series_instance_uid.clear();
-    global_dicom_var.modality.clear();
-    global_dicom_var.accession_number.clear();
-    global_dicom_var.birth_date = 0.0;
-    global_dicom_var.study_date = 0.0;
-    global_dicom_var.study_time = 0.0;
-    global_dicom_var.frame_rate = 25.0;
+    zv::reset_identification(global_dicom_var, zv::IdentificationLevel::patient);
     // 13.-16.
     Ensure_Patients_Database();
     Cine_Panel->hide();

@@ -3,7 +3,7 @@
 // patients > studies > series > images. Other code keeps plain indexes into
 // these arrays, so after the tree build sorts it the catalogue stays as it is
 // until the next import empties it.
-#include "catalogue/dicom_var.h"
+#include "records/dicom_var.h"
 
 #include <QString>
 #include <QVector>

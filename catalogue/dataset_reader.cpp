@@ -7,6 +7,7 @@
 #include "media/frame_rate.h"
 #include "system/exception_log.h"
 
+#include <QCryptographicHash>
 #include <QSet>
 #include <QtGlobal>
 
@@ -28,6 +29,9 @@ constexpr uint32_t kWindowCenter = dicom_tag(0x0028, 0x1050);
 constexpr uint32_t kWindowWidth = dicom_tag(0x0028, 0x1051);
 constexpr uint32_t kRescaleIntercept = dicom_tag(0x0028, 0x1052);
 constexpr uint32_t kRescaleSlope = dicom_tag(0x0028, 0x1053);
+
+// The cine speed a Frame Time that cannot be read leaves.
+constexpr double kFrameTimeFailureSpeed = 15.0;
 
 using namespace dicom_tags;
 
@@ -66,6 +70,10 @@ public:
         : ds_(ds), dv_(dv), catalogue_(catalogue), temp_(temp), hooks_(hooks), own_tags_(std::move(own_tags))
     {
     }
+
+    // True once a Frame Time gave the rate and the cine speed, or failed
+    // and set the fallback speed.
+    bool frame_time_handled() const { return frame_time_handled_; }
 
     // Depth first in file order: an element, what it holds, then the next one.
     void walk()
@@ -177,13 +185,15 @@ private:
             const double fps = zv::frame_rate_from_frame_time(zv::dicom_real(v));
             if (fps > 0.0) {
                 dv_.frame_rate = fps;
+                frame_time_handled_ = true;
                 if (hooks_.set_cine_speed)
                     hooks_.set_cine_speed(fps);
             }
         } catch (...) {
             zv::log_caught("dataset_reader: frame_time_row");
+            frame_time_handled_ = true;
             if (hooks_.set_cine_speed)
-                hooks_.set_cine_speed(15.0);
+                hooks_.set_cine_speed(kFrameTimeFailureSpeed);
         }
     }
 
@@ -238,17 +248,70 @@ private:
     const DatasetReadHooks& hooks_;
     const QSet<uint32_t> own_tags_;
     QSet<uint32_t> nested_taken_;
+    bool frame_time_handled_ = false;
 };
+
+}  // namespace
+
+namespace {
+
+// DICOM's longest UID.
+constexpr qsizetype kMaxUidLength = 64;
+// The longest escaped UID a thumbnail's name holds; a longer one is named by
+// its hash, so that no name exceeds what a file system takes (255 bytes).
+constexpr qsizetype kMaxEscapedLength = 200;
+
+// Digits joined by single dots, at most 64 characters: a UID as DICOM
+// writes it, and the names of the thumbnails written so far.
+bool is_plain_uid(const QString& uid)
+{
+    if (uid.size() > kMaxUidLength)
+        return false;
+    bool component_empty = true;
+    for (const QChar c : uid) {
+        if (c == QLatin1Char('.')) {
+            if (component_empty)
+                return false;
+            component_empty = true;
+        } else if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            component_empty = false;
+        } else {
+            return false;
+        }
+    }
+    return !component_empty;
+}
+
+// Digits as they are, every other UTF-16 unit as "x" and four hex digits:
+// two UIDs give the same text only when they are the same.
+QString escaped_uid(const QString& uid)
+{
+    QString out;
+    for (const QChar c : uid) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            out += c;
+        else
+            out += QLatin1Char('x') + QString::number(c.unicode(), 16).rightJustified(4, QLatin1Char('0'));
+    }
+    return out;
+}
 
 }  // namespace
 
 QString series_thumbnail_path(const QString& temp_folder, const QString& series_instance_uid)
 {
-    QString safe = series_instance_uid;
-    for (QChar& c : safe)
-        if (!(c.isDigit() && c.unicode() < 128) && c != QLatin1Char('.'))
-            c = QLatin1Char('_');
-    return temp_folder + "di" + safe + ".bmp";
+    const QString& uid = series_instance_uid;
+    if (uid.isEmpty() || is_plain_uid(uid))
+        return temp_folder + "di" + uid + ".bmp";
+    // Any other UID must neither name another folder nor share a file with
+    // another series: "x" marks the escaped form (no plain UID holds one),
+    // "h" a SHA-256 of its UTF-16 units when even that is too long.
+    const QString escaped = escaped_uid(uid);
+    if (escaped.size() <= kMaxEscapedLength)
+        return temp_folder + "dix" + escaped + ".bmp";
+    const QByteArray units(reinterpret_cast<const char*>(uid.utf16()), uid.size() * qsizetype(sizeof(char16_t)));
+    return temp_folder + "dih" + QString::fromLatin1(QCryptographicHash::hash(units, QCryptographicHash::Sha256).toHex())
+        + ".bmp";
 }
 
 double dataset_value_real(DicomDataSet& ds, int n, double default_value)
@@ -286,8 +349,11 @@ DatasetReadResult read_dataset_attributes(DicomDataSet& ds, dicom_var& dv, int32
     if (ds.MoveRootElement() != DicomStatus::Success)
         return DatasetReadResult::NoDataSet;
 
-    // Values that belong to one image only; a file without them must not show
-    // those of the file read before.
+    // Every data set names its own patient, study, series and image: a file
+    // without one of their elements shows that field empty (or at its
+    // default), never the value of the file read before, which may be
+    // another patient's. Window, rescale and spacing belong to one image too.
+    zv::reset_identification(dv, zv::IdentificationLevel::patient);
     dv.image_orientation.fill(0.0);
     dv.window_width1 = 1;
     dv.window_center1 = 1;
@@ -297,13 +363,15 @@ DatasetReadResult read_dataset_attributes(DicomDataSet& ds, dicom_var& dv, int32
     dv.calibrated = 0;
     dv.pixel_spacing_row = 1.0;
     dv.pixel_spacing_col = 1.0;
-    dv.patient_orientation_row.clear();
-    dv.patient_orientation_col.clear();
-    dv.image_position.fill(0.0);
 
     QSet<uint32_t> own_tags = top_level_tags(ds);
     ds.MoveRootElement();
-    Walker(ds, dv, catalogue, temp_folder, hooks, std::move(own_tags)).walk();
+    Walker walker(ds, dv, catalogue, temp_folder, hooks, std::move(own_tags));
+    walker.walk();
+    // A file without a usable Frame Time plays at the default rate, and the
+    // cine speed shown follows, as it follows a file's own rate.
+    if (!walker.frame_time_handled() && hooks.set_cine_speed)
+        hooks.set_cine_speed(dv.frame_rate);
 
     // Where a value is missing the reset 1.0 stays.
     if (find_own_or_nested_element(ds, kPixelSpacing)) {

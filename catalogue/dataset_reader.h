@@ -3,7 +3,7 @@
 // element in file order, the pixel spacing, and half the pixel value range.
 // While it reads it can hand the image to the catalogue and have the series
 // thumbnail written; the main window supplies those steps.
-#include "catalogue/dicom_var.h"
+#include "records/dicom_var.h"
 
 #include <QString>
 #include <functional>
@@ -17,14 +17,19 @@ struct DatasetReadHooks {
     std::function<bool(const dicom_var& attributes, const QString& thumbnail_file)> add_to_catalogue;
     // Writes the series thumbnail from the current Pixel Data element.
     std::function<void(zv::DicomDataSet& data_set, const QString& thumbnail_file)> write_thumbnail;
-    // The file's Frame Time gives the cine speed (frames per second).
+    // The file's rate gives the cine speed (frames per second): its Frame
+    // Time's, or the default rate when it has no usable one.
     std::function<void(double fps)> set_cine_speed;
 };
 
 enum class DatasetReadResult { Read, NoDataSet };
 
 // Reads the data set into dv and half_pixel_range. When the data set has no
-// top-level element nothing changes and NoDataSet is returned. An element of
+// top-level element nothing changes and NoDataSet is returned. Otherwise the
+// read starts from empty identification (reset_identification): every
+// patient, study, series and image field the data set lacks is empty or at
+// its default; the settings and the pixel description of the data set read
+// before stay. An element of
 // the data set itself always gives the value; one nested in a sequence item
 // gives it only where the data set has no element of that tag, and then the
 // first such one in file order. The cursor ends on the Pixel Spacing element
@@ -34,8 +39,10 @@ DatasetReadResult read_dataset_attributes(zv::DicomDataSet& data_set, dicom_var&
                                           bool catalogue, const QString& temp_folder, const DatasetReadHooks& hooks);
 
 // The series thumbnail's file: temp_folder + "di" + the Series Instance UID +
-// ".bmp", where every character of the UID other than a digit or "." becomes
-// "_" so that a hostile UID cannot name another folder or file.
+// ".bmp" for a UID as DICOM writes it (digits joined by single dots, at most
+// 64 characters) and for none. Any other UID gets a name of its own that
+// names no other folder and no other series' thumbnail: "dix" + the UID with
+// each character but a digit escaped, or "dih" + its hash when that is long.
 QString series_thumbnail_path(const QString& temp_folder, const QString& series_instance_uid);
 
 // Value n (from 1) of the element at the cursor as a real; the default when it

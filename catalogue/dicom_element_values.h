@@ -2,8 +2,8 @@
 // What both readers (data set and DICOMDIR) take from the element at the
 // cursor: the tags they know, and value 1 as text, date or time by the
 // viewer's conversion rules.
-#include "catalogue/dicom_var.h"
 #include "dicom/dicom_dataset.h"
+#include "records/dicom_var.h"
 
 #include <QString>
 

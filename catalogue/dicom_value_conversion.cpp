@@ -1,7 +1,7 @@
 #include "catalogue/dicom_value_conversion.h"
 
-#include "catalogue/decimal_text.h"
 #include "imaging/rounding.h"
+#include "system/decimal_text.h"
 
 #include <QStringList>
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "catalogue/dicomdir_reader.h"
 
-#include "app/temp_files.h"
+#include "system/temp_files.h"
 
 #include "catalogue/dicom_element_values.h"
 #include "catalogue/dicom_value_conversion.h"
@@ -31,21 +31,20 @@ constexpr uint32_t kDirectoryRecordSequence = dicom_tag(0x0004, 0x1220);
 constexpr uint32_t kDirectoryRecordType = dicom_tag(0x0004, 0x1430);
 constexpr uint32_t kReferencedFileId = dicom_tag(0x0004, 0x1500);
 
-// Levels of the directory's hierarchy; a record clears its own level's fields
-// and those below.
-enum Level { kPatientLevel = 0, kStudyLevel = 1, kSeriesLevel = 2, kImageLevel = 3 };
+using Level = zv::IdentificationLevel;
 
+// The level a directory record opens: IMAGE, and the other records that sit
+// beside images (PRESENTATION, SR DOCUMENT ...) or whose place is unknown,
+// open the image level.
 Level level_of_record_type(const QString& type)
 {
     if (type == QLatin1String("PATIENT"))
-        return kPatientLevel;
+        return Level::patient;
     if (type == QLatin1String("STUDY"))
-        return kStudyLevel;
+        return Level::study;
     if (type == QLatin1String("SERIES"))
-        return kSeriesLevel;
-    // IMAGE, and the other records that sit beside images (PRESENTATION,
-    // SR DOCUMENT ...) or whose place is unknown.
-    return kImageLevel;
+        return Level::series;
+    return Level::image;
 }
 
 // What an image whose patient, study or series record is missing is filed
@@ -58,30 +57,6 @@ const QString kUnknownStudyId = QStringLiteral("0");
 const QString kUnknownSeriesUid = QStringLiteral("0");
 const QString kUnknownSeriesNumber = QStringLiteral("0");
 const QString kUnknownModality = QStringLiteral("Unknown");
-
-void clear_from_level(dicom_var& dv, Level level)
-{
-    if (level <= kPatientLevel) {
-        dv.patient_name.clear();
-        dv.patient_id.clear();
-        dv.patient_sex.clear();
-        dv.birth_date = 0.0;
-    }
-    if (level <= kStudyLevel) {
-        dv.study_instance_uid.clear();
-        dv.study_id.clear();
-        dv.study_date = 0.0;
-        dv.study_time = 0.0;
-        dv.accession_number.clear();
-        dv.study_description.clear();
-    }
-    if (level <= kSeriesLevel) {
-        dv.series_instance_uid.clear();
-        dv.series_number.clear();
-        dv.modality.clear();
-    }
-    dv.instance_number = 0;
-}
 
 // The attributes an image is catalogued with when a level above it has no
 // record: never another patient's, and never a zero date shown as a day.
@@ -228,22 +203,23 @@ private:
         dv_.image_record = 0;
         icon_switch_ = false;
         const Level level = level_of_record_type(type);
-        clear_from_level(dv_, level);
+        // A record's fields are emptied, as the working record starts.
+        zv::reset_identification(dv_, level, blank_);
         // A record opens its level and closes those below; other record
         // types (IMAGE, PRESENTATION, an unknown one) change neither.
         switch (level) {
-        case kPatientLevel:
+        case Level::patient:
             have_patient_ = true;
             have_study_ = have_series_ = false;
             break;
-        case kStudyLevel:
+        case Level::study:
             have_study_ = true;
             have_series_ = false;
             break;
-        case kSeriesLevel:
+        case Level::series:
             have_series_ = true;
             break;
-        case kImageLevel:
+        case Level::image:
             break;
         }
         if (type == QLatin1String("IMAGE"))
@@ -341,6 +317,7 @@ private:
     DicomdirReadOutcome& out_;
     int total_ = 0;
     int counter_ = 1;
+    const dicom_var blank_ = zv::empty_record();
     QString icon_file_;
     bool icon_switch_ = false;
     QHash<QString, QString> series_icons_;

@@ -17,8 +17,8 @@
 //
 // The main window supplies the catalogue, the icon writer, progress, the
 // cancel flag and the event pump.
-#include "catalogue/dicom_var.h"
 #include "dicom/dicom_dataset.h"
+#include "records/dicom_var.h"
 
 #include <QString>
 #include <QStringList>

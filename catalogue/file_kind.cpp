@@ -11,26 +11,28 @@ struct KindRow {
     uint8_t kind;
 };
 
+using namespace zv::file_kind;
+
 // Searched in this order; the first row holding the extension wins.
 constexpr std::array<KindRow, 26> kKinds{{
-    {"bmp", 1},
-    {"jpg", 2}, {"jpeg", 2},
-    {"ljpg", 3},
-    {"jp2", 4},
-    {"j2k", 5},
-    {"cmw", 6},
-    {"dcm", 7}, {"dic", 7}, {"dcn", 7}, {"", 7},
-    {"dcmj", 19},
-    {"tif", 8}, {"tiff", 8},
-    {"raw", 9},
-    {"avi", 10},
-    {"mpg", 11}, {"mpeg", 11}, {"mpv", 11},
-    {"wav", 12},
-    {"mp3", 13},
-    {"doc", 14},
-    {"rtf", 15},
-    {"htm", 16}, {"html", 16},
-    {"txt", 17},
+    {"bmp", kBmp},
+    {"jpg", kJpeg}, {"jpeg", kJpeg},
+    {"ljpg", kLosslessJpeg},
+    {"jp2", kJp2},
+    {"j2k", kJ2k},
+    {"cmw", kCmw},
+    {"dcm", kDicom}, {"dic", kDicom}, {"dcn", kDicom}, {"", kDicom},
+    {"dcmj", kDicomJpeg},
+    {"tif", kTiff}, {"tiff", kTiff},
+    {"raw", kRaw},
+    {"avi", kAvi},
+    {"mpg", kMpeg}, {"mpeg", kMpeg}, {"mpv", kMpeg},
+    {"wav", kWav},
+    {"mp3", kMp3},
+    {"doc", kDoc},
+    {"rtf", kRtf},
+    {"htm", kHtml}, {"html", kHtml},
+    {"txt", kText},
 }};
 
 bool is_separator(QChar c)
@@ -49,7 +51,7 @@ uint8_t Get_File_Kind(const QString& path)
         --name_start;
     const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
     if (dot < name_start)
-        return 7;  // no extension: DICOMDIR and friends
+        return kDicom;  // no extension: DICOMDIR and friends
 
     // ASCII lower-casing only; a character outside ASCII can match no row.
     std::string ext;
@@ -60,9 +62,9 @@ uint8_t Get_File_Kind(const QString& path)
         else if (c < 0x80)
             ext.push_back(char(c));
         else
-            return 0;
+            return kOther;
     }
     const auto row = std::find_if(kKinds.begin(), kKinds.end(),
                                   [&](const KindRow& r) { return r.extension == ext; });
-    return row != kKinds.end() ? row->kind : 0;
+    return row != kKinds.end() ? row->kind : kOther;
 }

@@ -5,10 +5,10 @@
 // the progress stands, what is counted, and the message the import ends with.
 // The main window searches the folder into the session, walks the files this
 // run hands out, loads each one and tells the run what became of it.
-#include "catalogue/dicom_var.h"
 #include "catalogue/folder_import_report.h"
 #include "catalogue/import_session.h"
 #include "dicom/dicom_dataset.h"
+#include "records/dicom_var.h"
 
 #include <QString>
 

@@ -1,16 +1,12 @@
 #include "catalogue/import_session.h"
 
+#include "catalogue/file_kind.h"
+
 #include <algorithm>
 #include <chrono>
 #include <utility>
 
 namespace zv {
-
-namespace {
-constexpr uint8_t kDicomKind = 7;
-constexpr uint8_t kAviKind = 10;
-constexpr uint8_t kMpegKind = 11;
-}  // namespace
 
 bool ImportSession::begin()
 {
@@ -93,9 +89,9 @@ ImportProgress folder_progress(int files) { return {0, std::max(0, files - 1), 0
 
 FolderFileStep folder_file_step(uint8_t kind)
 {
-    if (kind == kDicomKind)
+    if (is_dicom_kind(kind))
         return FolderFileStep::read_data_set;
-    if (kind == kAviKind || kind == kMpegKind)
+    if (is_clip_kind(kind))
         return FolderFileStep::catalogue_clip;
     return FolderFileStep::try_picture;
 }

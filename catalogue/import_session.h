@@ -4,7 +4,7 @@
 // DICOMDIR walk that holds the data-set component while it serves events, the
 // files a folder search found and the progress shown. The main window holds
 // one session; its import handlers ask it and do the widget work.
-#include "catalogue/dicom_var.h"
+#include "records/dicom_var.h"
 
 #include <QStringList>
 

@@ -1,7 +1,6 @@
 // The main window's side of the data-set reader: the data set in Dicom1, the
 // catalogue, the series thumbnail and the cine speed.
 #include "app/global.h"
-#include "app/temp_files.h"
 #include "app/tform1.h"
 #include "catalogue/dataset_reader.h"
 #include "catalogue/dicom_value_conversion.h"
@@ -9,6 +8,7 @@
 #include "dicom/dicom_dataset.h"
 #include "imaging/image_document.h"
 #include "system/exception_log.h"
+#include "system/temp_files.h"
 #include "widgets/dialog_seam.h"
 
 #include <QCoreApplication>

@@ -4,7 +4,6 @@
 // first page shown.
 #include "app/global.h"
 #include "app/multi_choises_form.h"
-#include "app/temp_files.h"
 #include "app/tform1.h"
 #include "app/vtools_message.h"
 #include "catalogue/catalogue.h"
@@ -22,6 +21,7 @@
 #include "system/disc_watcher.h"
 #include "system/drive_list.h"
 #include "system/exception_log.h"
+#include "system/temp_files.h"
 #include "widgets/busy_cursor.h"
 #include "widgets/dialog_seam.h"
 #include "widgets/image_control.h"
@@ -41,16 +41,6 @@
 #include <functional>
 
 namespace {
-
-// A fresh working record: every text empty, every number and date 0.
-dicom_var empty_record()
-{
-    dicom_var dv;
-    dv.series_number.clear();
-    dv.frame_rate = 0.0;
-    dv.pixel_spacing_row = dv.pixel_spacing_col = 0.0;
-    return dv;
-}
 
 // The message box of an import's message.
 QMessageBox::Icon message_icon(zv::ImportMessage::Icon icon)
@@ -213,7 +203,7 @@ void TForm1::Load_DICOMDIR(const QString& path)
 {
     if (!begin_import())
         return;
-    dicom_var working = empty_record();
+    dicom_var working = zv::empty_record();
     try {
         zv::BusyCursor busy;  // from the preparation to the end of the import
         Reset_WW_WL_ActExecute(this);
@@ -487,7 +477,7 @@ void TForm1::Load_Single_File(const QString& path)
         Dicom1->SetBitmap(nullptr);
         bool build = true;
         try {
-            if (Get_File_Kind(path) == 7) {
+            if (zv::is_dicom_kind(Get_File_Kind(path))) {
                 if (const zv::DicomStatus loaded = Dicom1->LoadDS(path); loaded == zv::DicomStatus::Success) {
                     catalogue_data_set(*this, path);
                     // Read, but without an image the catalogue takes nothing.

@@ -3,7 +3,6 @@
 // else the DICOMDIR at the root of the current directory's volume, else the
 // file named as the first parameter (a DICOMDIR among them is imported).
 #include "app/tform1.h"
-#include "catalogue/file_kind.h"
 #include "catalogue/referenced_file_path.h"
 #include "dicom/dicom_dataset.h"
 #include "system/exception_log.h"
@@ -84,10 +83,7 @@ void TForm1::load_startup_file(zv::ImageControl* image, zv::PlayControl* cine, c
         Reset_Viewport_Defaults();
         ImageEnMView1->hide();
         // The loaders report a file that does not load themselves.
-        if (Get_File_Kind(path) == 7)
-            Load_Dicom_Into_Viewport(image, cine, path);
-        else
-            Load_Image_Into_Viewport(image, cine, path);
+        load_file_by_kind(image, cine, path);
     } catch (const std::exception& e) {
         qWarning("start-up file %s: %s", qUtf8Printable(path), e.what());
         report_not_loaded(this, path);

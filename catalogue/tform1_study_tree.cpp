@@ -3,7 +3,6 @@
 // strip, and loading a strip picture's image into a viewport.
 #include "app/main_block.h"
 #include "app/tform1.h"
-#include "catalogue/file_kind.h"
 #include "catalogue/strip_pictures.h"
 #include "catalogue/study_tree_texts.h"
 #include "catalogue/tree_and_strip_roles.h"
@@ -299,8 +298,5 @@ void TForm1::load_catalogue_file(zv::ImageControl* image, zv::PlayControl* cine,
                                     "Error Dicom File [" + path + "] does not Exist");
         return;
     }
-    if (Get_File_Kind(path) == 7)
-        Load_Dicom_Into_Viewport(image, cine, path);
-    else
-        Load_Image_Into_Viewport(image, cine, path);
+    load_file_by_kind(image, cine, path);
 }

@@ -1,12 +1,12 @@
 #include "catalogue/thumbnail_writer.h"
 
-#include "app/temp_files.h"
 #include "catalogue/strip_pictures.h"
 #include "dicom/dicom_dataset.h"
 #include "imaging/bitmap_io.h"
 #include "imaging/image_document.h"
 #include "imaging/image_error.h"
 #include "system/exception_log.h"
+#include "system/temp_files.h"
 
 #include <QCoreApplication>
 #include <QFile>

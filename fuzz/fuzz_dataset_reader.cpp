@@ -3,12 +3,12 @@
 // temporary folder by the main window's own writer (frame 0, kThumbnailSide
 // square, 24-bit BMP, through a temporary name). Whatever the file's UIDs
 // hold, the thumbnail stays inside that folder.
-#include "app/temp_files.h"
 #include "catalogue/dataset_reader.h"
 #include "catalogue/thumbnail_writer.h"
 #include "dicom/dicom_dataset.h"
 #include "fuzz/fuzz_support.h"
 #include "imaging/image_document.h"
+#include "system/temp_files.h"
 
 #include <QDir>
 #include <cmath>

@@ -3,10 +3,10 @@
 // directory test files and a medium written by dcmmkdir). The input is the
 // DICOMDIR at the medium's root. Every image the reader catalogues lies
 // inside the medium, and every icon it writes inside the temporary folder.
-#include "app/temp_files.h"
 #include "catalogue/dicomdir_reader.h"
 #include "dicom/dicom_dataset.h"
 #include "fuzz/fuzz_support.h"
+#include "system/temp_files.h"
 
 #include <QDir>
 #include <QDirIterator>

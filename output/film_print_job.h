@@ -4,8 +4,8 @@
 // that drive a print job and the Film Composer from the current settings
 // (global_dicom_var), and the session object that runs a print off the
 // user-interface thread.
-#include "catalogue/dicom_var.h"
 #include "output/print_library.h"
+#include "records/dicom_var.h"
 
 #include <QImage>
 #include <QObject>

@@ -3,7 +3,7 @@
 // from which the print library takes the film parameters. The viewer writes it
 // before every film print; the library reads it back into a job or into the
 // Film Composer.
-#include "catalogue/dicom_var.h"
+#include "records/dicom_var.h"
 
 #include <QByteArray>
 #include <QString>

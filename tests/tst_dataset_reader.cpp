@@ -6,12 +6,14 @@
 #include "catalogue/dataset_reader.h"
 #include "dicom/dicom_dataset.h"
 #include "tests/dicom_fixtures.h"
+#include "tests/dicom_var_fields.h"
 #include "tests/test_support.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QTime>
 #include <QtTest>
 
@@ -33,11 +35,6 @@ using Fields = QList<std::pair<QString, QString>>;
 constexpr uint32_t kPixelSpacing = dicom_tag(0x0028, 0x0030);
 constexpr uint32_t kSopClassUid = dicom_tag(0x0008, 0x0016);
 
-QString num(double v)
-{
-    return QString::number(v, 'g', 17);
-}
-
 // Days since 1899-12-30 from Qt's own calendar, independent of the reader.
 double date_number(int year, int month, int day)
 {
@@ -50,79 +47,10 @@ double time_number(int h, int m, int s)
     return QTime(h, m, s).msecsSinceStartOfDay() / 86400000.0;
 }
 
-template <size_t N>
-QString join(const std::array<double, N>& values)
-{
-    QStringList parts;
-    for (double v : values)
-        parts << num(v);
-    return parts.join(QLatin1Char('\\'));
-}
-
-using FieldGetter = std::function<QString(const dicom_var&)>;
-
-// Every field of the record by name, as text; doubles exactly.
-const QList<std::pair<QString, FieldGetter>>& field_table()
-{
-    static const QList<std::pair<QString, FieldGetter>> fields = {
-        {"patient_name", [](const dicom_var& d) { return d.patient_name; }},
-        {"patient_id", [](const dicom_var& d) { return d.patient_id; }},
-        {"patient_sex", [](const dicom_var& d) { return d.patient_sex; }},
-        {"study_id", [](const dicom_var& d) { return d.study_id; }},
-        {"study_instance_uid", [](const dicom_var& d) { return d.study_instance_uid; }},
-        {"birth_date", [](const dicom_var& d) { return num(d.birth_date); }},
-        {"study_date", [](const dicom_var& d) { return num(d.study_date); }},
-        {"study_time", [](const dicom_var& d) { return num(d.study_time); }},
-        {"series_number", [](const dicom_var& d) { return d.series_number; }},
-        {"series_instance_uid", [](const dicom_var& d) { return d.series_instance_uid; }},
-        {"instance_number", [](const dicom_var& d) { return QString::number(d.instance_number); }},
-        {"modality", [](const dicom_var& d) { return d.modality; }},
-        {"image_record", [](const dicom_var& d) { return QString::number(d.image_record); }},
-        {"pixel_representation", [](const dicom_var& d) { return QString::number(d.pixel_representation); }},
-        {"frames_count", [](const dicom_var& d) { return QString::number(d.frames_count); }},
-        {"bits_stored", [](const dicom_var& d) { return QString::number(d.bits_stored); }},
-        {"remote_aet", [](const dicom_var& d) { return d.remote_aet; }},
-        {"remote_port", [](const dicom_var& d) { return QString::number(d.remote_port); }},
-        {"film_rows", [](const dicom_var& d) { return QString::number(d.film_rows); }},
-        {"film_cols", [](const dicom_var& d) { return QString::number(d.film_cols); }},
-        {"printer_colored", [](const dicom_var& d) { return QString::number(d.printer_colored); }},
-        {"film_size_id", [](const dicom_var& d) { return d.film_size_id; }},
-        {"image_orientation", [](const dicom_var& d) { return join(d.image_orientation); }},
-        {"patient_orientation",
-         [](const dicom_var& d) { return d.patient_orientation_row + "\\" + d.patient_orientation_col; }},
-        {"window_width1", [](const dicom_var& d) { return QString::number(d.window_width1); }},
-        {"window_center1", [](const dicom_var& d) { return QString::number(d.window_center1); }},
-        {"rescale_slope", [](const dicom_var& d) { return num(d.rescale_slope); }},
-        {"rescale_intercept", [](const dicom_var& d) { return num(d.rescale_intercept); }},
-        {"signed_pixels", [](const dicom_var& d) { return QString::number(d.signed_pixels); }},
-        {"frame_rate", [](const dicom_var& d) { return num(d.frame_rate); }},
-        {"pixel_spacing",
-         [](const dicom_var& d) { return num(d.pixel_spacing_row) + "\\" + num(d.pixel_spacing_col); }},
-        {"calibrated", [](const dicom_var& d) { return QString::number(d.calibrated); }},
-        {"accession_number", [](const dicom_var& d) { return d.accession_number; }},
-        {"study_description", [](const dicom_var& d) { return d.study_description; }},
-        {"image_position", [](const dicom_var& d) { return join(d.image_position); }},
-    };
-    return fields;
-}
-
-QString field_text(const dicom_var& dv, const QString& name)
-{
-    for (const auto& [n, get] : field_table())
-        if (n == name)
-            return get(dv);
-    qFatal("unknown field %s", qPrintable(name));
-    return {};
-}
-
-// The whole record as text, to show that a read changed nothing.
-QStringList snapshot(const dicom_var& dv)
-{
-    QStringList out;
-    for (const auto& [n, get] : field_table())
-        out << n + "=" + get(dv);
-    return out;
-}
+using zv_test::field_text;
+using zv_test::join;
+using zv_test::num;
+using zv_test::snapshot;
 
 // What the file read before left behind: every image field differs from
 // both the initial value and the reset value, so a carried or reset field
@@ -282,6 +210,7 @@ private slots:
     void thumbnailOncePerSeries();
     void seriesThumbnailPath_data();
     void seriesThumbnailPath();
+    void seriesThumbnailsOfDifferentUids();
     void leavesIconFilesOfTempFolder_data();
     void leavesIconFilesOfTempFolder();
 
@@ -323,9 +252,11 @@ void TstDatasetReader::tagTable_data()
     QTest::addColumn<QString>("expected");
     QTest::addColumn<QList<double>>("cine");
 
-    const QList<double> none;
+    // A data set without a usable Frame Time plays at the default rate, and
+    // the cine speed follows it.
+    const QList<double> default_speed{25.0};
     auto row = [&](const char* name, uint32_t tag, const QString& value, const char* field, const QString& expected,
-                   const QList<double>& cine = {}) {
+                   const QList<double>& cine = {25.0}) {
         QTest::newRow(name) << quint32(tag) << value << QString(field) << expected << cine;
     };
     const uint32_t study_date = dicom_tag(0x0008, 0x0020);
@@ -390,14 +321,15 @@ void TstDatasetReader::tagTable_data()
     row("study time second 60", study_time, "235960", "study_time", "0");
     row("study time without value", study_time, "", "study_time", "0");
 
-    // Frame Time: a positive time gives the rate and the cine speed; else nothing.
+    // Frame Time: a positive time gives the rate and the cine speed; else the
+    // default rate, never the rate of the file read before (10).
     row("frame time 40", frame_time, "40", "frame_rate", "25", {25.0});
     row("frame time 80", frame_time, "80", "frame_rate", "12.5", {12.5});
-    row("frame time 0", frame_time, "0", "frame_rate", "10", none);
-    row("frame time negative", frame_time, "-5", "frame_rate", "10", none);
-    row("frame time without value", frame_time, "", "frame_rate", "10", none);
-    // So short that 1000 / time is no finite number: no rate at all.
-    row("frame time 1e-306", frame_time, "1e-306", "frame_rate", "10", none);
+    row("frame time 0", frame_time, "0", "frame_rate", "25", default_speed);
+    row("frame time negative", frame_time, "-5", "frame_rate", "25", default_speed);
+    row("frame time without value", frame_time, "", "frame_rate", "25", default_speed);
+    // So short that 1000 / time is no finite number: no rate of its own.
+    row("frame time 1e-306", frame_time, "1e-306", "frame_rate", "25", default_speed);
     row("frame time 0.5", frame_time, "0.5", "frame_rate", "2000", {2000.0});
 
     // Person names in display order.
@@ -502,8 +434,8 @@ void TstDatasetReader::carryOverBetweenFiles()
     QCOMPARE(ds.LoadDS(b), DicomStatus::Success);
     QCOMPARE(read_dataset_attributes(ds, dv, half, false, temp_, r.hooks()), DatasetReadResult::Read);
     const Fields after_b = {
-        {"series_number", "7"},                       // carried over
-        {"frame_rate", "25"},                         // carried over
+        {"series_number", "1"},                       // its default
+        {"frame_rate", "25"},                         // the default rate
         {"bits_stored", "12"},                        // no Pixel Data: carried over
         {"pixel_representation", "1"},                // likewise
         {"signed_pixels", "0"},                       // reset
@@ -522,17 +454,18 @@ void TstDatasetReader::carryOverBetweenFiles()
     for (const auto& [name, value] : after_b)
         QCOMPARE(field_text(dv, name), value);
     QCOMPARE(half, 2048);  // from the carried bits stored
-    QCOMPARE(r.cine, QList<double>({25.0}));
+    QCOMPARE(r.cine, QList<double>({25.0, 25.0}));  // the speed follows the default rate
 
-    // A rate other than the initial 25 survives a file without Frame Time too.
+    // A rate other than 25 is C's alone: the file after it without Frame Time
+    // plays at the default rate again.
     QCOMPARE(ds.LoadDS(c), DicomStatus::Success);
     QCOMPARE(read_dataset_attributes(ds, dv, half, false, temp_, r.hooks()), DatasetReadResult::Read);
     QCOMPARE(dv.frame_rate, 12.5);
     QCOMPARE(ds.LoadDS(b), DicomStatus::Success);
     QCOMPARE(read_dataset_attributes(ds, dv, half, false, temp_, r.hooks()), DatasetReadResult::Read);
-    QCOMPARE(dv.frame_rate, 12.5);
-    QCOMPARE(dv.series_number, QString("7"));
-    QCOMPARE(r.cine, QList<double>({25.0, 12.5}));
+    QCOMPARE(dv.frame_rate, 25.0);
+    QCOMPARE(dv.series_number, QString("1"));
+    QCOMPARE(r.cine, QList<double>({25.0, 25.0, 12.5, 25.0}));
 }
 
 // ---- pydicom's real files; the expected values are those dcmdump shows.
@@ -576,10 +509,11 @@ void TstDatasetReader::realFiles_data()
                                      {"bits_stored", "16"},
                                      {"pixel_representation", "1"},
                                      {"signed_pixels", "1"},
-                                     {"frame_rate", "10"},
+                                     {"frame_rate", "25"},
                                  }
                               << 32768 << "di1.3.6.1.4.1.5962.1.3.1.1.20040119072730.12322.bmp";
-    // MR_small: window 600/1600, no rescale, no Study Description (carried over).
+    // MR_small: window 600/1600, no rescale, no Study Description (none, not
+    // the one of the file read before).
     QTest::newRow("MR_small") << "MR_small.dcm"
                               << Fields{
                                      {"patient_name", "MR1  CompressedSamples"},
@@ -587,7 +521,7 @@ void TstDatasetReader::realFiles_data()
                                      {"patient_sex", "F"},
                                      {"study_id", "4MR1"},
                                      {"modality", "MR"},
-                                     {"study_description", "DESC"},
+                                     {"study_description", ""},
                                      {"series_instance_uid", "1.3.6.1.4.1.5962.1.3.4.1.20040826185059.5457"},
                                      {"study_date", num(date_number(2004, 8, 26))},
                                      {"study_time", num(time_number(18, 50, 59))},
@@ -630,7 +564,8 @@ void TstDatasetReader::realFiles()
     QCOMPARE(r.catalogue_thumbnails, QStringList({temp_ + thumbnail}));
     QCOMPARE(r.thumbnails, QStringList({temp_ + thumbnail}));
     QCOMPARE(r.thumbnail_levels, QList<int>({0}));
-    QVERIFY(r.cine.isEmpty());
+    // Neither file has a Frame Time: the default rate's speed.
+    QCOMPARE(r.cine, QList<double>({25.0}));
     QCOMPARE(ds.ElementTag(), kPixelSpacing);
     QCOMPARE(ds.ValueText(), name == "CT_small.dcm" ? QString("0.661468\\0.661468") : QString("0.3125\\0.3125"));
 }
@@ -1098,36 +1033,102 @@ void TstDatasetReader::thumbnailOncePerSeries()
         }));
         QCOMPARE(read_dataset_attributes(ds, dv, half, true, temp_, r.hooks()), DatasetReadResult::Read);
     }
-    QCOMPARE(r.catalogue_thumbnails,
-             QStringList({temp_ + "di1.2.3.4.bmp", temp_ + "di1.2.3.4.bmp", temp_ + "di.._1.2.bmp"}));
+    const QString hostile = series_thumbnail_path(temp_, "../1.2");
+    QCOMPARE(r.catalogue_thumbnails, QStringList({temp_ + "di1.2.3.4.bmp", temp_ + "di1.2.3.4.bmp", hostile}));
     QCOMPARE(r.catalogued.at(0).instance_number, 1);
     QCOMPARE(r.catalogued.at(1).instance_number, 2);
-    QCOMPARE(r.thumbnails, QStringList({temp_ + "di1.2.3.4.bmp", temp_ + "di.._1.2.bmp"}));
-    QCOMPARE(QFileInfo(r.thumbnails.last()).absolutePath() + "/", temp_);
+    QCOMPARE(r.thumbnails, QStringList({temp_ + "di1.2.3.4.bmp", hostile}));
+    QCOMPARE(QFileInfo(hostile).absolutePath() + "/", temp_);
 }
+
+namespace {
+
+// Series Instance UIDs, and whether each is a UID as DICOM writes it, whose
+// thumbnail keeps the plain name "di" + UID + ".bmp".
+QList<std::pair<QString, bool>> thumbnail_uids()
+{
+    const QString long_uid = "1." + QString(298, QLatin1Char('2'));
+    return {
+        {"1.2.840.10008.5.1", true},
+        {"", true},  // no UID: "di.bmp"
+        {"7", true},
+        {"1." + QString(62, QLatin1Char('3')), true},  // 64 characters
+        {"1." + QString(63, QLatin1Char('3')), false},  // 65
+        {"1.2.3/9", false},
+        {"1.2.3_9", false},
+        {"1.2.3\\9", false},
+        {"1.2.3x002f9", false},  // what an escaped "/" looks like
+        {"x002f", false},
+        {"../../etc/x", false},
+        {"..", false},
+        {"1..2", false},
+        {".1.2", false},
+        {"1.2.", false},
+        {"1.2 \n3", false},
+        {"1.2.abc", false},
+        {"1.2.ABC", false},
+        {"1*2?", false},
+        {QString::fromUtf8("\u0661.\u0662"), false},  // digits of another script
+        {QString(1, QChar(0xD800)) + "1", false},  // a lone surrogate
+        {QString(1, QChar(0xDC00)) + "1", false},
+        {long_uid, false},
+        {long_uid.left(long_uid.size() - 1) + "3", false},
+        {long_uid + "/", false},
+    };
+}
+
+}  // namespace
 
 void TstDatasetReader::seriesThumbnailPath_data()
 {
     QTest::addColumn<QString>("uid");
-    QTest::addColumn<QString>("name");
-
-    QTest::newRow("uid") << "1.2.840.10008.5.1" << "di1.2.840.10008.5.1.bmp";
-    QTest::newRow("no uid") << "" << "di.bmp";
-    QTest::newRow("parent folders") << "../../etc/x" << "di.._..______.bmp";
-    QTest::newRow("backslash") << "1.2\\3" << "di1.2_3.bmp";
-    QTest::newRow("blank and newline") << "1.2 \n3" << "di1.2__3.bmp";
-    QTest::newRow("letters") << "1.2.abc" << "di1.2.___.bmp";
-    QTest::newRow("wildcards") << "1*2?" << "di1_2_.bmp";
-    QTest::newRow("digits of another script") << QString::fromUtf8("١.٢") << "di_._.bmp";
+    QTest::addColumn<bool>("plain");
+    int i = 0;
+    for (const auto& [uid, plain] : thumbnail_uids()) {
+        // A readable row name: the start of the UID, unprintable units as "?".
+        QString label = uid.left(16);
+        for (QChar& c : label)
+            if (c.unicode() < 0x20 || c.unicode() >= 0x7f)
+                c = QLatin1Char('?');
+        QTest::newRow(qPrintable(QString::number(i++) + " " + label)) << uid << plain;
+    }
 }
 
+// A UID as DICOM writes it keeps the plain name, so that the thumbnails
+// written before still match; any other names a file of its own in the
+// temporary folder that no file system refuses.
 void TstDatasetReader::seriesThumbnailPath()
 {
     QFETCH(QString, uid);
-    QFETCH(QString, name);
+    QFETCH(bool, plain);
     const QString path = series_thumbnail_path(temp_, uid);
-    QCOMPARE(path, temp_ + name);
     QCOMPARE(QFileInfo(path).absolutePath() + "/", temp_);
+    const QString name = path.mid(temp_.size());
+    if (plain)
+        QCOMPARE(name, "di" + uid + ".bmp");
+    QVERIFY(name.startsWith("di"));
+    QVERIFY(name.endsWith(".bmp"));
+    QVERIFY(!name.contains(QLatin1Char('/')));
+    QVERIFY(!name.contains(QLatin1Char('\\')));
+    QVERIFY(!name.contains(".."));
+    QVERIFY2(name.toUtf8().size() <= 255, qPrintable(name));
+    QVERIFY(zv_test::write_bytes(path, uid.toUtf8()));
+}
+
+// Different UIDs never share a thumbnail: each series' file holds what was
+// written for it after all of them were written.
+void TstDatasetReader::seriesThumbnailsOfDifferentUids()
+{
+    const auto uids = thumbnail_uids();
+    QSet<QString> paths;
+    for (int i = 0; i < uids.size(); ++i) {
+        const QString path = series_thumbnail_path(temp_, uids[i].first);
+        paths.insert(path);
+        QVERIFY(zv_test::write_bytes(path, QByteArray::number(i)));
+    }
+    QCOMPARE(paths.size(), uids.size());
+    for (int i = 0; i < uids.size(); ++i)
+        QCOMPARE(zv_test::read_bytes(series_thumbnail_path(temp_, uids[i].first)), QByteArray::number(i));
 }
 
 // The reader leaves the temporary folder alone: clearing the DICOMDIR icons

@@ -6,7 +6,6 @@
 // damaged input; then the main window's wrapper with its messages, its event
 // pump and its guard against a nested read.
 #include "app/global.h"
-#include "app/temp_files.h"
 #include "app/tform1.h"
 #include "app/vtools_message.h"
 #include "catalogue/catalogue.h"
@@ -15,6 +14,7 @@
 #include "catalogue/referenced_file_path.h"
 #include "catalogue/study_tree_texts.h"
 #include "dicom/dicom_dataset.h"
+#include "system/temp_files.h"
 #include "tests/dicom_fixtures.h"
 #include "tests/test_support.h"
 #include "widgets/dialog_seam.h"

@@ -222,6 +222,42 @@ private slots:
         v.f().Pause_Cine();
     }
 
+    // A load keeps the text of the file it loads, whatever the active
+    // viewport showed meanwhile: at the first load into the empty viewport,
+    // and after a disc removal emptied the viewport that showed another file.
+    void load_keeps_its_own_text_data()
+    {
+        QTest::addColumn<bool>("another_file_before");
+        QTest::newRow("first load") << false;
+        QTest::newRow("after another file, viewport emptied") << true;
+    }
+    void load_keeps_its_own_text()
+    {
+        QFETCH(bool, another_file_before);
+        ViewerForm v;
+        const QString other = write_grey(v.env->tmp(), "other.dcm", 48, 1);
+        const QString own = write_grey(v.env->tmp(), "own.dcm", 32, 1);
+        QVERIFY(!other.isEmpty() && !own.isEmpty());
+        if (another_file_before) {
+            v.load(0, other);
+            v.load(0, other);
+            QCOMPARE(v.f().image_info_text.split(QChar(13)).value(4), QStringLiteral("Rows x Columns: 48 x 48"));
+            v.f().CDEvents1AfterRemove(nullptr, QString());
+            QVERIFY(!v.image(0)->Bitmap());
+        }
+        v.load(0, own);
+        QVERIFY(v.image(0)->Bitmap());
+        const QStringList lines = v.f().image_info_text.split(QChar(13));
+        QCOMPARE(lines.size(), 30);
+        QCOMPARE(lines.mid(4, 5), attribute_lines(own).mid(0, 5));
+
+        ShownBox box;
+        watch_boxes(box);
+        v.f().file_name1DblClick(nullptr);
+        QCOMPARE(box.count, 1);
+        QCOMPARE(box.text.split(QChar(10)), lines);
+    }
+
     // Under a picture the box tells the DICOM image read last; the kept text
     // is emptied, so the double click shows nothing.
     void picture_shows_the_dicom_image_read_last()

@@ -2,24 +2,28 @@
 // single file), the disc removal and the start-up load.
 #include "app/command_line.h"
 #include "app/multi_choises_form.h"
-#include "app/temp_files.h"
 #include "app/vtools_message.h"
 #include "catalogue/catalogue.h"
+#include "catalogue/folder_search.h"
 #include "catalogue/referenced_file_path.h"
 #include "catalogue/thumbnail_writer.h"
 #include "catalogue/tree_and_strip_roles.h"
 #include "system/disc_watcher.h"
 #include "system/drive_list.h"
+#include "system/temp_files.h"
 #include "tests/clip_fixtures.h"
+#include "tests/dicom_var_fields.h"
 #include "tests/grey_dicom_fixture.h"
 #include "tests/thumbnail_reference.h"
 #include "tests/viewer_test_form.h"
 
 #include <dcmtk/dcmdata/dcdatset.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QDir>
 #include <QDirIterator>
 #include <QListWidget>
@@ -120,6 +124,96 @@ void write_text(const QString& path, const QByteArray& text)
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(text);
+}
+
+// A copy of one of pydicom's files with elements taken out and put in.
+bool copy_edited(const QString& from, const QString& to, const QList<DcmTagKey>& remove,
+                 const QList<std::pair<DcmTagKey, QByteArray>>& put)
+{
+    DcmFileFormat file;
+    if (file.loadFile(QFile::encodeName(from).constData()).bad())
+        return false;
+    DcmDataset* ds = file.getDataset();
+    for (const DcmTagKey& key : remove)
+        if (ds->findAndDeleteElement(key).bad())
+            return false;
+    for (const auto& [key, value] : put)
+        if (ds->putAndInsertString(key, value.constData()).bad())
+            return false;
+    QDir().mkpath(QFileInfo(to).path());
+    return file.saveFile(QFile::encodeName(to).constData(), ds->getOriginalXfer()).good();
+}
+
+// The two patients of the "one file only" cases: pydicom's CT with a Frame
+// Time and a Patient Orientation of its own, and pydicom's MR that keeps its
+// Patient's Name and ID but lacks every other element that names its
+// patient, study, series and image, which the CT has.
+QString write_full_ct(const QString& to)
+{
+    return copy_edited(pydicom("CT_small.dcm"), to, {},
+                       {{DCM_FrameTime, "100"}, {DCM_PatientOrientation, "L\\P"}})
+        ? to
+        : QString();
+}
+QString write_sparse_mr(const QString& to)
+{
+    return copy_edited(pydicom("MR_small.dcm"), to,
+                       {DCM_PatientSex, DCM_StudyID, DCM_StudyDate, DCM_StudyTime, DCM_SeriesNumber,
+                        DCM_InstanceNumber, DCM_ImagePositionPatient},
+                       {})
+        ? to
+        : QString();
+}
+
+// Writes the files into `folder` under names that the folder search reports
+// in the order given, whatever order the file system keeps.
+bool write_in_search_order(const QString& folder, const QList<std::function<QString(const QString&)>>& writers)
+{
+    QStringList names;
+    for (int i = 0; i < writers.size(); ++i) {
+        names << folder + "/f" + QString::number(i) + ".dcm";
+        if (!zv_test::write_bytes(names.last(), "placeholder"))
+            return false;
+    }
+    QStringList found;
+    zv::search_folder_files(folder, [&](const QString& path) { found << path; }, [] { return true; });
+    if (found.size() != writers.size())
+        return false;
+    for (int i = 0; i < writers.size(); ++i)
+        if (!QFile::remove(found[i]) || writers[i](found[i]).isEmpty())
+            return false;
+    return true;
+}
+
+// What the catalogue and the tree hold of one patient, field by field.
+QStringList catalogued_patient(const TForm1& f, const QString& patient_id)
+{
+    QStringList out;
+    for (int p = 0; p < int(patient_records.size()); ++p) {
+        const _Patient_Record& patient = patient_records[size_t(p)];
+        if (patient.patient_id != patient_id)
+            continue;
+        out << "patient=" + patient.patient_name + "|" + patient.patient_id + "|" + patient.patient_sex + "|"
+                + zv_test::num(patient.birth_date);
+        for (const _Study_Record& study : patient.studies) {
+            out << "study=" + study.study_instance_uid + "|" + zv_test::num(study.study_date_time) + "|"
+                    + study.accession_number + "|" + study.study_id + "|" + study.study_description;
+            for (const _Series_Record& series : study.series) {
+                out << "series=" + series.series_instance_uid + "|" + series.series_number + "|" + series.modality;
+                for (const _Image_Record& image : series.images)
+                    out << "image=" + QString::number(image.instance_number);
+            }
+        }
+        // The patient's node and those below it, as the tree shows them.
+        const std::function<void(const QTreeWidgetItem*)> add_nodes = [&](const QTreeWidgetItem* node) {
+            out << "node=" + node->text(0);
+            for (int c = 0; c < node->childCount(); ++c)
+                add_nodes(node->child(c));
+        };
+        if (const QTreeWidgetItem* node = f.fcTreeView1->topLevelItem(p))
+            add_nodes(node);
+    }
+    return out;
 }
 
 // A copy of pydicom's DICOMDIR tree with every name in lower case, as some
@@ -386,6 +480,40 @@ private slots:
                  zv_test::thumbnail_written_at_once(pydicom("MR_small.dcm"), v.env->root() + "/reference.bmp"));
     }
 
+    // Two series of one study whose UIDs differ only in a character that is
+    // no digit or dot: each has a thumbnail of its own, made from its own
+    // image, and the strip shows both.
+    void series_uids_that_differ_in_one_character()
+    {
+        ImportViewer v;
+        const QString dir = v.env->root() + "/series";
+        const auto write = [&](const QString& from, const QString& to, const QByteArray& series_uid) {
+            return copy_edited(pydicom(from), dir + "/" + to, {},
+                               {{DCM_PatientName, "Same^Patient"},
+                                {DCM_PatientID, "SAME"},
+                                {DCM_StudyInstanceUID, "1.2.3"},
+                                {DCM_SeriesInstanceUID, series_uid}});
+        };
+        QVERIFY(write("CT_small.dcm", "ct.dcm", "1.2.3/9"));
+        QVERIFY(write("MR_small.dcm", "mr.dcm", "1.2.3_9"));
+        v.f().Load_Folder(dir);
+        QVERIFY2(v.messages.isEmpty(), qPrintable(v.messages.join('|')));
+        QCOMPARE(patient_records.size(), size_t(1));
+        QCOMPARE(patient_records[0].studies.size(), size_t(1));
+        const auto& series = patient_records[0].studies[0].series;
+        QCOMPARE(series.size(), size_t(2));
+        QVERIFY(series[0].images.front().thumbnail_file != series[1].images.front().thumbnail_file);
+        for (const auto& se : series) {
+            const QString thumbnail = se.images.front().thumbnail_file;
+            QCOMPARE(QFileInfo(thumbnail).absolutePath(), QFileInfo(temp_folder + "/x").absolutePath());
+            const QByteArray own = zv_test::thumbnail_written_at_once(se.images.front().file_name,
+                                                                      v.env->root() + "/reference.bmp");
+            QVERIFY(!own.isEmpty());
+            QVERIFY2(zv_test::read_bytes(thumbnail) == own, qPrintable(se.series_instance_uid));
+        }
+        QCOMPARE(v.f().ImageEnMView1->count(), 2);
+    }
+
     // "Cancel Loading" while thumbnails are being made: the import returns
     // with no job running, no half-written file, and no thumbnail of a job
     // that had not put its file in place (those series show the placeholder).
@@ -481,6 +609,88 @@ private slots:
         v.f().Load_Single_File(v.env->root() + "/p.png");
         QCOMPARE(v.patient_names(), QStringList{"Anonymous 1"});
         QCOMPARE(patient_records[0].patient_id, QStringLiteral("1"));
+    }
+
+    // Two real files of two patients read one after the other, through each
+    // path that reads a data set: whichever comes second shows what it shows
+    // when read alone, its own values or empty ones, never the other
+    // patient's; the film and network settings stay.
+    void fields_of_one_file_only_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("mr_second");
+        for (const char* path : {"reader", "folder import", "viewport load"})
+            for (const bool mr_second : {true, false})
+                QTest::newRow(qPrintable(QString(path) + (mr_second ? ", CT then MR" : ", MR then CT")))
+                    << QString(path) << mr_second;
+    }
+    void fields_of_one_file_only()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, mr_second);
+        using Writer = std::function<QString(const QString&)>;
+        const Writer ct = write_full_ct, mr = write_sparse_mr;
+        const QList<Writer> both = mr_second ? QList<Writer>{ct, mr} : QList<Writer>{mr, ct};
+        const QString second_id = mr_second ? "4MR1" : "1CT1";
+
+        // What the second file shows after `files` were read in turn.
+        const auto read = [&](const QList<Writer>& files) {
+            ImportViewer v;
+            TForm1& f = v.f();
+            // Settings that no image may change.
+            global_dicom_var.film_rows = 3;
+            global_dicom_var.remote_aet = "FILMS";
+            QStringList shown;
+            if (path == "folder import") {
+                const QString folder = v.env->root() + "/case";
+                if (!write_in_search_order(folder, files))
+                    return QStringList{"fixture not written"};
+                f.Load_Folder(folder);
+                shown = catalogued_patient(f, second_id);
+            } else {
+                for (int i = 0; i < files.size(); ++i) {
+                    const QString file = files[i](v.env->root() + "/file" + QString::number(i) + ".dcm");
+                    if (file.isEmpty())
+                        return QStringList{"fixture not written"};
+                    if (path == "viewport load") {
+                        v.load(0, file);
+                    } else {
+                        f.Dicom1->LoadDS(file);
+                        f.Read_Dataset_Attributes(nullptr, false, file);
+                    }
+                }
+                const dicom_var& dv = path == "viewport load" ? f.image_forms.dicom[0] : global_dicom_var;
+                shown = zv_test::snapshot(dv);
+                shown << "half_pixel_range=" + QString::number(half_pixel_range);
+                if (path == "viewport load")
+                    shown << "label=" + f.viewport_label(0)->text() << "image information=" + f.image_info_text;
+                // The speed follows the file read last (after a folder
+                // import, the one its first page shows).
+                shown << "cine speed=" + zv_test::num(f.cine_fps) << "speed shown=" + f.Edit1->text();
+            }
+            return shown;
+        };
+
+        const QStringList alone = read({both[1]});
+        const QStringList after = read(both);
+        QVERIFY(!alone.contains("fixture not written"));
+        QVERIFY(alone.size() > 5);
+        // Line by line, so that a failure names the field.
+        for (int i = 0; i < std::min(alone.size(), after.size()); ++i)
+            QCOMPARE(after[i], alone[i]);
+        QCOMPARE(after.size(), alone.size());
+
+        // What the MR lacks is empty, or at its default, in its own right.
+        if (mr_second) {
+            const QStringList empty = path == "folder import"
+                ? QStringList{"patient=MR1  CompressedSamples|4MR1||0", "series=1.3.6.1.4.1.5962.1.3.4.1.20040826185059.5457|1|MR",
+                              "image=0", "node=MR1  CompressedSamples, ID: 4MR1, ", "node=ST: , "}
+                : QStringList{"patient_sex=", "study_id=", "study_date=0", "study_time=0", "series_number=1",
+                              "instance_number=0", "patient_orientation=\\", "image_position=0\\0\\0",
+                              "frame_rate=25", "film_rows=3", "remote_aet=FILMS", "cine speed=25"};
+            for (const QString& line : empty)
+                QVERIFY2(after.contains(line), qPrintable(line + " not in\n" + after.join('\n')));
+        }
     }
 
     // Every data set an import catalogues first deletes the DICOMDIR icons

@@ -4,9 +4,9 @@
 // of unsigned and signed samples with a real rescale, the region mean, and
 // the calibration questions with their refusals.
 #include "app/global.h"
-#include "catalogue/dicom_var.h"
 #include "imaging/bitmap.h"
 #include "imaging/view_transform.h"
+#include "records/dicom_var.h"
 #include "tests/bitmap_fixtures.h"
 #include "tests/drawing_object_fixtures.h"
 #include "viewer/calibration.h"

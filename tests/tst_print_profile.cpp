@@ -1,7 +1,7 @@
 // The print profile: its bytes for the settings, the file written, and the
 // profile read back as the print library reads it.
-#include "catalogue/dicom_var.h"
 #include "output/print_profile.h"
+#include "records/dicom_var.h"
 
 #include <QDir>
 #include <QFile>

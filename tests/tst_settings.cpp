@@ -2,8 +2,8 @@
 // value that cannot be read, and the colour texts.
 #include "app/colour_text.h"
 #include "app/global.h"
-#include "catalogue/decimal_text.h"
-#include "catalogue/dicom_var.h"
+#include "records/dicom_var.h"
+#include "system/decimal_text.h"
 #include "system/paths.h"
 #include "system/registry_store.h"
 #include "tests/test_support.h"

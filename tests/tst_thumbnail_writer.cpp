@@ -2,9 +2,9 @@
 // pictures the scratch image used to write, two series sharing a file end
 // with the one catalogued last, a cancel drops what waits and leaves no half
 // file, and a wait serves events until every thumbnail is in place.
-#include "app/temp_files.h"
 #include "catalogue/thumbnail_writer.h"
 #include "dicom/dicom_dataset.h"
+#include "system/temp_files.h"
 #include "tests/test_support.h"
 #include "tests/thumbnail_reference.h"
 

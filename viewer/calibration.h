@@ -7,7 +7,7 @@
 //
 // A calibration is kept in millimetres whatever the unit setting: a length
 // entered in inches is converted once, so no value is divided twice.
-#include "catalogue/dicom_var.h"
+#include "records/dicom_var.h"
 #include "viewer/measurement.h"
 
 #include <QLocale>

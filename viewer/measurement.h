@@ -7,9 +7,9 @@
 // Everything works on bitmap points: a value follows the picture, whatever
 // the zoom, pan or pixel aspect on screen. Lengths are millimetres and areas
 // square millimetres; inches exist only in the texts.
-#include "catalogue/dicom_var.h"
 #include "imaging/bitmap.h"
 #include "imaging/rounding.h"
+#include "records/dicom_var.h"
 #include "records/global_records.h"
 #include "viewer/modality_values.h"
 

@@ -1,6 +1,5 @@
 #include "viewer/overlay_painter.h"
 
-#include "app/global.h"
 
 #include "imaging/rounding.h"
 #include "imaging/tcolor.h"
@@ -383,17 +382,6 @@ ArrowHead arrow_head(QPoint tail, QPoint tip)
 }
 
 int gdi_pen_width(int width) { return std::max(1, width); }
-
-OverlayStyle OverlayStyle::from_settings()
-{
-    OverlayStyle s;
-    s.line_width = ::line_width;
-    s.line_color = ::line_color;
-    s.font_points = draw_font.size;
-    s.font_bold = draw_font.bold;
-    s.font_italic = draw_font.italic;
-    return s;
-}
 
 namespace {
 

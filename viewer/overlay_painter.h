@@ -94,6 +94,9 @@ struct OverlayStyle {
     bool font_italic = false;
 
     // The settings as they are now (line_width, line_color, draw_font).
+    // Defined with the main window's overlay code (viewer/tform1_overlay.cpp),
+    // which may read the settings of unit "global"; plain logic is given a
+    // style.
     static OverlayStyle from_settings();
 };
 

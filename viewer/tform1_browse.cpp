@@ -12,7 +12,6 @@
 // what may now be another study. A step that lands outside is
 // refused silently, like a step past an end.
 #include "app/tform1.h"
-#include "catalogue/file_kind.h"
 #include "system/exception_log.h"
 #include "viewer/browse_steps.h"
 #include "viewer/screen_cursor.h"
@@ -398,10 +397,7 @@ void TForm1::AdvToolBarButton38Click(QObject* /*Sender*/)
         image->SetAutoRepaint(false);
         const QString path = image_forms.file_name[size_t(v)];
         if (!path.isEmpty() && QFileInfo::exists(path)) {
-            if (Get_File_Kind(path) == 7)
-                Load_Dicom_Into_Viewport(image, viewport_cine(v), path);
-            else
-                Load_Image_Into_Viewport(image, viewport_cine(v), path);
+            load_file_by_kind(image, viewport_cine(v), path);
         }
         image->SetAutoRepaint(repaint);
     }

@@ -28,18 +28,21 @@ void TForm1::Get_Image_Information(QString& text)
     const zv::ImageControl* image = viewport_image(image_forms.active_image);
     if (!image || !image->Bitmap())
         return;
-    if (last_image_description)
-        text = zv::image_information_text(*last_image_description);
-    else
-        text = zv::image_information_text(Dicom1 ? Dicom1->ImageInformation() : zv::DicomImageInfo());
+    // Without a description of its own the text shows none (all values 0):
+    // what Dicom1 last described may be another file's.
+    text = zv::image_information_text(last_image_description ? *last_image_description : zv::DicomImageInfo());
 }
 
 QString TForm1::Get_Image_Information()
 {
-    // What the viewer keeps stays when there is nothing to describe.
-    QString text = image_info_text;
-    Get_Image_Information(text);
-    return text;
+    // A load describes the data set it has just read, whatever the active
+    // viewport shows: a description that cannot be made leaves the text
+    // empty, never the text or the description of a file read before.
+    last_image_description.reset();
+    if (!Dicom1 || Dicom1->GetImageInformation(0) != zv::DicomStatus::Success)
+        return {};
+    last_image_description = std::make_shared<const zv::DicomImageInfo>(Dicom1->ImageInformation());
+    return zv::image_information_text(*last_image_description);
 }
 
 void TForm1::ImageInformation1Click(QObject* /*Sender*/)

@@ -21,6 +21,17 @@
 #include <memory>
 #include <utility>
 
+zv::OverlayStyle zv::OverlayStyle::from_settings()
+{
+    OverlayStyle s;
+    s.line_width = ::line_width;
+    s.line_color = ::line_color;
+    s.font_points = draw_font.size;
+    s.font_bold = draw_font.bold;
+    s.font_italic = draw_font.italic;
+    return s;
+}
+
 namespace {
 
 // Tool buttons and menus take no focus, so a click on them leaves the editor

@@ -325,12 +325,6 @@ void show_cine_panel_for(TForm1& f, const zv::LoadFinish& finish)
     }
 }
 
-// AVI (kind 10) and MPEG (kind 11) files play through the play control.
-constexpr bool is_clip_kind(uint8_t kind)
-{
-    return kind == 10 || kind == 11;
-}
-
 // A clip ready to play: its frames counted and its first frame decoded (it
 // stays in the source's cache for the play control). Null, the reason
 // logged, when it shows nothing; too_large, when given, then receives why
@@ -366,7 +360,7 @@ void show_image_file_frames(TForm1& f, zv::ImageControl* image, zv::PlayControl*
         f.image_info_text.clear();
         zv::BusyCursor busy;
         reset_paint(image);
-        const bool is_clip = is_clip_kind(Get_File_Kind(path));
+        const bool is_clip = zv::is_clip_kind(Get_File_Kind(path));
         // A clip never enters the image control: its nominal count of 3
         // sends it to the play control, which tells the real one.
         int c = 3;
@@ -607,7 +601,7 @@ void TForm1::Load_Image_Into_Viewport(zv::ImageControl* image, zv::PlayControl* 
     // viewport changes: one that shows nothing leaves the viewport, the
     // record of the file read last and the playing flag as they were.
     std::unique_ptr<zv::FrameSource> clip;
-    if (is_clip_kind(Get_File_Kind(path))) {
+    if (zv::is_clip_kind(Get_File_Kind(path))) {
         QString too_large;
         clip = open_clip(path, &too_large);
         if (!clip) {

@@ -1,7 +1,7 @@
 #pragma once
 // The state of the four viewports, one record; per-viewport values are
 // arrays of four indexed by the viewport number (the Tag of its image control).
-#include "catalogue/dicom_var.h"
+#include "records/dicom_var.h"
 #include "viewer/region_inset.h"
 
 #include <QString>

@@ -84,33 +84,26 @@ QString clip_failure_message(const QString& too_large)
 
 void describe_anonymous_picture(dicom_var& dv)
 {
+    // Its identification, its pixel description and its place in the
+    // patient are no longer those of the file read before.
+    zv::reset_identification(dv, zv::IdentificationLevel::patient);
     dv.frames_count = 1;
     dv.patient_name = QStringLiteral("Unknown Patient");
     dv.patient_id = QStringLiteral("1");
-    dv.patient_sex.clear();
-    dv.birth_date = dv.study_date = dv.study_time = 0.0;
     dv.study_instance_uid = QStringLiteral("1");
     dv.study_id = QStringLiteral("0");
     dv.series_instance_uid = QStringLiteral("0");
     dv.series_number = QStringLiteral("0");
     dv.modality = QStringLiteral("Unknown");
-    dv.accession_number.clear();
-    dv.study_description.clear();
-    dv.instance_number = 0;
     dv.window_width1 = dv.window_center1 = 1;
     dv.rescale_slope = 1.0;
     dv.rescale_intercept = 0.0;
     dv.signed_pixels = 0;
     dv.calibrated = 0;
     dv.pixel_spacing_row = dv.pixel_spacing_col = 1.0;
-    // Its pixel description and its place in the patient are no longer
-    // those of the file read before.
     dv.bits_stored = 0;
     dv.pixel_representation = 0;
     dv.image_orientation = {};
-    dv.patient_orientation_row.clear();
-    dv.patient_orientation_col.clear();
-    dv.image_position = {};
 }
 
 LoadWindow load_window(int bit_depth, bool use_locked, const ViewportWindow& own, const ViewportWindow& locked)

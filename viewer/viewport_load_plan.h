@@ -5,8 +5,8 @@
 // panel, the calibration, unit and overlay texts, and where a side-car inset
 // goes. The form gathers what was read and what the viewport holds, asks for
 // a plan and does the widget work.
-#include "catalogue/dicom_var.h"
 #include "dicom/dicom_dataset.h"
+#include "records/dicom_var.h"
 
 #include <QString>
 

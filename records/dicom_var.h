@@ -60,7 +60,7 @@ struct dicom_var {
     double rescale_slope = 0.0;
     double rescale_intercept = 0.0;
     uint8_t signed_pixels = 0;
-    double frame_rate = 25.0;
+    double frame_rate = 25.0;  // frames per second; a file without Frame Time plays at this rate
     double pixel_spacing_row = 1.0;
     double pixel_spacing_col = 1.0;
     uint8_t calibrated = 0;
@@ -83,5 +83,21 @@ inline bool printer_kind_set(const dicom_var& dv)
 {
     return dv.printer_colored == kPrinterGrayscale || dv.printer_colored == kPrinterColour;
 }
+
+// The levels of what names an image, from the patient down.
+enum class IdentificationLevel { patient, study, series, image };
+
+// Gives dv blank's values for the fields of level `from` and every level
+// below it, so that nothing a record lacks can show what an earlier image or
+// record held: the patient (name, ID, sex, birth date), the study (UID, ID,
+// date and time, accession number, description), the series (UID, number,
+// modality) and the image (instance number, patient orientation, image
+// position, frame rate). The network and film settings, the pixel
+// description and the window, rescale and spacing values stay.
+void reset_identification(dicom_var& dv, IdentificationLevel from, const dicom_var& blank = dicom_var{});
+
+// A record with every text empty and every number and date 0, where the
+// directory reader starts from; the settings keep their defaults.
+dicom_var empty_record();
 
 }  // namespace zv

@@ -1,4 +1,4 @@
-#include "catalogue/decimal_text.h"
+#include "system/decimal_text.h"
 
 #include <algorithm>
 #include <limits>

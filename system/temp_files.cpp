@@ -1,4 +1,4 @@
-#include "app/temp_files.h"
+#include "system/temp_files.h"
 
 #include <QDirIterator>
 #include <QFile>

@@ -1,3 +1,0 @@
-#include "catalogue/dicom_var.h"
-
-dicom_var global_dicom_var;
