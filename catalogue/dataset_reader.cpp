@@ -261,25 +261,32 @@ constexpr qsizetype kMaxUidLength = 64;
 // its hash, so that no name exceeds what a file system takes (255 bytes).
 constexpr qsizetype kMaxEscapedLength = 200;
 
-// Digits joined by single dots, at most 64 characters: a UID as DICOM
-// writes it, and the names of the thumbnails written so far.
+// Numbers joined by single dots, none with a leading zero, at most 64
+// characters: a UID as DICOM writes it, and the names of the thumbnails
+// written so far. A leading zero is refused because "di" + "010..." would be
+// taken for a DICOMDIR icon, which the imports and the close delete.
 bool is_plain_uid(const QString& uid)
 {
     if (uid.size() > kMaxUidLength)
         return false;
-    bool component_empty = true;
+    qsizetype component_size = 0;
+    bool leading_zero = false;
     for (const QChar c : uid) {
         if (c == QLatin1Char('.')) {
-            if (component_empty)
+            if (component_size == 0)
                 return false;
-            component_empty = true;
+            component_size = 0;
         } else if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
-            component_empty = false;
+            if (component_size == 0)
+                leading_zero = c == QLatin1Char('0');
+            else if (leading_zero)
+                return false;
+            ++component_size;
         } else {
             return false;
         }
     }
-    return !component_empty;
+    return component_size > 0;
 }
 
 // Digits as they are, every other UTF-16 unit as "x" and four hex digits:

@@ -1052,6 +1052,12 @@ QList<std::pair<QString, bool>> thumbnail_uids()
         {"1.2.840.10008.5.1", true},
         {"", true},  // no UID: "di.bmp"
         {"7", true},
+        {"0", true},
+        {"1.2.0.5", true},
+        {"1.20.300", true},
+        {"010001", false},  // a leading zero: not a UID, and a DICOMDIR icon's name
+        {"1.02.3", false},
+        {"1.2.00", false},
         {"1." + QString(62, QLatin1Char('3')), true},  // 64 characters
         {"1." + QString(63, QLatin1Char('3')), false},  // 65
         {"1.2.3/9", false},
@@ -1111,6 +1117,8 @@ void TstDatasetReader::seriesThumbnailPath()
     QVERIFY(!name.contains(QLatin1Char('/')));
     QVERIFY(!name.contains(QLatin1Char('\\')));
     QVERIFY(!name.contains(".."));
+    // Never one of the DICOMDIR icons that imports and the close delete.
+    QVERIFY2(!QDir::match(QStringLiteral("di010*.bmp"), name), qPrintable(name));
     QVERIFY2(name.toUtf8().size() <= 255, qPrintable(name));
     QVERIFY(zv_test::write_bytes(path, uid.toUtf8()));
 }

@@ -740,10 +740,10 @@ private slots:
         QVERIFY(QFile::exists(temp_folder + "sub/di010003.bmp"));
     }
 
-    // A series whose thumbnail name falls under the icon mask (its UID
-    // begins with 010): the next data set of the folder tidies it away, as
-    // when the thumbnail was written before that data set was read.
-    void own_thumbnail_under_the_icon_mask_is_tidied_as_before()
+    // A series whose UID begins with 010 (a leading zero: no valid UID) would
+    // have its thumbnail named like a DICOMDIR icon, and the next data set
+    // of the folder would tidy it away; it gets a name of its own and stays.
+    void own_thumbnail_of_a_uid_with_a_leading_zero_stays()
     {
         ImportViewer v;
         const QString folder = v.env->root() + "/odd";
@@ -751,12 +751,11 @@ private slots:
         QVERIFY(!write_image(folder + "/b.dcm", "Odd", "010.7", 2).isEmpty());
         v.f().Load_Folder(folder);
         QCOMPARE(v.images_catalogued(), 2);
-        QCOMPARE(patient_records[0].studies[0].series[0].images[0].thumbnail_file, temp_folder + "di010.7.bmp");
-        QVERIFY(!QFile::exists(temp_folder + "di010.7.bmp"));
-        // Written by the last data set, it stays.
-        QVERIFY(QFile::remove(folder + "/b.dcm"));
-        v.f().Load_Folder(folder);
-        QVERIFY(QFile::exists(temp_folder + "di010.7.bmp"));
+        const QString thumbnail = patient_records[0].studies[0].series[0].images[0].thumbnail_file;
+        QCOMPARE(QFileInfo(thumbnail).absolutePath() + "/", temp_folder);
+        QVERIFY2(!QDir::match(QStringLiteral("di010*.bmp"), QFileInfo(thumbnail).fileName()), qPrintable(thumbnail));
+        QVERIFY2(QFile::exists(thumbnail), qPrintable(thumbnail));
+        QCOMPARE(QImage(thumbnail).size(), QSize(150, 150));
     }
 
     void dicomdir_of_a_disc_in_lower_case()
