@@ -445,7 +445,7 @@ void TForm1::create_actions()
     print_page_2 = make_action(M, "print_page_2", none, "Print 2 Images/Page", 36, H(&A::print_page_2Execute));
     print_page_4 = make_action(M, "print_page_4", none, "Print 4 Images/Page", 37, H(&A::print_page_4Execute));
     print_page_6 = make_action(M, "print_page_6", none, "Print 6 Images/Page", 38, H(&A::print_page_6Execute));
-    print_windows = make_action(M, "print_windows", none, "Print to Windows Printer", 33, H(&A::print_windowsExecute));
+    print_windows = make_action(M, "print_windows", none, "Print to Printer", 33, H(&A::print_windowsExecute));
     print_dicom = make_action(M, "print_dicom", none, "Print to Dicom Printer", 34, H(&A::print_dicomExecute));
 
     for (zv::Action* s : {Skip_1_image_act, Skip_5_image_act, Skip_10_image_act, Skip_15_image_act})

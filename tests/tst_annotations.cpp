@@ -22,7 +22,7 @@ namespace tool = zv::tool;
 
 namespace {
 
-const QString kHint = QStringLiteral("Please enter Text then click out Side");
+const QString kHint = QStringLiteral("Please enter Text then click outside");
 constexpr int32_t kRed = 0x0000FF;  // 0x00BBGGRR
 
 // A double click as the window system reports one: press, release, the

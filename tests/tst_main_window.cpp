@@ -185,7 +185,7 @@ private slots:
             {"print_page_2", "", "Print 2 Images/Page", "AdvToolBar9", true, true},
             {"print_page_4", "", "Print 4 Images/Page", "AdvToolBar9", true, true},
             {"print_page_6", "", "Print 6 Images/Page", "AdvToolBar9", true, true},
-            {"print_windows", "", "Print to Windows Printer", "AdvToolBar8", true, true},
+            {"print_windows", "", "Print to Printer", "AdvToolBar8", true, true},
             {"print_dicom", "", "Print to Dicom Printer", "AdvToolBar8", true, true},
         };
         static_assert(sizeof(rows) / sizeof(rows[0]) == 62);
