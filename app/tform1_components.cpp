@@ -424,6 +424,8 @@ void TForm1::create_actions()
     Caliberate_Measurement = make_action(L, "Caliberate_Measurement", "Calibrate Measurement", none, 22,
                                          H(&A::Caliberate_MeasurementExecute));
     Track_CT_Number = make_action(L, "Track_CT_Number", "Track CT Number", none, 27, nullptr);
+    // It has no handler: shown disabled, its button does not pass for a tool.
+    Track_CT_Number->setEnabled(false);
     Ann_Draw_Arrow_Act = make_action(L, "Ann_Draw_Arrow_Act", "Draw Arrow", none, 17, H(&A::Ann_Draw_Arrow_ActExecute));
     Ann_Write_Text_act = make_action(L, "Ann_Write_Text_act", "Write Text", none, 21, H(&A::Ann_Write_Text_actExecute));
     Ann_Draw_Line_Act = make_action(L, "Ann_Draw_Line_Act", "Draw Line", none, 19, H(&A::Ann_Draw_Line_ActExecute));

@@ -217,6 +217,22 @@ private slots:
         QVERIFY(action->shortcut().isEmpty());
     }
 
+    // The CT number tracker has a button but no handler: the button shows
+    // disabled, so it does not look like a tool.
+    void track_ct_number_button_is_disabled()
+    {
+        Fixture fx;
+        fx.create();
+        TForm1& f = *fx.form;
+        auto* button = f.findChild<QToolButton*>(QStringLiteral("button_Track_CT_Number"));
+        QVERIFY(button);
+        QVERIFY(!f.Track_CT_Number->isEnabled());
+        QVERIFY(!button->isEnabled());
+        // Its neighbours on the bar are tools as ever.
+        QVERIFY(f.findChild<QToolButton*>(QStringLiteral("button_Region_CT_Number"))->isEnabled());
+        QVERIFY(f.findChild<QToolButton*>(QStringLiteral("button_Distance"))->isEnabled());
+    }
+
     void action_lists_hold_62()
     {
         Fixture fx;
