@@ -70,6 +70,21 @@ void write_file(const QString& path, const QByteArray& content)
     QVERIFY2(zv_test::write_bytes(path, content), qPrintable(path));
 }
 
+// The viewer program built beside the tests.
+QString viewer_program() { return qEnvironmentVariable("ZV_BINARY_DIR") + "/zentavue"; }
+
+// The environment (with env's isolated folders) that shows the program on an
+// offscreen screen of 1280 x 1024, large enough for it to come up normally.
+QProcessEnvironment offscreen_environment(const zv_test::IsolatedEnv& env)
+{
+    const QString screen = env.root() + "/screen.json";
+    write_file(screen, R"({"screens":[{"name":"s","x":0,"y":0,"width":1280,"height":1024,)"
+                       R"("logicalDpi":96,"logicalBpi":96,"dpr":1}]})");
+    QProcessEnvironment pe = QProcessEnvironment::systemEnvironment();
+    pe.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + screen);
+    return pe;
+}
+
 // The series thumbnails the catalogue names.
 QStringList catalogued_thumbnails()
 {
@@ -660,15 +675,11 @@ private slots:
     {
         QFETCH(bool, runtime_folder);
         zv_test::IsolatedEnv env;
-        const QString exe = qEnvironmentVariable("ZV_BINARY_DIR") + "/zentavue";
+        const QString exe = viewer_program();
         QVERIFY2(QFileInfo::exists(exe), qPrintable(exe));
         const QString elsewhere = env.root() + "/elsewhere";
         refuse_usual_temp_folder("a link", elsewhere);
-        const QString screen = env.root() + "/screen.json";
-        write_file(screen, R"({"screens":[{"name":"s","x":0,"y":0,"width":1280,"height":1024,)"
-                           R"("logicalDpi":96,"logicalBpi":96,"dpr":1}]})");
-        QProcessEnvironment pe = QProcessEnvironment::systemEnvironment();
-        pe.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + screen);
+        QProcessEnvironment pe = offscreen_environment(env);
         const QString runtime = env.root() + "/run";
         QString lock = env.data_home() + "/korvantex/zentavue/zentavue.lock";
         if (runtime_folder) {
@@ -997,11 +1008,8 @@ private slots:
         if (zv_test::pydicom_test_files().isEmpty())
             QSKIP("python3-pydicom's test files are not installed");
         zv_test::IsolatedEnv env;
-        const QString exe = qEnvironmentVariable("ZV_BINARY_DIR") + "/zentavue";
+        const QString exe = viewer_program();
         QVERIFY2(QFileInfo::exists(exe), qPrintable(exe));
-        const QString screen = env.root() + "/screen.json";
-        write_file(screen, R"({"screens":[{"name":"s","x":0,"y":0,"width":1280,"height":1024,)"
-                           R"("logicalDpi":96,"logicalBpi":96,"dpr":1}]})");
         // A folder of one real file, imported at start: its series thumbnail
         // lands in the temporary folder.
         const QString cases = env.root() + "/cases";
@@ -1010,8 +1018,7 @@ private slots:
         const QString runtime = env.root() + "/run";
         QVERIFY(QDir().mkpath(runtime));
         QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        QProcessEnvironment pe = QProcessEnvironment::systemEnvironment();
-        pe.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + screen);
+        QProcessEnvironment pe = offscreen_environment(env);
         pe.insert("XDG_RUNTIME_DIR", runtime);
         QProcess viewer;
         viewer.setProcessEnvironment(pe);
@@ -1085,14 +1092,10 @@ private slots:
     void second_start_exits_at_once()
     {
         zv_test::IsolatedEnv env;
-        const QString exe = qEnvironmentVariable("ZV_BINARY_DIR") + "/zentavue";
+        const QString exe = viewer_program();
         QVERIFY2(QFileInfo::exists(exe), qPrintable(exe));
         // A screen large enough for the first instance to come up normally.
-        const QString screen = env.root() + "/screen.json";
-        write_file(screen, R"({"screens":[{"name":"s","x":0,"y":0,"width":1280,"height":1024,)"
-                           R"("logicalDpi":96,"logicalBpi":96,"dpr":1}]})");
-        QProcessEnvironment pe = QProcessEnvironment::systemEnvironment();
-        pe.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + screen);
+        QProcessEnvironment pe = offscreen_environment(env);
         QProcess first;
         first.setProcessEnvironment(pe);
         first.start(exe, {});
