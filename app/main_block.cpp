@@ -10,6 +10,7 @@
 #include "dicom/dicom_dictionary_warm_up.h"
 #include "system/font_config_warm_up.h"
 #include "system/paths.h"
+#include "system/termination_signals.h"
 #include "widgets/dialog_seam.h"
 
 #include <QApplication>
@@ -41,6 +42,23 @@ void run_guarded(QWidget* parent, const std::function<void()>& handler)
                                     QString::fromLocal8Bit(e.what()));
     }
 }
+
+namespace {
+
+// A kill, a logout or Ctrl+C closes the main window as its close box does,
+// so the settings are written and the temporary files go. A modal dialog
+// open at that moment is closed first, as its own close box would close it
+// (one that refuses stays; the end of the message loop ends it too).
+void close_on_termination(TForm1& form)
+{
+    while (QWidget* modal = QApplication::activeModalWidget()) {
+        if (modal == &form || !modal->close())
+            break;
+    }
+    form.close();
+}
+
+}  // namespace
 
 int run_main_block(const QStringList& arguments, const MainBlockHooks& hooks)
 {
@@ -90,6 +108,7 @@ int run_main_block(const QStringList& arguments, const MainBlockHooks& hooks)
         // 6. Progress and reference-measurement dialogs, then the message loop.
         zentavue_task_form = new Tzentavue_task_form;
         reference_measurement_form = new Treference_measurement_form;
+        const zv::TerminationSignals ending([form](int) { close_on_termination(*form); });
         form->show();  // the show handler maximises the window
         if (hooks.run_loop)
             hooks.run_loop();

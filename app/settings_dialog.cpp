@@ -590,13 +590,12 @@ void Tsettings_form::SpeedButton2Click() { choose_font(print_font); }
 
 void Tsettings_form::SpeedButton3Click() { choose_font(draw_font); }
 
-std::optional<int32_t> zv::pick_colour(TForm1& main_window, std::optional<int32_t> start)
+std::optional<int32_t> zv::pick_colour(TForm1& main_window, int32_t start)
 {
     if (!main_window.ColorDialog1)
         main_window.ColorDialog1 = new QColorDialog(&main_window);
     QColorDialog& dialog = *main_window.ColorDialog1;
-    if (start)
-        dialog.setCurrentColor(tcolor_to_qcolor(*start));
+    dialog.setCurrentColor(tcolor_to_qcolor(start));
     if (DialogSeam::exec(dialog) != QDialog::Accepted)
         return std::nullopt;
     return qrgb_to_tcolor(dialog.currentColor().rgb());
@@ -604,7 +603,7 @@ std::optional<int32_t> zv::pick_colour(TForm1& main_window, std::optional<int32_
 
 void Tsettings_form::SpeedButton8Click()
 {
-    if (const std::optional<int32_t> colour = zv::pick_colour(main_, std::nullopt))
+    if (const std::optional<int32_t> colour = zv::pick_colour(main_, draw_font.back_color))
         draw_font.back_color = *colour;
 }
 

@@ -50,10 +50,11 @@ private:
     QComboBox* colour_list_ = nullptr;
 };
 
-// Runs the main window's one colour dialog (made on first use): it opens with
-// start, or unset with the colour chosen last. The chosen colour, nothing when
-// cancelled.
-std::optional<int32_t> pick_colour(TForm1& main_window, std::optional<int32_t> start);
+// Runs the main window's one colour dialog (made on first use), opened at the
+// colour in use (start): a choice starts from what it changes, not from
+// whatever colour was chosen last for something else. The chosen colour,
+// nothing when cancelled.
+std::optional<int32_t> pick_colour(TForm1& main_window, int32_t start);
 
 }  // namespace zv
 

@@ -424,6 +424,8 @@ void TForm1::create_actions()
     Caliberate_Measurement = make_action(L, "Caliberate_Measurement", "Calibrate Measurement", none, 22,
                                          H(&A::Caliberate_MeasurementExecute));
     Track_CT_Number = make_action(L, "Track_CT_Number", "Track CT Number", none, 27, nullptr);
+    // It has no handler: shown disabled, its button does not pass for a tool.
+    Track_CT_Number->setEnabled(false);
     Ann_Draw_Arrow_Act = make_action(L, "Ann_Draw_Arrow_Act", "Draw Arrow", none, 17, H(&A::Ann_Draw_Arrow_ActExecute));
     Ann_Write_Text_act = make_action(L, "Ann_Write_Text_act", "Write Text", none, 21, H(&A::Ann_Write_Text_actExecute));
     Ann_Draw_Line_Act = make_action(L, "Ann_Draw_Line_Act", "Draw Line", none, 19, H(&A::Ann_Draw_Line_ActExecute));
@@ -445,7 +447,7 @@ void TForm1::create_actions()
     print_page_2 = make_action(M, "print_page_2", none, "Print 2 Images/Page", 36, H(&A::print_page_2Execute));
     print_page_4 = make_action(M, "print_page_4", none, "Print 4 Images/Page", 37, H(&A::print_page_4Execute));
     print_page_6 = make_action(M, "print_page_6", none, "Print 6 Images/Page", 38, H(&A::print_page_6Execute));
-    print_windows = make_action(M, "print_windows", none, "Print to Windows Printer", 33, H(&A::print_windowsExecute));
+    print_windows = make_action(M, "print_windows", none, "Print to Printer", 33, H(&A::print_windowsExecute));
     print_dicom = make_action(M, "print_dicom", none, "Print to Dicom Printer", 34, H(&A::print_dicomExecute));
 
     for (zv::Action* s : {Skip_1_image_act, Skip_5_image_act, Skip_10_image_act, Skip_15_image_act})

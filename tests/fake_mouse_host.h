@@ -31,6 +31,7 @@ public:
     int32_t edit = -1;
     int32_t edit_while_menu_open = -2;  // the object under edit when the last menu opened
     bool playing = false;
+    int active = 0;  // the active viewport
     Timage_forms record;
     std::array<QVector<TDrawing_Objects>, 4> lists;
     zv::NewObjectColours colours{0x00FFFF, 0x000080, true};
@@ -69,6 +70,7 @@ public:
     bool& mouse_engaged() override { return engaged; }
     int32_t& object_under_edit() override { return edit; }
     bool cine_playing() const override { return playing; }
+    int active_viewport() const override { return active; }
     Timage_forms& forms() override { return record; }
     QVector<TDrawing_Objects>& objects(int n) override { return lists[size_t(n)]; }
     zv::NewObjectColours new_object_colours() const override { return colours; }

@@ -22,7 +22,7 @@ namespace tool = zv::tool;
 
 namespace {
 
-const QString kHint = QStringLiteral("Please enter Text then click out Side");
+const QString kHint = QStringLiteral("Please enter Text then click outside");
 constexpr int32_t kRed = 0x0000FF;  // 0x00BBGGRR
 
 // A double click as the window system reports one: press, release, the
@@ -287,6 +287,60 @@ private slots:
             QVERIFY(red > 200);
         else if (font_color != kRed)
             QCOMPARE(red, 0);
+    }
+
+    // Each item of the colour menu opens the colour dialog at the colour the
+    // object's text has now, not at the colour chosen last: the text's own
+    // colour, its background's, or for a background still transparent the
+    // annotation background colour that an opaque one starts from.
+    void colour_menu_opens_at_the_colour_in_use_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<int32_t>("back_color");  // the object's; -1 transparent
+        QTest::addColumn<QColor>("opened_at");
+        QTest::newRow("font") << "font" << int32_t(-1) << QColor(0x30, 0x20, 0x10);
+        QTest::newRow("opaque background") << "back" << int32_t(0x00405060) << QColor(0x60, 0x50, 0x40);
+        QTest::newRow("transparent background") << "back" << int32_t(-1) << QColor(0x03, 0x02, 0x01);
+    }
+    void colour_menu_opens_at_the_colour_in_use()
+    {
+        QFETCH(QString, item);
+        QFETCH(int32_t, back_color);
+        QFETCH(QColor, opened_at);
+        AnnotationForm a;
+        TForm1& f = a.f();
+        draw_font.back_color = 0x00010203;
+        TDrawing_Objects o;
+        o.kind = tool::kText;
+        o.x1 = o.y1 = 20;
+        o.x2 = o.y2 = 60;
+        o.x3 = o.y3 = -1000;
+        o.text_x = o.text_y = 20;
+        o.font_color = 0x00102030;
+        o.back_color = back_color;
+        a.list() << o;
+
+        zv::DialogSeam::set_menu_hook([&](QMenu& menu, const QPoint&) -> QAction* {
+            if (&menu != f.PopupMenu1)
+                return nullptr;
+            return item == "back" ? f.ChangeBackgroundColor1 : f.ChangeFontColor1;
+        });
+        QList<QColor> opened;
+        zv::DialogSeam::set_modal_hook([&](QDialog& d) {
+            auto* picker = qobject_cast<QColorDialog*>(&d);
+            if (!picker)
+                return int(QDialog::Rejected);
+            opened << picker->currentColor();
+            // Another colour chosen, and then cancelled: the object keeps its colours.
+            picker->setCurrentColor(QColor(0, 255, 0));
+            return int(QDialog::Rejected);
+        });
+        // Twice: the second opening does not start from the first one's choice.
+        for (int k = 0; k < 2; ++k)
+            QTest::mouseClick(a.im(), Qt::RightButton, Qt::NoModifier, a.client(QPoint(40, 40)));
+        QCOMPARE(opened, (QList<QColor>{opened_at, opened_at}));
+        QCOMPARE(a.list()[0].font_color, int32_t(0x00102030));
+        QCOMPARE(a.list()[0].back_color, back_color);
     }
 
     // With two viewports shown, a right press on an object of viewport 1

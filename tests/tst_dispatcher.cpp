@@ -1,5 +1,5 @@
 // The operation dispatcher and the image actions: which viewports an operation
-// reaches, every operation family, the calibration refusal, the locks, the
+// reaches, every operation family, the calibration tool at any zoom, the locks, the
 // window/level reset, the inset switch and the preset menu.
 #include "imaging/pixel_ops.h"
 #include "tests/grey_dicom_fixture.h"
@@ -469,43 +469,39 @@ private slots:
         QVERIFY(v.image(0)->cursor() == f.screen_cursor(21));
     }
 
-    // ---- calibration refused on a picture zoomed over 150 %
+    // ---- the calibration tool at any zoom
 
-    void calibration_refused_over_150_percent_data()
+    void calibration_tool_at_any_zoom_data()
     {
+        QTest::addColumn<int>("zoom0");
+        QTest::addColumn<int>("zoom1");
         QTest::addColumn<int>("tool_before");
-        QTest::addColumn<int>("tool_after");
-        QTest::newRow("from no tool") << -1 << -1;
-        QTest::newRow("from the pan tool") << 10 << 10;
-        QTest::newRow("from the calibration tool itself") << 310 << -1;
+        QTest::newRow("120 and 200, from no tool") << 120 << 200 << -1;
+        QTest::newRow("151 and 5000, from the pan tool") << 151 << 5000 << 10;
+        QTest::newRow("from the calibration tool itself") << 300 << 300 << 310;
+        QTest::newRow("both below 150") << 100 << 150 << -1;
     }
-    void calibration_refused_over_150_percent()
+    void calibration_tool_at_any_zoom()
     {
+        QFETCH(int, zoom0);
+        QFETCH(int, zoom1);
         QFETCH(int, tool_before);
-        QFETCH(int, tool_after);
         ViewerForm v;
         TForm1& f = v.f();
         f.View_Two_Images_Horizontally_ActExecute(nullptr);
         v.put(0, small_picture());
         v.put(1, small_picture());
-        f.Set_Zoom(v.image(0), 120, false);
-        f.Set_Zoom(v.image(1), 200, false);
+        f.Set_Zoom(v.image(0), zoom0, false);
+        f.Set_Zoom(v.image(1), zoom1, false);
         f.tool_mode = tool_before;
         f.Apply_Viewport_Operation(310);
-        QCOMPARE(v.messages,
-                 QStringList{QStringLiteral("Can not measure an image zoomed more than 150%, please zoom out first")});
-        QCOMPARE(f.tool_mode, tool_after);
-        QVERIFY(v.image(0)->cursor().shape() != Qt::CrossCursor);
-        QVERIFY(v.image(1)->cursor().shape() != Qt::CrossCursor);
-
-        // Zoomed out to exactly 150 %: both take the tool.
-        v.messages.clear();
-        f.Set_Zoom(v.image(1), 150, false);
-        f.Apply_Viewport_Operation(310);
-        QVERIFY(v.messages.isEmpty());
+        QCOMPARE(v.messages, QStringList{});
         QCOMPARE(f.tool_mode, 310);
         QCOMPARE(v.image(0)->cursor().shape(), Qt::CrossCursor);
         QCOMPARE(v.image(1)->cursor().shape(), Qt::CrossCursor);
+        // The views stay as they were.
+        QCOMPARE(v.image(0)->PaintZoomFactor(), zoom0);
+        QCOMPARE(v.image(1)->PaintZoomFactor(), zoom1);
     }
 
     // ---- the window of each viewport's own file
@@ -811,7 +807,7 @@ private slots:
             QVERIFY(!v.image(n)->display_image().isNull());
         QCOMPARE(v.image(2)->ImageWidth(), 1);
         QCOMPARE(v.image(0)->ImageWidth() * v.image(0)->ImageHeight(), 6);
-        QCOMPARE(v.messages.size(), 1);  // the calibration refusal at 5000 %
+        QCOMPARE(v.messages, QStringList{});  // the calibration tool is chosen at 5000 % too
         v.messages.clear();
         if (!zv_test::pydicom_test_files().isEmpty()) {
             v.load(3, test_file("CT_small.dcm"));

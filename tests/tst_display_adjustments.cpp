@@ -354,8 +354,9 @@ private slots:
         QCOMPARE(f.tool_mode, after);
         QCOMPARE(f.mouse_engaged, before >= 10);
         QCOMPARE(im->PaintSizeMode(), int(zv::smFit));
-        // The fitted picture fills the client's width or height, centred.
-        QVERIFY(im->ViewWidth() == im->ClientWidth() || im->ViewHeight() == im->ClientHeight());
+        // The fitted picture fills the room inside the frames in width or height, centred.
+        const QRect room = zv_test::fit_room(im);
+        QVERIFY(im->ViewWidth() == room.width() || im->ViewHeight() == room.height());
         QCOMPARE(im->ViewLeft(), (im->ClientWidth() - im->ViewWidth()) / 2);
         QCOMPARE(f.image_forms.zoom[0], im->PaintZoomFactor());
         QVERIFY(f.image_forms.zoom[0] > 100);
@@ -368,6 +369,86 @@ private slots:
         QCOMPARE(im->ViewWidth(), 64);
         QCOMPARE(im->ViewLeft(), (im->ClientWidth() - 64) / 2);
         QCOMPARE(f.image_forms.zoom[0], 100);
+    }
+
+    // A fit shows the whole picture: the fitted view lies inside the
+    // viewport's frames, which are drawn over the picture, and fills the room
+    // between them in one direction. Activating a viewport after its fit
+    // gives it the outer ring; its picture stays whole and centred.
+    void fit_shows_the_whole_picture_data()
+    {
+        QTest::addColumn<QString>("file");  // a real picture, or empty for a made one of `picture`'s size
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<QSize>("viewport");
+        QTest::addColumn<int>("layout");    // viewports shown
+        QTest::addColumn<int>("fitted_viewport");
+        QTest::addColumn<int>("activated");  // viewport made active after the fit; -1 none
+        QTest::addColumn<QSize>("fitted");
+        // The active viewport wears the frame and the outer ring: 2 pixels a
+        // side, so 900 - 4 = 896 = 7 x 128 rows of room.
+        QTest::newRow("CT_small, 900 high") << "CT_small.dcm" << QSize(128, 128) << QSize(1200, 900) << 1 << 0 << -1
+                                            << QSize(896, 896);
+        // 396 / 300 = 1.32 (the width limits): 396 x 132.
+        QTest::newRow("wide") << QString() << QSize(300, 100) << QSize(400, 300) << 1 << 0 << -1 << QSize(396, 132);
+        // 296 / 300 (the height limits): 100 x 0.9867 = 98.67 -> 99.
+        QTest::newRow("tall") << QString() << QSize(100, 300) << QSize(400, 300) << 1 << 0 << -1 << QSize(99, 296);
+        // 97 x 95 of room; 95 / 7 = 13.571, 3 x 13.571 = 40.71 -> 41.
+        QTest::newRow("odd sizes") << QString() << QSize(3, 7) << QSize(101, 99) << 1 << 0 << -1 << QSize(41, 95);
+        // Fitted without the ring (298 of room), then made active: 296.
+        QTest::newRow("made active after the fit")
+            << QString() << QSize(64, 64) << QSize(300, 300) << 4 << 1 << 1 << QSize(296, 296);
+        // Fitted with the ring, then another viewport made active: 298.
+        QTest::newRow("another made active after the fit")
+            << QString() << QSize(64, 64) << QSize(300, 300) << 4 << 0 << 2 << QSize(298, 298);
+    }
+    void fit_shows_the_whole_picture()
+    {
+        QFETCH(QString, file);
+        QFETCH(QSize, picture);
+        QFETCH(QSize, viewport);
+        QFETCH(int, layout);
+        QFETCH(int, fitted_viewport);
+        QFETCH(int, activated);
+        QFETCH(QSize, fitted);
+        if (!file.isEmpty() && zv_test::pydicom_test_files().isEmpty())
+            QSKIP("python3-pydicom's test files are not installed");
+        ViewerForm v;
+        TForm1& f = v.f();
+        if (layout == 4)
+            f.View_Four_Images_ActExecute(nullptr);
+        else
+            f.View_One_Image_ActExecute(nullptr);
+        const int n = fitted_viewport;
+        if (file.isEmpty()) {
+            // Each pixel tells where it is, in colours no frame wears.
+            v.put(n, zv_test::rgb24_from(picture.width(), picture.height(),
+                                         [](int x, int y) { return qRgb(x + 1, y + 1, 77); }));
+        } else {
+            v.load(n, zv_test::pydicom_test_files() + "/" + file);
+        }
+        zv::ImageControl* im = v.image(n);
+        QCOMPARE(QSize(im->ImageWidth(), im->ImageHeight()), picture);
+        im->setGeometry(QRect(QPoint(0, 0), viewport));
+        f.Fit_Image_To_Viewport(im);
+        if (activated >= 0)
+            f.Activate_Viewport(activated);
+
+        const QRect view = im->view_rect();
+        QCOMPARE(view.size(), fitted);
+        QCOMPARE(view.left(), (viewport.width() - fitted.width()) / 2);
+        QCOMPARE(view.top(), (viewport.height() - fitted.height()) / 2);
+        // On the screen the picture's corners show, not the frames over them.
+        const QImage shot = im->grab().toImage();
+        QCOMPARE(shot.size(), viewport);
+        const QRgb first = shot.pixel(view.topLeft());
+        const QRgb last = shot.pixel(view.bottomRight());
+        if (file.isEmpty()) {
+            QCOMPARE(first, qRgb(1, 1, 77));
+            QCOMPARE(last, qRgb(picture.width(), picture.height(), 77));
+        } else {
+            for (const QRgb c : {first, last})
+                QVERIFY2(qRed(c) == qGreen(c) && qGreen(c) == qBlue(c), qPrintable(QString::number(c, 16)));
+        }
     }
 
     // The overlay's zoom text is the zoom the picture is painted at after

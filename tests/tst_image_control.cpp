@@ -134,6 +134,7 @@ void TestImageControl::client_bitmap_mapping()
 
     ImageControl c;
     c.resize(400, 300);
+    c.SetFrameThickness(0);  // a fit fills the whole client
     c.SetBitmap(gray8(200, 100, {1}));
     if (mode == zv::smZoom)
         c.SetPaintZoomFactor(zoom);
@@ -196,6 +197,7 @@ void TestImageControl::view_rectangles()
 
     ImageControl c;
     c.resize(client);
+    c.SetFrameThickness(0);  // a fit fills the whole client
     c.SetBitmap(gray8(image.width(), image.height(), {0}));
     if (zoom)
         c.SetPaintZoomFactor(zoom);
@@ -221,6 +223,7 @@ void TestImageControl::zoom_factor_leaves_fit()
 {
     ImageControl c;
     c.resize(400, 300);
+    c.SetFrameThickness(0);  // a fit fills the whole client
     c.SetBitmap(gray8(200, 100, {0}));
     c.SetPaintSizeMode(zv::smFit);
     QCOMPARE(c.PaintZoomFactor(), 200);

@@ -196,7 +196,8 @@ private slots:
             QCOMPARE(im->AutoRepaint(), repaint);  // the first viewport's setting, on all four
             if (auto_fit) {
                 QCOMPARE(im->PaintSizeMode(), int(zv::smFit));
-                QVERIFY(im->ViewWidth() == im->ClientWidth() || im->ViewHeight() == im->ClientHeight());
+                const QRect room = zv_test::fit_room(im);
+                QVERIFY(im->ViewWidth() == room.width() || im->ViewHeight() == room.height());
             } else {
                 QCOMPARE(im->PaintSizeMode(), int(zv::smNormal));
                 QCOMPARE(f.image_forms.zoom[size_t(n)], 100);

@@ -3,6 +3,7 @@
 #include "app/global.h"
 #include "app/main_block.h"
 #include "app/placeholder_picture.h"
+#include "app/settings_dialog.h"
 #include "app/tform1.h"
 #include "catalogue/catalogue.h"
 #include "dicom/dicom_dataset.h"
@@ -67,6 +68,21 @@ QString where_placed(TForm1& form, zv::Action* action)
 void write_file(const QString& path, const QByteArray& content)
 {
     QVERIFY2(zv_test::write_bytes(path, content), qPrintable(path));
+}
+
+// The viewer program built beside the tests.
+QString viewer_program() { return qEnvironmentVariable("ZV_BINARY_DIR") + "/zentavue"; }
+
+// The environment (with env's isolated folders) that shows the program on an
+// offscreen screen of 1280 x 1024, large enough for it to come up normally.
+QProcessEnvironment offscreen_environment(const zv_test::IsolatedEnv& env)
+{
+    const QString screen = env.root() + "/screen.json";
+    write_file(screen, R"({"screens":[{"name":"s","x":0,"y":0,"width":1280,"height":1024,)"
+                       R"("logicalDpi":96,"logicalBpi":96,"dpr":1}]})");
+    QProcessEnvironment pe = QProcessEnvironment::systemEnvironment();
+    pe.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + screen);
+    return pe;
 }
 
 // The series thumbnails the catalogue names.
@@ -185,7 +201,7 @@ private slots:
             {"print_page_2", "", "Print 2 Images/Page", "AdvToolBar9", true, true},
             {"print_page_4", "", "Print 4 Images/Page", "AdvToolBar9", true, true},
             {"print_page_6", "", "Print 6 Images/Page", "AdvToolBar9", true, true},
-            {"print_windows", "", "Print to Windows Printer", "AdvToolBar8", true, true},
+            {"print_windows", "", "Print to Printer", "AdvToolBar8", true, true},
             {"print_dicom", "", "Print to Dicom Printer", "AdvToolBar8", true, true},
         };
         static_assert(sizeof(rows) / sizeof(rows[0]) == 62);
@@ -215,6 +231,22 @@ private slots:
         QCOMPARE(form.ActionList1.contains(action), !in_manager);
         QCOMPARE(action->hasHandler(), has_handler);
         QVERIFY(action->shortcut().isEmpty());
+    }
+
+    // The CT number tracker has a button but no handler: the button shows
+    // disabled, so it does not look like a tool.
+    void track_ct_number_button_is_disabled()
+    {
+        Fixture fx;
+        fx.create();
+        TForm1& f = *fx.form;
+        auto* button = f.findChild<QToolButton*>(QStringLiteral("button_Track_CT_Number"));
+        QVERIFY(button);
+        QVERIFY(!f.Track_CT_Number->isEnabled());
+        QVERIFY(!button->isEnabled());
+        // Its neighbours on the bar are tools as ever.
+        QVERIFY(f.findChild<QToolButton*>(QStringLiteral("button_Region_CT_Number"))->isEnabled());
+        QVERIFY(f.findChild<QToolButton*>(QStringLiteral("button_Distance"))->isEnabled());
     }
 
     void action_lists_hold_62()
@@ -643,15 +675,11 @@ private slots:
     {
         QFETCH(bool, runtime_folder);
         zv_test::IsolatedEnv env;
-        const QString exe = qEnvironmentVariable("ZV_BINARY_DIR") + "/zentavue";
+        const QString exe = viewer_program();
         QVERIFY2(QFileInfo::exists(exe), qPrintable(exe));
         const QString elsewhere = env.root() + "/elsewhere";
         refuse_usual_temp_folder("a link", elsewhere);
-        const QString screen = env.root() + "/screen.json";
-        write_file(screen, R"({"screens":[{"name":"s","x":0,"y":0,"width":1280,"height":1024,)"
-                           R"("logicalDpi":96,"logicalBpi":96,"dpr":1}]})");
-        QProcessEnvironment pe = QProcessEnvironment::systemEnvironment();
-        pe.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + screen);
+        QProcessEnvironment pe = offscreen_environment(env);
         const QString runtime = env.root() + "/run";
         QString lock = env.data_home() + "/korvantex/zentavue/zentavue.lock";
         if (runtime_folder) {
@@ -963,17 +991,111 @@ private slots:
         QVERIFY(QFileInfo::exists(zv::settings_file_path()));
     }
 
+    // A kill, a logout (hang-up) or Ctrl+C in the terminal closes the main
+    // window as its close box does: the settings are written, the run's
+    // thumbnails leave the temporary folder, the database backup is taken,
+    // and the process ends normally with 0.
+    void termination_signals_close_like_the_close_box_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGHUP") << SIGHUP;
+        QTest::newRow("SIGINT") << SIGINT;
+    }
+    void termination_signals_close_like_the_close_box()
+    {
+        QFETCH(int, signal);
+        if (zv_test::pydicom_test_files().isEmpty())
+            QSKIP("python3-pydicom's test files are not installed");
+        zv_test::IsolatedEnv env;
+        const QString exe = viewer_program();
+        QVERIFY2(QFileInfo::exists(exe), qPrintable(exe));
+        // A folder of one real file, imported at start: its series thumbnail
+        // lands in the temporary folder.
+        const QString cases = env.root() + "/cases";
+        QVERIFY(QDir().mkpath(cases));
+        QVERIFY(QFile::copy(zv_test::pydicom_test_files() + "/CT_small.dcm", cases + "/ct.dcm"));
+        const QString runtime = env.root() + "/run";
+        QVERIFY(QDir().mkpath(runtime));
+        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QProcessEnvironment pe = offscreen_environment(env);
+        pe.insert("XDG_RUNTIME_DIR", runtime);
+        QProcess viewer;
+        viewer.setProcessEnvironment(pe);
+        viewer.setWorkingDirectory(env.root());
+        const auto stop = qScopeGuard([&] {
+            if (viewer.state() != QProcess::NotRunning) {
+                viewer.kill();
+                viewer.waitForFinished();
+            }
+        });
+        viewer.start(exe, {"_OpenDir=" + cases});
+        QVERIFY(viewer.waitForStarted());
+
+        const QString temp = env.tmp() + QStringLiteral("/zentavue-%1").arg(getuid());
+        const QStringList thumbnails{"di*.bmp"};
+        QTRY_VERIFY_WITH_TIMEOUT(!QDir(temp).entryList(thumbnails, QDir::Files).isEmpty(), 20000);
+        // The window is up and the import done. What the creation wrote goes,
+        // so that only the close can bring it back.
+        const QString settings = env.config_home() + "/KORVANTEX/Zentavue/Settings.json";
+        const QString backup = env.data_home() + "/korvantex/zentavue/patients/bk_dbase.dat";
+        QVERIFY(QFileInfo::exists(settings));
+        QVERIFY(QFile::remove(settings));
+        QVERIFY(!QFileInfo::exists(backup));
+
+        QCOMPARE(::kill(pid_t(viewer.processId()), signal), 0);
+        QVERIFY(viewer.waitForFinished(20000));
+        QCOMPARE(viewer.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(viewer.exitCode(), 0);
+        QVERIFY(QFileInfo::exists(settings));
+        QCOMPARE(QDir(temp).entryList(thumbnails, QDir::Files), QStringList{});
+        QVERIFY(QFileInfo::exists(backup));
+    }
+
+    // A signal to end while the settings dialog is open closes the dialog
+    // as its close box does (its fields are copied back), then the main
+    // window, whose close writes them; the message loop ends and the main
+    // block returns 0.
+    void termination_signal_closes_an_open_dialog_first()
+    {
+        zv_test::IsolatedEnv env;
+        zv::DialogSeam::clear_hooks();  // the dialog runs its own loop
+        MainBlockHooks hooks;
+        hooks.screen_size = [] { return QSize(1280, 1024); };
+        bool dialog_was_open = false;
+        hooks.run_loop = [&] {
+            QTimer::singleShot(0, Form1, [&] {
+                QTimer::singleShot(100, Form1, [&] {
+                    if (auto* d = qobject_cast<Tsettings_form*>(QApplication::activeModalWidget())) {
+                        dialog_was_open = true;
+                        d->Edit1->setText(QStringLiteral("Signal Clinic"));
+                    }
+                    ::raise(SIGTERM);
+                });
+                Form1->Settings_ActExecute(Form1);
+            });
+            return QApplication::exec();
+        };
+        struct sigaction before = {};
+        QCOMPARE(::sigaction(SIGTERM, nullptr, &before), 0);
+        QCOMPARE(run_main_block({"zentavue"}, hooks), 0);
+        QVERIFY(dialog_was_open);
+        QCOMPARE(customer.name, QStringLiteral("Signal Clinic"));
+        QVERIFY(zv_test::read_bytes(zv::settings_file_path()).contains("Signal Clinic"));
+        // The handler is given back: the signal is handled as before the run.
+        struct sigaction after = {};
+        QCOMPARE(::sigaction(SIGTERM, nullptr, &after), 0);
+        QVERIFY(after.sa_handler == before.sa_handler);
+        QCOMPARE(after.sa_flags, before.sa_flags);
+    }
+
     void second_start_exits_at_once()
     {
         zv_test::IsolatedEnv env;
-        const QString exe = qEnvironmentVariable("ZV_BINARY_DIR") + "/zentavue";
+        const QString exe = viewer_program();
         QVERIFY2(QFileInfo::exists(exe), qPrintable(exe));
         // A screen large enough for the first instance to come up normally.
-        const QString screen = env.root() + "/screen.json";
-        write_file(screen, R"({"screens":[{"name":"s","x":0,"y":0,"width":1280,"height":1024,)"
-                           R"("logicalDpi":96,"logicalBpi":96,"dpr":1}]})");
-        QProcessEnvironment pe = QProcessEnvironment::systemEnvironment();
-        pe.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + screen);
+        QProcessEnvironment pe = offscreen_environment(env);
         QProcess first;
         first.setProcessEnvironment(pe);
         first.start(exe, {});

@@ -357,7 +357,7 @@ private slots:
         QFETCH(int, tool);
         Viewer v;
         TForm1& f = v.f();
-        // Large enough to show below 150 %, where the calibration tool is allowed.
+        // A large picture, shown below 150 %; a small one is offered the same (calibrates_at_any_zoom).
         v.load_picture(0, write_picture(v.env->root(), 1600, 1200));
         QVERIFY(v.image(0)->PaintZoomFactor() <= 150);
         QVERIFY(!f.Has_Pixel_Spacing(v.image(0)));
@@ -372,6 +372,50 @@ private slots:
             QCOMPARE(f.tool_mode, tool);
         }
         QCOMPARE(answers.messages, QStringList{});
+    }
+
+    // A calibration line is measured in picture pixels, so it is drawn at any
+    // zoom: the question's Yes gives the tool, and a drag calibrates.
+    void calibrates_at_any_zoom_data()
+    {
+        QTest::addColumn<int>("zoom");  // 0: fitted
+        QTest::newRow("small picture fitted") << 0;
+        QTest::newRow("just over 150 %") << 151;
+        QTest::newRow("150 %") << 150;
+        QTest::newRow("actual size") << 100;
+    }
+    void calibrates_at_any_zoom()
+    {
+        QFETCH(int, zoom);
+        Viewer v;
+        TForm1& f = v.f();
+        v.load_picture(0, write_picture(v.env->root(), 120, 100));
+        zv::ImageControl* image = v.image(0);
+        if (zoom == 0) {
+            f.Fit_Image_To_Viewport(image);
+            QVERIFY(image->PaintZoomFactor() > 150);
+        } else {
+            f.Set_Zoom(image, zoom, true);
+        }
+        Answers answers;
+        answers.input = QStringLiteral("50");
+        answers.install();
+
+        f.Distance->Execute();
+        QCOMPARE(answers.questions, QStringList{"This image is not calibrated. Calibrate it now? "});
+        QCOMPARE(f.tool_mode, zv::tool::kCalibration);
+        zv_test::drag_via_middle(image, image->BitmapToClient(QPoint(10, 40)), image->BitmapToClient(QPoint(90, 40)));
+
+        QCOMPARE(answers.messages, QStringList{});
+        QCOMPARE(answers.prompts, QStringList{"Calibrate Image|Please Enter Calibration Value In Millimeters (mm)|10"});
+        QCOMPARE(f.drawing_objects[0].size(), 1);
+        const TDrawing_Objects& line = f.drawing_objects[0][0];
+        QCOMPARE(line.kind, zv::tool::kCalibration);
+        QCOMPARE(line.text + line.suffix, QStringLiteral("Calibration Line: 50 mm"));
+        QVERIFY(f.image_forms.calibrated[0] != 0);
+        QCOMPARE(f.image_forms.calibration_value[0], 50.0);
+        QCOMPARE(f.image_forms.calibration_measured[0], double(std::abs(line.x2 - line.x1)));
+        QCOMPARE(f.tool_mode, zv::tool::kDistance);
     }
 
     // The calibration tool's release: what is asked, what the viewport and its

@@ -394,6 +394,59 @@ private slots:
         QCOMPARE(h.dispatched(op::kWindowLevel).size(), size_t(1));
     }
 
+    // A left click on a looping viewport that is not the active one, with a
+    // cross tool on, is only the click that activates it: the press and the
+    // release leave the objects, the tool, the labels and the cursors alone.
+    void activating_click_on_a_loop_is_only_that_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("playing");
+        QTest::addColumn<int>("active");
+        QTest::addColumn<bool>("only_activates");
+        QTest::newRow("line on another viewport's loop") << int(tool::kLine) << true << 0 << true;
+        QTest::newRow("text on another viewport's loop") << int(tool::kText) << true << 0 << true;
+        QTest::newRow("selecting on another viewport's loop") << int(tool::kSelect) << true << 2 << true;
+        QTest::newRow("line on the active loop") << int(tool::kLine) << true << 1 << false;
+        QTest::newRow("line, no loop") << int(tool::kLine) << false << 0 << false;
+    }
+    void activating_click_on_a_loop_is_only_that()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, playing);
+        QFETCH(int, active);
+        QFETCH(bool, only_activates);
+        FakeMouseHost h;
+        h.mode = mode;
+        h.playing = playing;
+        h.active = active;
+        h.targets = {1};
+        h.lists[1] = {object_of(tool::kLine, QPoint(200, 200), QPoint(300, 300))};
+        zv::MouseEngine e;
+        // The click lands on the object's first point and beside it.
+        for (const QPoint at : {QPoint(200, 200), QPoint(50, 60)}) {
+            e.press(h, 1, Qt::LeftButton, zv::ssLeft, at);
+            e.release(h, 1, Qt::LeftButton, {}, at);
+        }
+        if (only_activates) {
+            QCOMPARE(h.log, QStringList{});
+            QCOMPARE(h.mode, mode);
+            QCOMPARE(h.lists[1].size(), 1);
+            QVERIFY(!h.engaged);
+            QCOMPARE(h.edit, -1);
+        } else {
+            QVERIFY(h.log.contains("labels hidden"));
+            QVERIFY(h.log.contains("repaint 1"));
+        }
+        // The next gesture, once the viewport is the active one, works as ever.
+        h.active = 1;
+        h.playing = false;
+        h.mode = tool::kLine;
+        const int before = int(h.lists[1].size());
+        drag(e, h, 1, Qt::LeftButton, QPoint(20, 20), QPoint(30, 0));
+        QCOMPARE(int(h.lists[1].size()), before + 1);
+        QCOMPARE(h.lists[1].back().x2, 50);
+    }
+
     // Nothing happens on a viewport without a picture or without a view.
     void no_picture_no_gesture()
     {

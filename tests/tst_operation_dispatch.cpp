@@ -1,6 +1,6 @@
 // The dispatcher's plan: whether an operation runs, which viewports it reaches
-// in which order, the tool mode and cursor each code chooses, and the
-// calibration refusal. Plain logic: this program links the core library only.
+// in which order, and the tool mode and cursor each code chooses. Plain
+// logic: this program links the core library only.
 #include "viewer/operation_dispatch.h"
 
 #include <QList>
@@ -32,13 +32,7 @@ DispatchState state_of(int images_count, int active, int shown, int selected, in
 }
 
 // Two viewports shown, both selected and holding a picture.
-DispatchState two_with_pictures(int zoom0 = 100, int zoom1 = 100)
-{
-    DispatchState s = state_of(2, 0, 0b1111, 0b1111, 0b0011);
-    s.viewports[0].zoom = zoom0;
-    s.viewports[1].zoom = zoom1;
-    return s;
-}
+DispatchState two_with_pictures() { return state_of(2, 0, 0b1111, 0b1111, 0b0011); }
 
 QList<int> targets_of(const OperationPlan& p) { return QList<int>(p.targets.begin(), p.targets.end()); }
 
@@ -56,8 +50,6 @@ private slots:
     void picture_codes_data();
     void picture_codes();
     void tool_codes_without_targets_change_nothing();
-    void calibration_refusal_data();
-    void calibration_refusal();
     void region_inset_holds_geometry_actions_data();
     void region_inset_holds_geometry_actions();
 };
@@ -143,7 +135,6 @@ void TestOperationDispatch::tool_codes()
     QCOMPARE(tool_of(p), tool_mode);
     QCOMPARE(p.cursor, cursor);
     QCOMPARE(p.release_mouse, release_mouse);
-    QVERIFY(!p.refused);
     QVERIFY(!p.work_on_pictures);
 }
 
@@ -165,13 +156,12 @@ void TestOperationDispatch::picture_codes()
     QCOMPARE(zv::is_viewport_operation(code), known);
     QCOMPARE(zv::is_operation(code), known);
     QVERIFY(!zv::tool_choice(code).has_value());
-    const OperationPlan p = zv::plan_operation(code, two_with_pictures(400, 400));
+    const OperationPlan p = zv::plan_operation(code, two_with_pictures());
     QCOMPARE(targets_of(p), (known ? QList<int>{0, 1} : QList<int>{}));
     QCOMPARE(p.work_on_pictures, known);
     QCOMPARE(tool_of(p), kUnchanged);
     QCOMPARE(p.cursor, ToolCursor::unchanged);
     QVERIFY(!p.release_mouse);
-    QVERIFY(!p.refused);
 }
 
 void TestOperationDispatch::tool_codes_without_targets_change_nothing()
@@ -188,59 +178,7 @@ void TestOperationDispatch::tool_codes_without_targets_change_nothing()
             QVERIFY(p.targets.empty());
             QCOMPARE(tool_of(p), kUnchanged);
             QVERIFY(!p.release_mouse);
-            QVERIFY(!p.refused);
-        }
-}
-
-void TestOperationDispatch::calibration_refusal_data()
-{
-    QTest::addColumn<int>("zoom0");
-    QTest::addColumn<int>("zoom1");
-    QTest::addColumn<int>("selected");  // bit mask over viewports 0 and 1
-    QTest::addColumn<int>("pictures");
-    QTest::addColumn<int>("tool_before");
-    QTest::addColumn<bool>("refused");
-    QTest::addColumn<int>("tool_after");  // kUnchanged: left as it was
-    QTest::addColumn<ToolCursor>("cursor");
-
-    QTest::newRow("120 and 200") << 120 << 200 << 0b11 << 0b11 << -1 << true << kUnchanged << ToolCursor::unchanged;
-    QTest::newRow("151 refused") << 100 << 151 << 0b11 << 0b11 << -1 << true << kUnchanged << ToolCursor::unchanged;
-    QTest::newRow("150 allowed") << 100 << 150 << 0b11 << 0b11 << -1 << false << 310 << ToolCursor::cross;
-    QTest::newRow("first one over") << 151 << 100 << 0b11 << 0b11 << -1 << true << kUnchanged << ToolCursor::unchanged;
-    QTest::newRow("from the pan tool") << 151 << 151 << 0b11 << 0b11 << 10 << true << kUnchanged
-                                       << ToolCursor::unchanged;
-    QTest::newRow("from the calibration tool: put down") << 100 << 151 << 0b11 << 0b11 << 310 << true << -1
-                                                         << ToolCursor::standard;
-    QTest::newRow("zoomed viewport not selected") << 100 << 400 << 0b01 << 0b11 << -1 << false << 310
-                                                  << ToolCursor::cross;
-    QTest::newRow("zoomed viewport empty") << 100 << 400 << 0b11 << 0b01 << -1 << false << 310 << ToolCursor::cross;
-}
-
-void TestOperationDispatch::calibration_refusal()
-{
-    QFETCH(int, zoom0);
-    QFETCH(int, zoom1);
-    QFETCH(int, selected);
-    QFETCH(int, pictures);
-    QFETCH(int, tool_before);
-    QFETCH(bool, refused);
-    QFETCH(int, tool_after);
-    QFETCH(ToolCursor, cursor);
-    DispatchState s = state_of(2, 0, 0b1111, selected, pictures);
-    s.viewports[0].zoom = zoom0;
-    s.viewports[1].zoom = zoom1;
-    s.tool_mode = tool_before;
-    const OperationPlan p = zv::plan_operation(310, s);
-    QCOMPARE(p.refused, refused);
-    QCOMPARE(tool_of(p), tool_after);
-    QCOMPARE(p.cursor, cursor);
-    // A refusal touches no picture and releases no drag.
-    QVERIFY(!p.work_on_pictures);
-    QVERIFY(!p.release_mouse);
-    // Only the calibration code is refused: a distance line at the same zoom is drawn.
-    const OperationPlan distance = zv::plan_operation(306, s);
-    QVERIFY(!distance.refused);
-    QCOMPARE(tool_of(distance), 306);
+                }
 }
 
 void TestOperationDispatch::region_inset_holds_geometry_actions_data()

@@ -2,7 +2,7 @@
 // PDF and read back by poppler (pdftoppm for the pixels of the boxes, the
 // logo, the frame and the footer rule; pdftotext for the texts and where
 // they sit; pdffonts for the name's bold face), and the main window's
-// "Print to Windows Printer": refusals, no printer, the preview, a missing
+// "Print to Printer": refusals, no printer, the preview, a missing
 // logo and a page file deleted before printing.
 #include "output/print_queue.h"
 #include "output/report_page.h"
@@ -322,7 +322,7 @@ private slots:
         QVERIFY(near_colour(img.pixel(at(3, 417)), picture_colour(0)));
     }
 
-    // ---- the main window's "Print to Windows Printer"
+    // ---- the main window's "Print to Printer"
 
     void refusals_data()
     {

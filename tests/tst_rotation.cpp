@@ -89,6 +89,12 @@ QVector<TDrawing_Objects> objects_on_the_picture()
     return list;
 }
 
+// Where a spot lies on the picture, as fractions of its width and height.
+QPointF fraction_of_picture(const zv::ImageControl* im, QPoint bitmap)
+{
+    return {double(bitmap.x()) / im->ImageWidth(), double(bitmap.y()) / im->ImageHeight()};
+}
+
 // Where a spot of the picture sits in the view, as fractions of the view's
 // width and height.
 QPointF fraction_in_view(const zv::ImageControl* im, QPoint bitmap)
@@ -178,8 +184,11 @@ private slots:
         QVector<QVector<QPointF>> spots;
         for (const TDrawing_Objects& o : before) {
             QVector<QPointF> s;
+            // The spot on the picture itself: the half pixel to which the
+            // screen rounded it before the operation, in another scale than
+            // after a quarter turn, is no part of where it belongs.
             for (QPoint p : placed_points(o))
-                s.push_back(moved_fraction(code, fraction_in_view(im, p)));
+                s.push_back(moved_fraction(code, fraction_of_picture(im, p)));
             spots.push_back(s);
         }
 
@@ -247,7 +256,7 @@ private slots:
         QVERIFY(load_fitted(v, wide_file(v)));
         TForm1& f = v.f();
         zv::ImageControl* im = v.image(0);
-        const QRect client = im->rect();
+        const QRect client = zv_test::fit_room(im);
         QVERIFY(client.width() > 0 && client.height() > 0);
         for (int code : codes)
             f.Apply_Viewport_Operation(code);
@@ -260,8 +269,8 @@ private slots:
                                                        .arg(view.left()).arg(view.top()).arg(view.width())
                                                        .arg(view.height()).arg(client.width()).arg(client.height())));
         // Centred: equal margins, to a pixel.
-        QVERIFY(std::abs(view.left() - (client.right() - view.right())) <= 1);
-        QVERIFY(std::abs(view.top() - (client.bottom() - view.bottom())) <= 1);
+        QVERIFY(std::abs((view.left() - client.left()) - (client.right() - view.right())) <= 1);
+        QVERIFY(std::abs((view.top() - client.top()) - (client.bottom() - view.bottom())) <= 1);
         // Fitted: as large as the viewport lets the picture's shape be.
         const double scale = std::min(double(client.width()) / picture.width(),
                                       double(client.height()) / picture.height());

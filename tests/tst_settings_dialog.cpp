@@ -852,7 +852,10 @@ private slots:
         QCOMPARE(other.color, other_before.color);
     }
 
-    void colour_dialog_is_the_main_windows_and_keeps_its_last_colour()
+    // Both colour buttons open the main window's one colour dialog at the
+    // colour in use: the line colour, the annotation background colour;
+    // never at the colour the dialog was left with.
+    void colour_dialog_is_the_main_windows_and_opens_at_the_colour_in_use()
     {
         Fixture x;
         QList<QColor> opened_with;
@@ -866,6 +869,7 @@ private slots:
             return ok ? int(QDialog::Accepted) : int(QDialog::Rejected);
         };
         line_color = rgb(0, 0, 0);
+        draw_font.back_color = rgb(7, 8, 9);
         transparent_back = false;
         Tsettings_form& d = x.open();
 
@@ -873,16 +877,18 @@ private slots:
         d.SpeedButton9->click();  // "    Line Color": starts from the line colour
         QCOMPARE(line_color, rgb(255, 0, 0));
         next = QColor(1, 2, 3);
-        d.SpeedButton8->click();  // "Annotation BackColor": starts from the last colour
+        d.SpeedButton8->click();  // "Annotation BackColor": starts from the background colour
         QCOMPARE(draw_font.back_color, rgb(1, 2, 3));
         QCOMPARE(zv::colour_to_text(draw_font.back_color), QStringLiteral("$00030201"));
         next = QColor(0, 0, 255);
         ok = false;
         d.SpeedButton9->click();
         QCOMPARE(line_color, rgb(255, 0, 0));
+        d.SpeedButton8->click();  // the cancelled blue is not where it starts
+        QCOMPARE(draw_font.back_color, rgb(1, 2, 3));
 
-        QCOMPARE(opened_with, (QList<QColor>{QColor(0, 0, 0), QColor(255, 0, 0), QColor(255, 0, 0)}));
-        QCOMPARE(dialogs.size(), 3);
+        QCOMPARE(opened_with, (QList<QColor>{QColor(0, 0, 0), QColor(7, 8, 9), QColor(255, 0, 0), QColor(1, 2, 3)}));
+        QCOMPARE(dialogs.size(), 4);
         for (QColorDialog* dialog : dialogs)
             QCOMPARE(dialog, x.f().ColorDialog1);
     }

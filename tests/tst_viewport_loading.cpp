@@ -1548,12 +1548,12 @@ private slots:
                          last.y() > 63 - 64.0 / r.height(),
                      qPrintable(QStringLiteral("%1, %2").arg(last.x()).arg(last.y())));
         };
-        // Fitted: inside the client, touching two of its sides, of the true shape.
+        // Fitted: inside the frames, touching two of their sides, of the true shape.
         auto check_fitted = [&] {
             const QRect r = view();
-            QVERIFY2(r.width() <= im->ClientWidth() && r.height() <= im->ClientHeight(),
-                     qPrintable(QStringLiteral("%1 x %2").arg(r.width()).arg(r.height())));
-            QVERIFY(std::min(im->ClientWidth() - r.width(), im->ClientHeight() - r.height()) <= 1);
+            const QRect room = zv_test::fit_room(im);
+            QVERIFY2(room.contains(r), qPrintable(QStringLiteral("%1 x %2").arg(r.width()).arg(r.height())));
+            QVERIFY(std::min(room.width() - r.width(), room.height() - r.height()) <= 1);
             QVERIFY2(std::abs(r.height() - aspect * r.width()) <= 0.5 + 0.5 * aspect,
                      qPrintable(QStringLiteral("%1 x %2").arg(r.width()).arg(r.height())));
             check_corners(r);

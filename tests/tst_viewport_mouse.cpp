@@ -353,6 +353,63 @@ private slots:
         QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, at);
         QCOMPARE(seen, (QStringList{"down", "click", "up", "double click", "down double", "up"}));
     }
+
+    // A click that makes a looping viewport the active one, with a drawing
+    // tool on, only activates it: nothing is drawn, nothing asked, the tool
+    // stays, and after Pause the viewport holds no object. A click on a
+    // viewport that does not loop draws as always.
+    void activating_click_on_a_loop_draws_nothing_data()
+    {
+        QTest::addColumn<int>("tool");
+        QTest::addColumn<bool>("loops");
+        QTest::addColumn<int>("objects");  // in the clicked viewport afterwards
+        for (int t : {tool::kLine, tool::kArrow, tool::kDistance, tool::kRectangleMeasure, tool::kAngle,
+                      tool::kRegionCtNumber, tool::kCalibration, tool::kText, tool::kRegion})
+            QTest::addRow("tool %d on a loop", t) << t << true << 0;
+        // Without a loop the click draws a line of no length, as it always did.
+        QTest::newRow("line tool, no loop") << int(tool::kLine) << false << 1;
+    }
+    void activating_click_on_a_loop_draws_nothing()
+    {
+        QFETCH(int, tool);
+        QFETCH(bool, loops);
+        QFETCH(int, objects);
+        ViewerForm v;
+        TForm1& f = v.f();
+        f.View_Two_Images_Horizontally_ActExecute(nullptr);
+        v.put(0, coordinate_picture(100, 100));
+        if (loops) {
+            zv_test::GreyImageSpec spec;
+            spec.frames = 4;
+            spec.bits_stored = 12;
+            spec.sample = [](int fr, int x, int y) { return 100 * fr + x + y; };
+            const QString path = v.env->root() + "/cine.dcm";
+            QVERIFY(zv_test::write_grey_dicom(path, spec));
+            v.load(1, path);
+            QTRY_VERIFY(v.image(1)->Bitmap() != nullptr);
+            f.Activate_Viewport(1);
+            f.Run_Cine();
+            f.Activate_Viewport(0);
+            QVERIFY(f.cine_plays(1));
+        } else {
+            v.put(1, coordinate_picture(100, 100));
+        }
+        QCOMPARE(f.image_forms.active_image, 0);
+        f.tool_mode = tool;
+
+        zv::ImageControl* im = v.image(1);
+        QTest::mouseClick(im, Qt::LeftButton, Qt::NoModifier, im->view_rect().center());
+        QCOMPARE(f.image_forms.active_image, 1);
+        if (loops) {
+            QCOMPARE(f.tool_mode, tool);
+            QVERIFY(!f.mouse_engaged);
+            QCOMPARE(v.messages, QStringList{});
+            f.Pause_Cine();
+            QVERIFY(!f.cine_plays(1));
+        }
+        QCOMPARE(f.drawing_objects[1].size(), objects);
+        QVERIFY(f.drawing_objects[0].isEmpty());
+    }
 };
 
 QTEST_MAIN(TestViewportMouse)

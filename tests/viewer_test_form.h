@@ -93,6 +93,14 @@ struct ViewerForm {
 };
 
 
+// The part of a viewport that a fit fills: inside its frames, which are
+// drawn over the picture.
+inline QRect fit_room(const zv::ImageControl* im)
+{
+    const int m = im->FrameThickness() + im->FrameOuterThickness();
+    return im->rect().adjusted(m, m, -m, -m);
+}
+
 // Press at p, move in the given steps with the button held, release at the end.
 inline void drag(QWidget* w, Qt::MouseButton b, QPoint p, const QList<QPoint>& steps,
                  Qt::KeyboardModifiers keys = Qt::NoModifier)

@@ -17,7 +17,7 @@
 namespace zv {
 
 // What a new annotation's editor shows, all selected, so typing replaces it.
-inline QString annotation_hint() { return QStringLiteral("Please enter Text then click out Side"); }
+inline QString annotation_hint() { return QStringLiteral("Please enter Text then click outside"); }
 
 // The lines of a text as a memo splits it: CR, LF and CR LF end a line, and a
 // line break at the very end starts no further line ("" has no lines).

@@ -16,6 +16,9 @@ using DrawingObjectList = QVector<TDrawing_Objects>;
 // x3 and y3 of an object whose third point is not placed (only angles place one).
 constexpr int32_t kPointNotPlaced = -1000;
 
+// back_color of an object whose text has no background.
+constexpr int32_t kTransparentBack = -1;
+
 // The part of an object a hit test found (TDrawing_Objects::handle).
 namespace handle {
 constexpr int32_t kNone = 0;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace zv {
 
@@ -66,6 +67,14 @@ void MouseEngine::press(MouseHost& host, int n, Qt::MouseButton button, ShiftSta
         return;
     const ViewTransform view = host.view_transform(n);
     if (view.empty())
+        return;
+    // A left click that makes a looping viewport the active one does only
+    // that. The loop rests every move of the cross tools, so whatever such a
+    // press began would be a dot that nothing shapes and that stays after
+    // Pause; it neither grabs an object nor changes the tool.
+    activation_only_ = button == Qt::LeftButton && host.cine_playing() && n != host.active_viewport() &&
+                       host.tool_mode() >= tool::kSelect;
+    if (activation_only_)
         return;
     const QPoint b = view.client_to_bitmap(client);
     edit_.bitmap_point = b;
@@ -210,6 +219,9 @@ void MouseEngine::drag_step(MouseHost& host, int n, QPoint b, QPoint client, QPo
 void MouseEngine::release(MouseHost& host, int n, Qt::MouseButton button, ShiftState /*keys*/, QPoint client)
 {
     if (!host.has_picture(n))
+        return;
+    // The release of an activating click ends a gesture that never began.
+    if (std::exchange(activation_only_, false))
         return;
     cursor_.reset();
     host.set_screen_cursor(MouseCursor::standard);

@@ -67,6 +67,8 @@ private:
 
     ObjectEditState edit_;
     QPoint last_;
+    // The last left press only made its looping viewport the active one.
+    bool activation_only_ = false;
     // The info labels the last press hid; its release shows them again.
     unsigned hidden_labels_ = 0;
     // The screen cursor asked for while one event is handled: only the last

@@ -75,6 +75,8 @@ public:
     virtual bool& mouse_engaged() = 0;
     virtual int32_t& object_under_edit() = 0;
     virtual bool cine_playing() const = 0;
+    // The viewport the panel and the actions address now.
+    virtual int active_viewport() const = 0;
     virtual Timage_forms& forms() = 0;
     // Viewport n's drawing objects (n 0..3).
     virtual QVector<TDrawing_Objects>& objects(int n) = 0;

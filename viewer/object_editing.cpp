@@ -71,7 +71,7 @@ bool object_press(MouseHost& host, int n, ShiftState keys, QPoint b, ObjectEditS
         o.kind = mode;
         const NewObjectColours colours = host.new_object_colours();
         o.font_color = colours.font_color;
-        o.back_color = colours.transparent_back ? -1 : colours.back_color;
+        o.back_color = colours.transparent_back ? kTransparentBack : colours.back_color;
         set_point(o.x1, o.y1, b);
         set_point(o.x2, o.y2, b);
         set_point(o.text_x, o.text_y, b);

@@ -2,7 +2,6 @@
 
 #include "viewer/viewport_layout.h"
 
-#include <algorithm>
 
 namespace zv {
 
@@ -80,22 +79,8 @@ OperationPlan plan_operation(int32_t code, const DispatchState& state)
     if (plan.targets.empty())
         return plan;
 
-    // Checked before any viewport changes, so a refusal leaves none of the
-    // selected viewports in the calibration tool.
-    if (code == tool::kCalibration) {
-        const bool too_close = std::any_of(plan.targets.begin(), plan.targets.end(), [&state](int i) {
-            return state.viewports[size_t(i)].zoom > kMaxCalibrationZoom;
-        });
-        if (too_close) {
-            plan.refused = true;
-            if (state.tool_mode == tool::kCalibration) {
-                plan.tool_mode = tool::kNone;
-                plan.cursor = ToolCursor::standard;
-            }
-            return plan;
-        }
-    }
-
+    // Every tool, the calibration line included, is chosen at any zoom: lines
+    // are measured between picture pixels, whatever the zoom shows them at.
     if (const std::optional<ToolChoice> choice = tool_choice(code)) {
         plan.tool_mode = choice->tool_mode;
         plan.cursor = choice->cursor;

@@ -1,8 +1,8 @@
 #pragma once
 // What the operation dispatcher decides before it touches a widget: whether
-// an operation runs at all, which viewports it reaches and in what order, the
-// tool mode and cursor a code chooses, and the calibration refusal. The form
-// gathers the facts of its viewports, asks for a plan and does the widget work.
+// an operation runs at all, which viewports it reaches and in what order, and
+// the tool mode and cursor a code chooses. The form gathers the facts of its
+// viewports, asks for a plan and does the widget work.
 #include "viewer/operation_codes.h"
 
 #include <array>
@@ -17,13 +17,11 @@ struct ViewportFacts {
     bool shown = false;        // its image control is not hidden
     bool selected = false;
     bool has_picture = false;  // a bitmap in its bitmap list
-    int zoom = 100;            // the painted zoom, percent
 };
 
 struct DispatchState {
     int images_count = 0;  // the layout: 1, 2 or 4 viewports shown
     int active_image = 0;
-    int32_t tool_mode = tool::kNone;  // the tool chosen now
     std::array<ViewportFacts, 4> viewports{};
 };
 
@@ -56,9 +54,6 @@ bool held_by_region_inset(int32_t code);
 // shown and its active viewport is shown with a picture.
 std::vector<int> operation_targets(const DispatchState& state);
 
-// A calibration line cannot be drawn on a picture zoomed over this (percent).
-constexpr int kMaxCalibrationZoom = 150;
-
 struct OperationPlan {
     // The viewports to act on, in order; empty when nothing happens.
     std::vector<int> targets;
@@ -66,9 +61,6 @@ struct OperationPlan {
     std::optional<int32_t> tool_mode;
     ToolCursor cursor = ToolCursor::unchanged;
     bool release_mouse = false;
-    // The calibration refusal: the message is shown and no target's picture
-    // or view changes (only a calibration tool already chosen is put down).
-    bool refused = false;
     // Each target's picture or view is worked on (is_viewport_operation).
     bool work_on_pictures = false;
 };

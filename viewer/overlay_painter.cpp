@@ -58,7 +58,6 @@ constexpr int kHalfBright = 128;
 // Colours (0x00BBGGRR).
 constexpr int32_t kOverlayTextColor = 0xFFFFFF;      // display texts and letters: white
 constexpr int32_t kSelectedHandleColor = 0x0000FF;   // red
-constexpr int32_t kTransparentBack = -1;             // TDrawing_Objects::back_color: no background
 
 // Top-left corners of the display texts on a W x H viewport.
 struct DisplayTextPlaces {

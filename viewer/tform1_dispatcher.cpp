@@ -11,7 +11,6 @@
 #include "viewer/viewport_layout.h"
 #include "viewer/ww_wl_presets.h"
 #include "widgets/busy_cursor.h"
-#include "widgets/dialog_seam.h"
 
 #include <QMenu>
 #include <QToolButton>
@@ -24,7 +23,6 @@ zv::DispatchState dispatch_state(const TForm1& f)
     zv::DispatchState state;
     state.images_count = f.image_forms.images_count;
     state.active_image = f.image_forms.active_image;
-    state.tool_mode = f.tool_mode;
     for (int n = 0; n < int(state.viewports.size()); ++n) {
         const zv::ImageControl* image = f.viewport_image(n);
         zv::ViewportFacts& v = state.viewports[size_t(n)];
@@ -33,7 +31,6 @@ zv::DispatchState dispatch_state(const TForm1& f)
             continue;
         v.shown = !image->isHidden();
         v.has_picture = image->Bitmap() && !image->BitmapList().empty();
-        v.zoom = image->PaintZoomFactor();
     }
     return state;
 }
@@ -107,12 +104,6 @@ void TForm1::Apply_Viewport_Operation(int32_t code)
     // viewports the operation did not reach.
     if (plan.tool_mode)
         Reset_Viewport_Cursors();
-    if (plan.refused) {
-        zv::DialogSeam::message_box(
-            this, QMessageBox::Critical, QCoreApplication::applicationName(),
-            QStringLiteral("Can not measure an image zoomed more than 150%, please zoom out first"));
-        return;
-    }
     if (!plan.work_on_pictures)
         return;
 

@@ -27,6 +27,7 @@ public:
     int32_t& object_under_edit() override { return f_.object_under_edit; }
     // Only a loop in the viewport under the mouse holds its tools back.
     bool cine_playing() const override { return f_.cine_plays(n_); }
+    int active_viewport() const override { return f_.image_forms.active_image; }
     Timage_forms& forms() override { return f_.image_forms; }
     QVector<TDrawing_Objects>& objects(int n) override { return f_.drawing_objects[size_t(n & 3)]; }
     zv::NewObjectColours new_object_colours() const override

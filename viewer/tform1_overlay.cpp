@@ -103,7 +103,14 @@ void recolour_object_text(TForm1& f, TextColour which)
     // either way it is the object whose text the user chose to recolour.
     if (!image || !zv::valid_object_index(list, index) || list[index].handle == zv::handle::kNone)
         return;
-    const std::optional<int32_t> colour = zv::pick_colour(f, std::nullopt);
+    // The dialog opens at the colour the text has now; a background still
+    // transparent starts from the annotation background colour, the one an
+    // opaque background takes by default.
+    const TDrawing_Objects& o = list[index];
+    const int32_t in_use = which == TextColour::font ? o.font_color
+                           : o.back_color == zv::kTransparentBack ? draw_font.back_color
+                                                                   : o.back_color;
+    const std::optional<int32_t> colour = zv::pick_colour(f, in_use);
     if (!colour || !zv::valid_object_index(list, index))
         return;
     if (which == TextColour::back)

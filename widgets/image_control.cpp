@@ -71,7 +71,7 @@ void ImageControl::SetPaintSizeMode(int mode)
 int ImageControl::PaintZoomFactor() const
 {
     if (size_mode_ == smFit)
-        return fit_zoom({ImageWidth(), ImageHeight()}, size(), pixel_aspect_);
+        return fit_zoom({ImageWidth(), ImageHeight()}, fit_room(), pixel_aspect_);
     return zoom_;
 }
 
@@ -118,14 +118,40 @@ void ImageControl::SetFrameColor(int32_t c)
 
 void ImageControl::SetFrameThickness(int t)
 {
-    frame_thickness_ = std::max(0, t);
-    view_changed();
+    change_frames(std::max(0, t), frame_outer_thickness_);
 }
 
 void ImageControl::SetFrameOuterThickness(int t)
 {
-    frame_outer_thickness_ = std::max(0, t);
+    change_frames(frame_thickness_, std::max(0, t));
+}
+
+void ImageControl::change_frames(int thickness, int outer)
+{
+    // A fitted picture grows or shrinks with the room the frames leave, about
+    // its centre: the viewport that becomes active, and so wears the outer
+    // ring, keeps its picture whole and where it was.
+    const QPoint before = centred_origin(size(), view_extent());
+    frame_thickness_ = thickness;
+    frame_outer_thickness_ = outer;
+    if (size_mode_ == smFit) {
+        const QPoint shift = centred_origin(size(), view_extent()) - before;
+        view_left_ += shift.x();
+        view_top_ += shift.y();
+    }
     view_changed();
+}
+
+QSize ImageControl::fit_room() const
+{
+    // The frames are drawn over the picture's edges: a fit keeps clear of them.
+    const int m = frame_thickness_ + frame_outer_thickness_;
+    return {std::max(0, width() - 2 * m), std::max(0, height() - 2 * m)};
+}
+
+QSize ImageControl::view_extent() const
+{
+    return view_size({ImageWidth(), ImageHeight()}, fit_room(), size_mode_, zoom_, pixel_aspect_);
 }
 
 // ---------------------------------------------------------------- view
@@ -133,7 +159,7 @@ void ImageControl::SetFrameOuterThickness(int t)
 QPoint ImageControl::origin() const
 {
     if (center_image_)
-        return centred_origin(size(), view_size({ImageWidth(), ImageHeight()}, size(), size_mode_, zoom_, pixel_aspect_));
+        return centred_origin(size(), view_extent());
     return {view_left_, view_top_};
 }
 
@@ -176,7 +202,7 @@ int ImageControl::ViewHeight() const { return view_rect().height(); }
 
 QRect ImageControl::view_rect() const
 {
-    const QSize v = view_size({ImageWidth(), ImageHeight()}, size(), size_mode_, zoom_, pixel_aspect_);
+    const QSize v = view_extent();
     if (v.isEmpty())
         return {};
     return {origin(), v};

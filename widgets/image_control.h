@@ -116,7 +116,7 @@ public:
     void SetPaintContrast(int v) { document_->SetPaintContrast(v); }
     int PaintGamma() const { return document_->PaintGamma(); }
     void SetPaintGamma(int v) { document_->SetPaintGamma(v); }
-    // smNormal, smFit or smZoom.
+    // smNormal, smFit or smZoom. A fit fills the client inside the frames.
     int PaintSizeMode() const { return size_mode_; }
     void SetPaintSizeMode(int mode);
     // Zoom percent: the fitted zoom in smFit, else the zoom set. Setting it
@@ -294,6 +294,11 @@ private:
     void note_marks();
     QRect paint_picture(const QImage& picture, const QRect& view);
     QPoint origin() const;
+    // The room a fit fills: the client inside the frames.
+    QSize fit_room() const;
+    // The view rectangle's size in the current size mode.
+    QSize view_extent() const;
+    void change_frames(int thickness, int outer);
 
     // Owned alone: its change listener calls back into this control.
     std::unique_ptr<ImageDocument> document_;
