@@ -20,6 +20,7 @@
 #include "viewer/modality_values.h"
 #include "viewer/operation_codes.h"
 #include "viewer/viewport_load_plan.h"
+#include "viewer/window_stage.h"
 #include "widgets/busy_cursor.h"
 #include "widgets/dialog_seam.h"
 #include "widgets/play_control.h"
@@ -555,8 +556,7 @@ void TForm1::Show_Dicom_Frames(zv::ImageControl* image, zv::PlayControl* cine, c
             if (first) {
                 image->SetBitmap(first);
                 default_window_when_missing(*this, image, n);
-                const int d = image->ImageBitDepth();
-                if (lock_window && d >= 9 && d <= 16) {
+                if (lock_window && zv::takes_window(image->document())) {
                     image_forms.ww[n] = locked_ww;
                     image_forms.wl[n] = locked_wl;
                 }

@@ -14,6 +14,22 @@
 
 namespace zv {
 
+class ImageDocument;
+
+// A grey picture of 9 to 16 bits is shown through a window (width and level
+// in modality units); every other picture through brightness and contrast.
+// The drags, the loaders, the reset, the presets, the inset and the cine all
+// ask here which of the two a picture takes.
+constexpr int kLeastWindowedDepth = 9;
+constexpr int kMostWindowedDepth = 16;
+constexpr bool windowed_depth(int bit_depth)
+{
+    return bit_depth >= kLeastWindowedDepth && bit_depth <= kMostWindowedDepth;
+}
+constexpr bool takes_window(int bit_depth, bool grey) { return grey && windowed_depth(bit_depth); }
+// The same for what a document shows now; false without a picture.
+bool takes_window(const ImageDocument& doc);
+
 struct WindowStage {
     // The window, in modality units.
     int32_t width = 1;
@@ -49,5 +65,14 @@ struct WindowStage {
 WindowStage window_stage(const Bitmap& picture, int32_t width, int32_t level, double intercept, double slope);
 // The same from the picture's modality values.
 WindowStage window_stage(const ModalityValues& values, int32_t width, int32_t level);
+
+// The window a grey document of 9 to 16 bits shows, from a window in modality
+// units and the picture's rescale; colours 0x00BBGGRR. The viewports, their
+// insets and exported cine frames are all windowed through here. False when
+// the document takes no window: no picture, not grey of 9 to 16 bits, or all
+// black (its table stays as it was). A table that cannot be built is logged
+// and leaves the display as it was; the window still counts as taken.
+bool apply_document_window(ImageDocument& doc, int32_t width, int32_t level, double intercept, double slope,
+                           int32_t low_colour, int32_t high_colour);
 
 }  // namespace zv
