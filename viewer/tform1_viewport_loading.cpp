@@ -489,7 +489,6 @@ void TForm1::Load_Dicom_Into_Viewport(zv::ImageControl* image, zv::PlayControl* 
         zv::plan_dicom_load(dv, zv::shown_sample_slope(dv.rescale_slope, *value_shift), load_state(*this, n));
     apply_load_plan(*this, n, plan);
     image_forms.dicom[n] = dv;
-    image_forms.dicom[n].rescale_slope = image_forms.rescale_slope[n];
     viewport_label(int(n))->hide();
     Clear_Orientation(int(n));
     if (plan.orientation_from_file) {

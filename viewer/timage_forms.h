@@ -32,6 +32,10 @@ struct Timage_forms {
     std::array<int32_t, 4> zoom{};    // percent
     std::array<QString, 16> orientation_labels;  // four letter strings a viewport
     std::array<std::array<double, 6>, 4> orientation_cosines{};
+    // The slope that takes the samples as the viewport shows them to modality
+    // values: the file's, times the decoder's shift of samples deeper than 16
+    // bits. The one copy the window and the CT numbers read; the viewport's
+    // record below keeps the file's slope as it was read.
     std::array<double, 4> rescale_slope{};
     std::array<uint8_t, 4> inverted{};
     std::array<QString, 4> modality;
