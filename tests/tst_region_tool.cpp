@@ -243,6 +243,54 @@ private slots:
         QCOMPARE(inset.ww, 1);
     }
 
+    // An inset's own window is DICOM's window function as the screen's is:
+    // on pydicom's CT, narrow windows included, every pixel of the inset is
+    // within one grey level of dcm2pnm's rendering of the file there.
+    void inset_window_matches_dcm2pnm_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("level");
+        QTest::newRow("100/40") << 100 << 40;
+        QTest::newRow("width 3") << 3 << 40;
+        QTest::newRow("width 1") << 1 << 40;
+    }
+    void inset_window_matches_dcm2pnm()
+    {
+        QFETCH(int, width);
+        QFETCH(int, level);
+        const QString path = zv_test::pydicom_test_files() + "/CT_small.dcm";
+        if (!QFile::exists(path))
+            QSKIP("pydicom's test files are not installed");
+        if (!zv_test::dcm2pnm_available())
+            QSKIP("DCMTK's dcm2pnm is not installed");
+        ViewerForm v;
+        TForm1& f = v.f();
+        v.load(0, path);
+        zv::ImageControl* im = v.image(0);
+        QTRY_VERIFY(im->Bitmap() != nullptr);
+        at_200_percent(f, im);
+        f.Ann_Draw_Region_ActExecute(nullptr);
+        drag_via_middle(im, QPoint(81, 61), QPoint(160, 131));
+        zv::RegionInset& inset = f.image_forms.region[0];
+        QVERIFY(inset.shown());
+        const QRect r = inset.rect();
+        QCOMPARE(r, QRect(30, 25, 40, 35));
+        inset.ww = width;
+        inset.wl = level;
+        inset.apply_window(f.image_forms.rescale_intercept[0], f.image_forms.rescale_slope[0], ww_wl_low_color,
+                           ww_wl_high_color);
+
+        const QImage reference = zv_test::dcm2pnm_rendering(path, level, width, v.env->root());
+        QVERIFY(!reference.isNull());
+        const QImage shown = inset.picture();
+        QCOMPARE(shown.size(), r.size());
+        int worst = 0;
+        for (int y = 0; y < r.height(); ++y)
+            for (int x = 0; x < r.width(); ++x)
+                worst = std::max(worst, std::abs(qGray(shown.pixel(x, y)) - qGray(reference.pixel(r.topLeft() + QPoint(x, y)))));
+        QVERIFY2(worst <= 1, qPrintable(QString::number(worst)));
+    }
+
     // On an 8-bit or colour picture a right drag on the inset moves its
     // brightness and contrast together with the horizontal movement; the
     // vertical movement changes neither, and the viewport keeps its own.

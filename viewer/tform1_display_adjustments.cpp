@@ -39,7 +39,7 @@ void TForm1::Apply_Window_Level(zv::ImageControl* image, int32_t width, int32_t 
     RepaintHold hold(image);
     if (!zv::apply_document_window(image->document(), width, level, intercept, slope, ww_wl_low_color,
                                    ww_wl_high_color))
-        return;  // nothing to window, or an all-black picture: the display and the record stay as they were
+        return;  // a picture that takes no window: the display and the record stay as they were
     if (repaint)
         image->RepaintAll();
     if (store) {
