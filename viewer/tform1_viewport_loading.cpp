@@ -85,6 +85,7 @@ zv::LoadShown load_shown(const TForm1& f, zv::ImageControl* image, size_t n, boo
     shown.instance_number = dv.instance_number;
     shown.window = {f.image_forms.ww[n], f.image_forms.wl[n], f.image_forms.brightness[n], f.image_forms.contrast[n]};
     shown.dicom = dicom;
+    shown.takes_window = zv::takes_window(image->document());
     return shown;
 }
 

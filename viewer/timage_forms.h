@@ -63,6 +63,22 @@ struct Timage_forms {
     }
     static QString zoom_text_of(int32_t percent) { return QStringLiteral("Zoom: %1 %").arg(percent); }
 
+    // The overlay's text of the adjustment a right drag changes on the
+    // picture: its window width and level when the picture takes a window
+    // (window_stage.h), its brightness and contrast otherwise.
+    static QString adjustment_text_of(bool takes_window, int32_t width, int32_t level, int32_t brightness,
+                                      int32_t contrast)
+    {
+        return takes_window ? QStringLiteral("WW/WL: %1/%2").arg(width).arg(level)
+                            : QStringLiteral("B/C: %1/%2").arg(brightness).arg(contrast);
+    }
+    // Viewport n's text, from the values it holds now.
+    void tell_adjustment(int n, bool takes_window)
+    {
+        const size_t i = size_t(n & 3);
+        ww_wl_text[i] = adjustment_text_of(takes_window, ww[i], wl[i], brightness[i], contrast[i]);
+    }
+
     // The edges of a viewport's orientation letters, in the order they are kept.
     enum OrientationEdge : int { kEdgeRight = 0, kEdgeBottom = 1, kEdgeLeft = 2, kEdgeTop = 3 };
     QString& orientation_label(int n, OrientationEdge edge) { return orientation_labels[size_t((n & 3) * 4 + edge)]; }

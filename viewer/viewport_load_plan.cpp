@@ -149,11 +149,12 @@ LoadFinish plan_load_finish(const LoadShown& shown, const ViewportLoadState& sta
     finish.unit_text = shown.dicom || state.measure_unit == 0 ? kMillimetres : kInchSign;
     finish.unit_text2 = kMillimetres;
     finish.calibration = 1.0;
-    // The overlay tells the window that is displayed (the locked one under the
-    // lock); a picture tells its brightness and contrast.
-    finish.window_text = shown.dicom
-                             ? QStringLiteral("WW/WL: %1/%2").arg(shown.window.ww).arg(shown.window.wl)
-                             : QStringLiteral("B/C: %1/%2").arg(shown.window.brightness).arg(shown.window.contrast);
+    // The overlay tells what a right drag changes on the picture shown: the
+    // window that is displayed (the locked one under the lock) on a picture
+    // that takes a window, whatever file it came from; brightness and
+    // contrast on any other.
+    finish.window_text = Timage_forms::adjustment_text_of(shown.takes_window, shown.window.ww, shown.window.wl,
+                                                          shown.window.brightness, shown.window.contrast);
     // Pictures never get an inset.
     finish.look_for_side_car = shown.dicom && state.inset_on;
     return finish;
