@@ -46,22 +46,27 @@ QImage dcmtk_rendering(const QString& path, double centre = 0, double width = 0)
     return out;
 }
 
-// The largest difference of two grey pictures of one size, and where it is.
-struct GreyDifference {
+// Empty when every pixel of `shown` is within one grey level of the same
+// pixel of `reference` (and the sizes agree); otherwise where it is not.
+QString greys_beyond_one_level(const QImage& shown, const QImage& reference)
+{
+    if (shown.size() != reference.size())
+        return QStringLiteral("the picture is %1 x %2, the reference %3 x %4")
+            .arg(shown.width()).arg(shown.height()).arg(reference.width()).arg(reference.height());
     int most = 0;
     QPoint at;
-};
-
-GreyDifference compare_greys(const QImage& shown, const QImage& reference)
-{
-    GreyDifference d;
     for (int y = 0; y < reference.height(); ++y)
         for (int x = 0; x < reference.width(); ++x) {
             const int diff = std::abs(qGray(shown.pixel(x, y)) - qGray(reference.pixel(x, y)));
-            if (diff > d.most)
-                d = {diff, QPoint(x, y)};
+            if (diff > most) {
+                most = diff;
+                at = QPoint(x, y);
+            }
         }
-    return d;
+    if (most <= 1)
+        return {};
+    return QStringLiteral("grey %1 where the reference shows %2 at (%3, %4)")
+        .arg(qGray(shown.pixel(at))).arg(qGray(reference.pixel(at))).arg(at.x()).arg(at.y());
 }
 
 double mean_grey(const QImage& img)
@@ -168,12 +173,8 @@ private slots:
         QVERIFY(!reference.isNull());
         const QImage& shown = im->display_image();
         QCOMPARE(shown.size(), reference.size());
-        const GreyDifference d = compare_greys(shown, reference);
-        QVERIFY2(d.most <= 1, qPrintable(QStringLiteral("grey %1 where DCMTK shows %2 at (%3, %4)")
-                                             .arg(qGray(shown.pixel(d.at)))
-                                             .arg(qGray(reference.pixel(d.at)))
-                                             .arg(d.at.x())
-                                             .arg(d.at.y())));
+        const QString problem = greys_beyond_one_level(shown, reference);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
         if (file.startsWith("ramp")) {
             // -200 HU is black, +100 HU the grey of (100 - 39.5) / 399 + 0.5 of the way.
             QCOMPARE(qGray(shown.pixel(0, 1)), 0);
@@ -238,14 +239,8 @@ private slots:
                              true, true);
         const QImage reference = zv_test::dcm2pnm_rendering(rendered, level, tool_width, v.env->root());
         QVERIFY(!reference.isNull());
-        const QImage& shown = im->display_image();
-        QCOMPARE(shown.size(), reference.size());
-        const GreyDifference d = compare_greys(shown, reference);
-        QVERIFY2(d.most <= 1, qPrintable(QStringLiteral("grey %1 where dcm2pnm shows %2 at (%3, %4)")
-                                             .arg(qGray(shown.pixel(d.at)))
-                                             .arg(qGray(reference.pixel(d.at)))
-                                             .arg(d.at.x())
-                                             .arg(d.at.y())));
+        const QString problem = greys_beyond_one_level(im->display_image(), reference);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
 
     // A picture whose every sample is 0 goes through its window like any
@@ -273,12 +268,8 @@ private slots:
         const QImage reference = zv_test::dcm2pnm_rendering(path, 468, 1016, v.env->root());
         QVERIFY(!reference.isNull());
         QCOMPARE(qGray(reference.pixel(0, 0)), 10);
-        const QImage& shown = v.image(0)->display_image();
-        QCOMPARE(shown.size(), reference.size());
-        const GreyDifference d = compare_greys(shown, reference);
-        QVERIFY2(d.most <= 1, qPrintable(QStringLiteral("grey %1 where dcm2pnm shows %2")
-                                             .arg(qGray(shown.pixel(d.at)))
-                                             .arg(qGray(reference.pixel(d.at)))));
+        const QString problem = greys_beyond_one_level(v.image(0)->display_image(), reference);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
 
     // ---- JPEG 2000: the codestream's own precision and signedness
@@ -371,12 +362,8 @@ private slots:
         QVERIFY(!reference.isNull());
         f.Apply_Window_Level(im, 400, 40, f.image_forms.rescale_intercept[0], f.image_forms.rescale_slope[0], true,
                              true);
-        const GreyDifference d = compare_greys(im->display_image(), reference);
-        QVERIFY2(d.most <= 1, qPrintable(QStringLiteral("grey %1 where DCMTK shows %2 at (%3, %4)")
-                                             .arg(qGray(im->display_image().pixel(d.at)))
-                                             .arg(qGray(reference.pixel(d.at)))
-                                             .arg(d.at.x())
-                                             .arg(d.at.y())));
+        const QString problem = greys_beyond_one_level(im->display_image(), reference);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
 
     // ---- emboss on a windowed picture

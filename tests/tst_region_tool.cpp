@@ -65,6 +65,16 @@ void at_200_percent(TForm1& f, zv::ImageControl* im)
     f.Set_Pan_Offset(im, 20, 10);
 }
 
+// Viewport 0 at 200 % as above, with an inset drawn by the region tool from
+// one client point to another.
+zv::RegionInset& inset_at_200_percent(TForm1& f, zv::ImageControl* im, QPoint from, QPoint to)
+{
+    at_200_percent(f, im);
+    f.Ann_Draw_Region_ActExecute(nullptr);
+    drag_via_middle(im, from, to);
+    return f.image_forms.region[0];
+}
+
 }  // namespace
 
 class TestRegionTool : public QObject {
@@ -160,11 +170,7 @@ private slots:
         v.load(0, path);
         zv::ImageControl* im = v.image(0);
         QTRY_VERIFY(im->Bitmap() != nullptr);
-        at_200_percent(f, im);
-        f.Ann_Draw_Region_ActExecute(nullptr);
-        drag_via_middle(im, QPoint(81, 61), QPoint(160, 131));
-
-        const zv::RegionInset& inset = f.image_forms.region[0];
+        const zv::RegionInset& inset = inset_at_200_percent(f, im, QPoint(81, 61), QPoint(160, 131));
         QVERIFY(inset.shown());
         QCOMPARE(inset.rect(), QRect(30, 25, 40, 35));  // (81 - 20) / 2, (61 - 10) / 2; (160 - 20) / 2 ...
         const zv::BitmapPtr cut = inset.document()->Bitmap();
@@ -191,10 +197,7 @@ private slots:
         zv::ImageControl* im = v.image(0);
         QTRY_VERIFY(im->Bitmap() != nullptr);
         QCOMPARE(f.image_forms.ww[0], 400);
-        at_200_percent(f, im);
-        f.Ann_Draw_Region_ActExecute(nullptr);
-        drag_via_middle(im, QPoint(40, 30), QPoint(100, 90));
-        zv::RegionInset& inset = f.image_forms.region[0];
+        zv::RegionInset& inset = inset_at_200_percent(f, im, QPoint(40, 30), QPoint(100, 90));
         QVERIFY(inset.shown());
         const QRect r = inset.rect();
         QCOMPARE(r, QRect(10, 10, 30, 30));
@@ -268,10 +271,7 @@ private slots:
         v.load(0, path);
         zv::ImageControl* im = v.image(0);
         QTRY_VERIFY(im->Bitmap() != nullptr);
-        at_200_percent(f, im);
-        f.Ann_Draw_Region_ActExecute(nullptr);
-        drag_via_middle(im, QPoint(81, 61), QPoint(160, 131));
-        zv::RegionInset& inset = f.image_forms.region[0];
+        zv::RegionInset& inset = inset_at_200_percent(f, im, QPoint(81, 61), QPoint(160, 131));
         QVERIFY(inset.shown());
         const QRect r = inset.rect();
         QCOMPARE(r, QRect(30, 25, 40, 35));
