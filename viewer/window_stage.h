@@ -33,9 +33,9 @@ bool takes_window(const ImageDocument& doc);
 // width w: x at or below c - 0.5 - (w - 1) / 2 shows the start colour, x
 // above c - 0.5 + (w - 1) / 2 the end colour, and in between the share
 // (x - (c - 0.5)) / (w - 1) + 0.5 of the way from one to the other. A width
-// of 1 is a threshold. A negative width shows as the positive one, and one
-// below 1 as 1, so that no width the user drags to leaves the picture
-// without a window.
+// of 1 is a threshold. DICOM knows no narrower width: a negative one shows
+// as the positive one and one below 1 as 1, so that a preset or a stored
+// value of that kind still shows the picture through a window.
 //
 // Here the function is taken to level indexes: a stored sample s is the
 // modality value s x slope + intercept (a slope of 0 counts as 1) and the
