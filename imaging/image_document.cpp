@@ -96,7 +96,7 @@ void ImageDocument::reset_for_new_pictures()
         table_stale_ = true;
         take_back_edit_table();
         level_applied_.reset();
-        applied_ramp_.reset();
+        applied_ramp_ = {};
     }
     pixels_changed();
 }
@@ -384,11 +384,12 @@ void ImageDocument::SetLevelLUT(int i, int32_t color)
         level_edit_.assign(n, qRgb(0, 0, 0));
     if (i >= 0 && size_t(i) < n) {
         level_edit_[size_t(i)] = tcolor_to_qrgb(color);
-        edit_ramp_.reset();
+        edit_ramp_ = {};
     }
 }
 
-int ImageDocument::FillLevelRamp(int32_t low_color, int32_t high_color, int lo, int hi, int, int, int, int, int)
+template <class Ramp, class FillFn, class RefillFn>
+int ImageDocument::fill_edit_table(const Ramp& ramp, FillFn fill, RefillFn refill)
 {
     if (!current())
         return result(kErrorNoBitmap);
@@ -398,16 +399,29 @@ int ImageDocument::FillLevelRamp(int32_t low_color, int32_t high_color, int lo, 
     const size_t n = level_table_size(level_low_bit_, level_high_bit_);
     if (level_edit_.size() != n) {
         level_edit_.assign(n, qRgb(0, 0, 0));
-        edit_ramp_.reset();
+        edit_ramp_ = {};
     }
-    const LevelRamp ramp{tcolor_to_qrgb(low_color), tcolor_to_qrgb(high_color), lo >> level_low_bit_,
-                         hi >> level_low_bit_};
-    if (edit_ramp_)
-        refill_level_ramp(level_edit_, *edit_ramp_, ramp);
+    if (const Ramp* was = std::get_if<Ramp>(&edit_ramp_))
+        refill(level_edit_, *was, ramp);
     else
-        fill_level_ramp(level_edit_, ramp.low, ramp.high, ramp.lo, ramp.hi);
+        fill(level_edit_, ramp);
     edit_ramp_ = ramp;
     return result(kSuccess);
+}
+
+int ImageDocument::FillLevelRamp(int32_t low_color, int32_t high_color, int lo, int hi, int, int, int, int, int)
+{
+    const LevelRamp ramp{tcolor_to_qrgb(low_color), tcolor_to_qrgb(high_color), lo >> level_low_bit_,
+                         hi >> level_low_bit_};
+    return fill_edit_table(
+        ramp, [](LevelTable& t, const LevelRamp& r) { fill_level_ramp(t, r.low, r.high, r.lo, r.hi); },
+        refill_level_ramp);
+}
+
+int ImageDocument::fill_window_ramp(const WindowRamp& ramp)
+{
+    return fill_edit_table(
+        ramp, [](LevelTable& t, const WindowRamp& r) { zv::fill_window_ramp(t, r); }, refill_window_ramp);
 }
 
 int ImageDocument::ApplyLevelLUT()

@@ -31,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <variant>
 
 namespace zv {
 
@@ -123,6 +124,9 @@ public:
                       int min_val = 0, int max_val = 0, int flags = 0);
     // The display uses the table from now on (the pixels stay as they are).
     int ApplyLevelLUT();
+    // Fills the table with a window's ramp, whose ends may fall between two
+    // level indexes (window_lut.h; indexes at the table's low bit).
+    int fill_window_ramp(const WindowRamp& ramp);
 
     // --- paint settings (how the display image is made; the pixels stay)
     int PaintIntensity() const { return adjust_.intensity; }
@@ -218,8 +222,13 @@ private:
     // The ramps the memory of level_edit_ and of the table in force hold, when
     // a ramp filled them and nothing was written over it since: the next ramp
     // then writes only the entries that change.
-    std::optional<LevelRamp> edit_ramp_;
-    std::optional<LevelRamp> applied_ramp_;
+    using FilledRamp = std::variant<std::monostate, LevelRamp, WindowRamp>;
+    FilledRamp edit_ramp_;
+    FilledRamp applied_ramp_;
+    // Fills the edit table with `ramp`, writing only what differs from the
+    // ramp the table holds when it holds one of the same kind.
+    template <class Ramp, class FillFn, class RefillFn>
+    int fill_edit_table(const Ramp& ramp, FillFn fill, RefillFn refill);
     int level_applied_low_bit_ = 0;
     zv::Bitmap::Format level_applied_format_ = zv::Bitmap::Format::Gray16;
     int level_applied_bits_ = 0;

@@ -1,6 +1,7 @@
 #include "imaging/window_lut.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace zv {
@@ -53,6 +54,41 @@ int64_t high_from(const LevelRamp& a, const LevelRamp& b)
     return std::max({int64_t(a.hi), int64_t(a.lo) + 1, int64_t(b.hi), int64_t(b.lo) + 1});
 }
 
+// The first index above x, held within [begin, end]: x may be any number,
+// far beyond the table or not a number at all (taken as below it).
+int64_t first_index_above(double x, int64_t begin, int64_t end)
+{
+    if (!(x >= double(begin)))
+        return begin;
+    if (x >= double(end))
+        return end;
+    return std::clamp(int64_t(std::floor(x)) + 1, begin, end);
+}
+
+// The upper end of a ramp: a ramp that would end below its start is a threshold.
+double ramp_top(const WindowRamp& r) { return std::max(r.from, r.to); }
+
+// Writes the entries begin..end-1 (inside the table) of the window ramp.
+void write_window_ramp(LevelTable& table, const WindowRamp& r, int64_t begin, int64_t end)
+{
+    const double top = ramp_top(r);
+    const int64_t ramp_begin = first_index_above(r.from, begin, end);
+    const int64_t high_begin = first_index_above(top, ramp_begin, end);
+    std::fill(table.begin() + begin, table.begin() + ramp_begin, r.low);
+    std::fill(table.begin() + high_begin, table.begin() + end, r.high);
+    if (ramp_begin == high_begin)
+        return;
+    const double span = top - r.from;
+    const double v0[3] = {double(qRed(r.low)), double(qGreen(r.low)), double(qBlue(r.low))};
+    const double rise[3] = {qRed(r.high) - v0[0], qGreen(r.high) - v0[1], qBlue(r.high) - v0[2]};
+    auto channel = [](double v) { return std::clamp(int(std::floor(v + 0.5)), 0, 255); };
+    for (int64_t i = ramp_begin; i < high_begin; ++i) {
+        const double t = (double(i) - r.from) / span;
+        table[size_t(i)] =
+            qRgb(channel(v0[0] + rise[0] * t), channel(v0[1] + rise[1] * t), channel(v0[2] + rise[2] * t));
+    }
+}
+
 }  // namespace
 
 void fill_level_ramp(LevelTable& table, QRgb low, QRgb high, int lo, int hi)
@@ -88,6 +124,27 @@ LevelTable level_ramp_table(int table_bits, int lo, int hi, QRgb low, QRgb high)
         std::swap(lo, hi);
     fill_level_ramp(table, low, high, lo, hi);
     return table;
+}
+
+void fill_window_ramp(LevelTable& table, const WindowRamp& ramp)
+{
+    write_window_ramp(table, ramp, 0, int64_t(table.size()));
+}
+
+void refill_window_ramp(LevelTable& table, const WindowRamp& was, const WindowRamp& now)
+{
+    if (was == now)
+        return;
+    const int64_t n = int64_t(table.size());
+    if (was.low != now.low || was.high != now.high) {
+        write_window_ramp(table, now, 0, n);
+        return;
+    }
+    // At or below the lower of the two starts both ramps show low, above the
+    // higher of their tops both show high: only the entries between can differ.
+    const int64_t from = first_index_above(std::min(was.from, now.from), 0, n);
+    const int64_t to = first_index_above(std::max(ramp_top(was), ramp_top(now)), from, n);
+    write_window_ramp(table, now, from, to);
 }
 
 int level_table_middle(const LevelTable& table)

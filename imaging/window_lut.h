@@ -42,6 +42,25 @@ void refill_level_ramp(LevelTable& table, const LevelRamp& was, const LevelRamp&
 // between the level indexes lo and hi, given in either order.
 LevelTable level_ramp_table(int table_bits, int lo, int hi, QRgb low, QRgb high);
 
+// A ramp whose ends may fall between two level indexes, as a window maps
+// them: indexes at or below `from` get low, indexes above `to` get high, and
+// an index i between them low + (high - low) x (i - from) / (to - from), each
+// channel rounded to the nearest value. from == to (or to below from) is a
+// threshold: at or below `from` low, above it high. The ends may lie far
+// outside the table; only the indexes inside it are written.
+struct WindowRamp {
+    QRgb low = 0;
+    QRgb high = 0;
+    double from = 0.0;
+    double to = 0.0;
+    bool operator==(const WindowRamp&) const = default;
+};
+void fill_window_ramp(LevelTable& table, const WindowRamp& ramp);
+// A table that holds exactly the ramp `was` made to hold `now`, as
+// fill_window_ramp would: only the entries the two ramps can differ in are
+// written, so a window drag does not rewrite 65536 entries a step.
+void refill_window_ramp(LevelTable& table, const WindowRamp& was, const WindowRamp& now);
+
 
 // The first table index that shows middle grey (128 or lighter on a table
 // that rises from dark to light, 127 or darker on one that falls): for a

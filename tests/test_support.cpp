@@ -4,7 +4,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QtEndian>
+
+#include <algorithm>
+#include <cmath>
 
 namespace zv_test {
 
@@ -68,6 +72,30 @@ int bmp_bits(const QString& path)
     if (head.size() < 30 || !head.startsWith("BM"))
         return 0;
     return qFromLittleEndian<quint16>(head.constData() + 28);
+}
+
+double dicom_window_grey(double value, double centre, double width)
+{
+    const double w = std::max(std::abs(width), 1.0);
+    if (value <= centre - 0.5 - (w - 1.0) / 2.0)
+        return 0.0;
+    if (value > centre - 0.5 + (w - 1.0) / 2.0)
+        return 255.0;
+    return ((value - (centre - 0.5)) / (w - 1.0) + 0.5) * 255.0;
+}
+
+bool dcm2pnm_available() { return !QStandardPaths::findExecutable("dcm2pnm").isEmpty(); }
+
+QImage dcm2pnm_rendering(const QString& path, double centre, double width, const QString& scratch_folder)
+{
+    const QString out = scratch_folder + "/dcm2pnm-" + QFileInfo(path).completeBaseName() + ".pgm";
+    QFile::remove(out);
+    QProcess tool;
+    tool.start("dcm2pnm", {"--quiet", "--set-window", QString::number(centre, 'g', 17), QString::number(width, 'g', 17),
+                           "--write-raw-pnm", path, out});
+    if (!tool.waitForFinished(60000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+        return {};
+    return QImage(out, "PGM").convertToFormat(QImage::Format_Grayscale8);
 }
 
 }  // namespace zv_test

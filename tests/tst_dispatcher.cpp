@@ -245,11 +245,12 @@ private slots:
             case 21:
                 QCOMPARE(im->PaintIntensity(), reached ? 20 : 0);
                 QCOMPARE(im->PaintContrast(), reached ? -10 : 0);
-                // Each reached viewport keeps the values: its text tells the
-                // truth, and a later drag on it goes on from there.
+                // Each reached viewport keeps the values, and a later drag on
+                // it goes on from there. Its text tells what a right drag on
+                // it changes: on these 12-bit grey pictures their window.
                 QCOMPARE(f.image_forms.brightness[i], reached ? 20 : 0);
                 QCOMPARE(f.image_forms.contrast[i], reached ? -10 : 0);
-                QCOMPARE(f.image_forms.ww_wl_text[i] == QStringLiteral("B/C: 20/-10"), reached);
+                QCOMPARE(f.image_forms.ww_wl_text[i] == QStringLiteral("WW/WL: 1/0"), reached);
                 break;
             case 22:
                 QCOMPARE(im->PaintGamma(), reached ? 170 : 100);
@@ -329,8 +330,9 @@ private slots:
             switch (code) {
             case 20:
                 return f.image_forms.ww[i] == 200 && f.image_forms.ww_wl_text[i] == QStringLiteral("WW/WL: 200/150");
-            case 21:
-                return v.image(n)->PaintIntensity() == 20 && f.image_forms.ww_wl_text[i] == QStringLiteral("B/C: 20/-10");
+            case 21:  // the text of these grey pictures tells their window
+                return v.image(n)->PaintIntensity() == 20 && f.image_forms.brightness[i] == 20 &&
+                       f.image_forms.ww_wl_text[i] == QStringLiteral("WW/WL: 1/0");
             default:
                 return v.image(n)->PaintZoomFactor() == 300 && f.image_forms.zoom[i] == 300;
             }

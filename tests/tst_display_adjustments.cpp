@@ -6,7 +6,8 @@
 #include "tests/viewer_test_form.h"
 #include "viewer/operation_codes.h"
 #include "viewer/overlay_painter.h"
-#include "viewer/window_level.h"
+#include "imaging/sample_range.h"
+#include "viewer/window_stage.h"
 
 #include <QtTest>
 
@@ -18,72 +19,80 @@ class TestDisplayAdjustments : public QObject {
 private slots:
     // ---- the arithmetic alone
 
-    void window_ends_data()
+    void window_ramp_data()
     {
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("level");
         QTest::addColumn<double>("intercept");
         QTest::addColumn<double>("slope");
-        QTest::addColumn<bool>("is_signed");
-        QTest::addColumn<int>("half_range");
-        QTest::addColumn<int>("max_val");
-        QTest::addColumn<int>("lo");
-        QTest::addColumn<int>("hi");
-        QTest::addColumn<bool>("apply");
-        // (40 + 1024) -/+ 200
-        QTest::newRow("CT worked example") << 400 << 40 << -1024.0 << 1.0 << false << 0 << 4095 << 864 << 1264 << true;
-        QTest::newRow("slope 0 counts as 1") << 400 << 40 << -1024.0 << 0.0 << false << 0 << 4095 << 864 << 1264
-                                             << true;
-        // (600 -/+ 200) / 0.5
-        QTest::newRow("fractional slope") << 400 << 600 << 0.0 << 0.5 << false << 0 << 4095 << 800 << 1600 << true;
-        // 998.5 and 1198.5 go to the even neighbours; a cut intercept would give 799 and 1199
-        QTest::newRow("fractional intercept, halves to even")
-            << 400 << 1000 << 1.5 << 1.0 << false << 0 << 4095 << 798 << 1198 << true;
-        QTest::newRow("negative width swaps the ends")
-            << -400 << 40 << -1024.0 << 1.0 << false << 0 << 4095 << 864 << 1264 << true;
-        // (0 -/+ 500) + 32768
+        QTest::addColumn<int>("offset");  // what a stored sample gains to index the table
+        QTest::addColumn<double>("from");  // level indexes: at or below, black
+        QTest::addColumn<double>("to");    // above, white
+        // (40 - 0.5 -/+ 199.5) + 1024: the ramp runs over width - 1
+        QTest::newRow("CT worked example") << 400 << 40 << -1024.0 << 1.0 << 0 << 864.0 << 1263.0;
+        QTest::newRow("slope 0 counts as 1") << 400 << 40 << -1024.0 << 0.0 << 0 << 864.0 << 1263.0;
+        // (600 - 0.5 -/+ 199.5) / 0.5
+        QTest::newRow("fractional slope") << 400 << 600 << 0.0 << 0.5 << 0 << 800.0 << 1598.0;
+        // The ends fall between samples: nothing is rounded to a whole one.
+        QTest::newRow("fractional intercept") << 400 << 1000 << 1.5 << 1.0 << 0 << 798.5 << 1197.5;
+        QTest::newRow("negative width as the positive one") << -400 << 40 << -1024.0 << 1.0 << 0 << 864.0 << 1263.0;
+        // (-0.5 -/+ 499.5) + 32768
         QTest::newRow("signed 16-bit shifted by half the range")
-            << 1000 << 0 << 0.0 << 1.0 << true << 32768 << 65535 << 32268 << 33268 << true;
-        // ((40 + 1024) -/+ 200) / 2 + 2048
-        QTest::newRow("signed 12-bit, slope 2") << 400 << 40 << -1024.0 << 2.0 << true << 2048 << 4095 << 2480
-                                                << 2680 << true;
-        // The window alone fixes the ends: a low end below zero stays below
-        // zero (compared as a signed number, not wrapped to a huge one) ...
-        QTest::newRow("low end below zero") << 4000 << 0 << 0.0 << 1.0 << false << 0 << 4095 << -2000 << 2000
-                                            << true;
-        // ... a window wider than the picture's values keeps its width ...
-        QTest::newRow("wider than the picture's values")
-            << 10000 << 0 << 0.0 << 1.0 << false << 0 << 2000 << -5000 << 5000 << true;
-        // ... and a window beside them keeps its place.
-        QTest::newRow("window wholly below the picture")
-            << 100 << 0 << 0.0 << 1.0 << false << 0 << 2000 << -50 << 50 << true;
-        QTest::newRow("CT ramp: +100 HU inside the window, not its end")
-            << 400 << 40 << -1024.0 << 1.0 << false << 0 << 1124 << 864 << 1264 << true;
-        QTest::newRow("width 0") << 0 << 1500 << 0.0 << 1.0 << false << 0 << 4095 << 1500 << 1500 << true;
-        // -0.5 and 2.5: halves to even
-        QTest::newRow("rounding at both ends") << 3 << 1 << 0.0 << 1.0 << false << 0 << 10 << 0 << 2 << true;
-        // Ends beyond +/- 2^30 are held there, so no later sum overflows.
-        QTest::newRow("ends held at 2^30") << 2000000000 << 0 << 0.0 << 0.001 << true << 32768 << 65535
-                                           << -(1 << 30) << (1 << 30) << true;
-        QTest::newRow("all-black picture") << 400 << 40 << 0.0 << 1.0 << false << 0 << 0 << -160 << 240 << false;
+            << 1000 << 0 << 0.0 << 1.0 << 32768 << 32268.0 << 33267.0;
+        // (40 - 0.5 -/+ 199.5 + 1024) / 2 + 2048
+        QTest::newRow("signed 12-bit, slope 2") << 400 << 40 << -1024.0 << 2.0 << 2048 << 2480.0 << 2679.5;
+        // The window alone fixes the ramp, wherever the picture's values lie.
+        QTest::newRow("low end below zero") << 4000 << 0 << 0.0 << 1.0 << 0 << -2000.0 << 1999.0;
+        QTest::newRow("window wholly below the picture") << 100 << 0 << 0.0 << 1.0 << 0 << -50.0 << 49.0;
+        // Narrow windows: width 1 is a threshold between the level's sample
+        // and the one below; width 2 ramps over one step; below 1 counts as 1.
+        QTest::newRow("width 1") << 1 << 40 << 0.0 << 1.0 << 0 << 39.5 << 39.5;
+        QTest::newRow("width 2") << 2 << 40 << 0.0 << 1.0 << 0 << 39.0 << 40.0;
+        QTest::newRow("width 3") << 3 << 40 << 0.0 << 1.0 << 0 << 38.5 << 40.5;
+        QTest::newRow("width 0") << 0 << 1500 << 0.0 << 1.0 << 0 << 1499.5 << 1499.5;
+        // Ends far beyond any table are held there, so no later sum overflows.
+        QTest::newRow("ends held far out") << 2000000000 << 0 << 0.0 << 0.0001 << 32768 << -1e12 << 1e12;
     }
 
-    void window_ends()
+    void window_ramp()
     {
         QFETCH(int, width);
         QFETCH(int, level);
         QFETCH(double, intercept);
         QFETCH(double, slope);
-        QFETCH(bool, is_signed);
-        QFETCH(int, half_range);
-        QFETCH(int, max_val);
-        QFETCH(int, lo);
-        QFETCH(int, hi);
-        QFETCH(bool, apply);
-        const WindowEnds e = ::window_ends(width, level, intercept, slope, is_signed, half_range, max_val);
-        QCOMPARE(e.lo, lo);
-        QCOMPARE(e.hi, hi);
-        QCOMPARE(e.apply, apply);
+        QFETCH(int, offset);
+        QFETCH(double, from);
+        QFETCH(double, to);
+        const QRgb black = qRgb(0, 0, 0), white = qRgb(255, 255, 255);
+        const zv::WindowRamp r = zv::window_ramp(width, level, intercept, slope, offset, black, white);
+        QCOMPARE(r.from, from);
+        QCOMPARE(r.to, to);
+        QCOMPARE(r.low, black);
+        QCOMPARE(r.high, white);
+    }
+
+    // A negative slope runs the ramp down over the stored samples: sample 10
+    // is the value -10, sample -300 the value 300. At width 1 the value on
+    // the threshold itself stays black either way round.
+    void window_ramp_of_a_negative_slope()
+    {
+        const QRgb black = qRgb(0, 0, 0), white = qRgb(255, 255, 255);
+        const zv::WindowRamp r = zv::window_ramp(400, 40, 0.0, -1.0, 2048, black, white);
+        zv::LevelTable t(4096);
+        zv::fill_window_ramp(t, r);
+        QCOMPARE(t[size_t(10 + 2048)], qRgb(96, 96, 96));  // (-10 + 160) / 399 of the way: 95.9
+        QCOMPARE(t[size_t(160 + 2048)], black);             // -160: the ramp's foot
+        QCOMPARE(t[size_t(-239 + 2048)], white);            // 239: its top
+        QCOMPARE(t[size_t(-300 + 2048)], white);
+        QCOMPARE(t[size_t(300 + 2048)], black);
+        for (const double slope : {-1.0, 1.0}) {
+            // Level 1, intercept 0.5: sample 0 is the value 0.5, on the threshold.
+            zv::LevelTable e(8);
+            zv::fill_window_ramp(e, zv::window_ramp(1, 1, 0.5, slope, 4, black, white));
+            QCOMPARE(e[4], black);
+            QCOMPARE(e[size_t(4 + (slope > 0 ? 1 : -1))], white);  // the value 1.5
+            QCOMPARE(e[size_t(4 - (slope > 0 ? 1 : -1))], black);  // the value -0.5
+        }
     }
 
     void half_range()
@@ -185,8 +194,8 @@ private slots:
         const QImage& shown = v.image(0)->display_image();
         for (int x = 0; x < 201; ++x) {
             const int grey = qGray(shown.pixel(x, 0));
-            // the window is 40 -/+ 50 HU, whatever the record says of the samples
-            const int want = zv_test::windowed_grey(hu(x, 0), -10, 90);
+            // the window is 100/40 in HU, whatever the record says of the samples
+            const int want = int(std::lround(zv_test::dicom_window_grey(hu(x, 0), 40, 100)));
             QVERIFY2(std::abs(grey - want) <= 1,
                      qPrintable(QStringLiteral("%1 HU shows %2, not %3").arg(hu(x, 0)).arg(grey).arg(want)));
         }
@@ -206,19 +215,20 @@ private slots:
         QCOMPARE(qGray(v.image(0)->display_image().pixel(10, 0)), 255);  // 2000
     }
 
-    void all_black_picture_is_left_alone()
+    // A picture whose samples are all 0 takes the window like any other:
+    // 0 lies (0 - 39.5) / 399 + 0.5 of the way up the ramp of 400/40.
+    void all_black_picture_goes_through_the_window()
     {
         ViewerForm v;
         v.put(0, zv_test::grey16(8, 8, 12, false, [](int, int) { return 0; }));
         TForm1& f = v.f();
         f.image_forms.ww_wl_text[0] = QStringLiteral("WW/WL: 1/0");
         f.Apply_Window_Level(v.image(0), 400, 40, 0.0, 1.0, true, true);
-        QCOMPARE(f.image_forms.ww[0], 1);
-        QCOMPARE(f.image_forms.wl[0], 0);
-        QCOMPARE(f.image_forms.ww_wl_text[0], QStringLiteral("WW/WL: 1/0"));
+        QCOMPARE(f.image_forms.ww[0], 400);
+        QCOMPARE(f.image_forms.wl[0], 40);
+        QCOMPARE(f.image_forms.ww_wl_text[0], QStringLiteral("WW/WL: 400/40"));
         QVERIFY(v.image(0)->AutoRepaint());
-        QVERIFY(!v.image(0)->display_image().isNull());
-        QCOMPARE(qGray(v.image(0)->display_image().pixel(3, 3)), 0);
+        QCOMPARE(qGray(v.image(0)->display_image().pixel(3, 3)), 102);  // 102.3
         v.image(0)->RepaintAll();
     }
 

@@ -557,9 +557,21 @@ private slots:
         QVERIFY2(qRed(line) > 200 && qGreen(line) < 60 && qBlue(line) < 60, qPrintable(QString::number(line, 16)));
     }
 
-    // A CT through a window: the exported greys are DCMTK's at the same window.
+    // A CT through a window: the exported greys are DCMTK's at the same
+    // window, narrow ones included.
+    void ct_greys_as_dcmtk_renders_them_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("level");
+        QTest::newRow("350/40") << 350 << 40;
+        QTest::newRow("100/40") << 100 << 40;
+        QTest::newRow("width 3") << 3 << 40;
+        QTest::newRow("width 1") << 1 << 40;
+    }
     void ct_greys_as_dcmtk_renders_them()
     {
+        QFETCH(int, width);
+        QFETCH(int, level);
         const QString path = zv_test::pydicom_test_files() + "/CT_small.dcm";
         if (!QFileInfo::exists(path))
             QSKIP("pydicom's CT_small.dcm is missing");
@@ -569,7 +581,7 @@ private slots:
         v.load(0, path);
         zv::ImageControl* image = v.image(0);
         QVERIFY(image->Bitmap());
-        f.apply_viewport_window(image, 350, 40, true, true);
+        f.apply_viewport_window(image, width, level, true, true);
         f.show_orientation = false;
         SaveDialog dialog;
         const QString bmp = v.env->root() + "/ct.bmp";
@@ -577,7 +589,7 @@ private slots:
         f.Save_file_ActExecute(f.Save_file_Act);
         QVERIFY2(v.messages.isEmpty(), qPrintable(v.messages.join('|')));
         QCOMPARE(zv_test::bmp_bits(bmp), 24);
-        const QVector<int> reference = zv_test::dcmtk_frame_greys(path, 0, 40, 350);
+        const QVector<int> reference = zv_test::dcmtk_frame_greys(path, 0, level, width);
         QVERIFY(!reference.isEmpty());
         const int difference = zv_test::largest_grey_difference(zv_test::greys_of(QImage(bmp)), reference);
         QVERIFY2(difference >= 0 && difference <= 1, qPrintable(QString::number(difference)));

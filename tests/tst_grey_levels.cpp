@@ -46,22 +46,27 @@ QImage dcmtk_rendering(const QString& path, double centre = 0, double width = 0)
     return out;
 }
 
-// The largest difference of two grey pictures of one size, and where it is.
-struct GreyDifference {
+// Empty when every pixel of `shown` is within one grey level of the same
+// pixel of `reference` (and the sizes agree); otherwise where it is not.
+QString greys_beyond_one_level(const QImage& shown, const QImage& reference)
+{
+    if (shown.size() != reference.size())
+        return QStringLiteral("the picture is %1 x %2, the reference %3 x %4")
+            .arg(shown.width()).arg(shown.height()).arg(reference.width()).arg(reference.height());
     int most = 0;
     QPoint at;
-};
-
-GreyDifference compare_greys(const QImage& shown, const QImage& reference)
-{
-    GreyDifference d;
     for (int y = 0; y < reference.height(); ++y)
         for (int x = 0; x < reference.width(); ++x) {
             const int diff = std::abs(qGray(shown.pixel(x, y)) - qGray(reference.pixel(x, y)));
-            if (diff > d.most)
-                d = {diff, QPoint(x, y)};
+            if (diff > most) {
+                most = diff;
+                at = QPoint(x, y);
+            }
         }
-    return d;
+    if (most <= 1)
+        return {};
+    return QStringLiteral("grey %1 where the reference shows %2 at (%3, %4)")
+        .arg(qGray(shown.pixel(at))).arg(qGray(reference.pixel(at))).arg(at.x()).arg(at.y());
 }
 
 double mean_grey(const QImage& img)
@@ -91,6 +96,25 @@ bool write_ct_ramp(const QString& path, bool is_signed)
         ds.putAndInsertString(DCM_RescaleSlope, "1");
         ds.putAndInsertString(DCM_WindowCenter, "40");
         ds.putAndInsertString(DCM_WindowWidth, "400");
+    };
+    return zv_test::write_grey_dicom(path, spec);
+}
+
+// pydicom's samples of the lossy JPEG 2000 head CT (693_J2KI.dcm) written
+// uncompressed under the same header values (signed, 14 bits stored,
+// intercept -1024), so DCMTK, which decodes no JPEG 2000, can render them.
+bool write_head_ct_uncompressed(const PydicomPixels& ref, const QString& path)
+{
+    zv_test::GreyImageSpec spec;
+    spec.columns = ref.width;
+    spec.rows = ref.height;
+    spec.bits_stored = 14;
+    spec.is_signed = true;
+    spec.sample = [&](int, int x, int y) { return ref.values[size_t(y) * size_t(ref.width) + size_t(x)]; };
+    spec.extra = [](DcmDataset& ds) {
+        ds.putAndInsertString(DCM_Modality, "CT");
+        ds.putAndInsertString(DCM_RescaleIntercept, "-1024");
+        ds.putAndInsertString(DCM_RescaleSlope, "1");
     };
     return zv_test::write_grey_dicom(path, spec);
 }
@@ -149,12 +173,8 @@ private slots:
         QVERIFY(!reference.isNull());
         const QImage& shown = im->display_image();
         QCOMPARE(shown.size(), reference.size());
-        const GreyDifference d = compare_greys(shown, reference);
-        QVERIFY2(d.most <= 1, qPrintable(QStringLiteral("grey %1 where DCMTK shows %2 at (%3, %4)")
-                                             .arg(qGray(shown.pixel(d.at)))
-                                             .arg(qGray(reference.pixel(d.at)))
-                                             .arg(d.at.x())
-                                             .arg(d.at.y())));
+        const QString problem = greys_beyond_one_level(shown, reference);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
         if (file.startsWith("ramp")) {
             // -200 HU is black, +100 HU the grey of (100 - 39.5) / 399 + 0.5 of the way.
             QCOMPARE(qGray(shown.pixel(0, 1)), 0);
@@ -162,6 +182,94 @@ private slots:
         }
         if (file == "MR_small.dcm" && width == 0)
             QVERIFY(std::abs(mean_grey(shown) - mean_grey(reference)) < 0.5);
+    }
+
+    // ---- DICOM's window function at any width: what dcm2pnm shows
+
+    // Narrow windows included: the ramp runs over width - 1 from the centre
+    // less a half, as DCMTK runs it, so every pixel is within one grey level
+    // of dcm2pnm's rendering at the same window. A negative width shows as
+    // its positive one (DCMTK takes no width below 1). The JPEG 2000 head
+    // CT is compared with DCMTK's rendering of pydicom's samples of it.
+    void any_window_matches_dcm2pnm_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("level");
+        QTest::addColumn<int>("tool_width");  // the width dcm2pnm is given
+        QTest::newRow("693_J2KI.dcm at its own window 100/40") << "693_J2KI.dcm" << 100 << 40 << 100;
+        QTest::newRow("693_J2KI.dcm at 400/40") << "693_J2KI.dcm" << 400 << 40 << 400;
+        QTest::newRow("693_J2KI.dcm at 1000/300") << "693_J2KI.dcm" << 1000 << 300 << 1000;
+        QTest::newRow("693_J2KI.dcm, width 3") << "693_J2KI.dcm" << 3 << 30 << 3;
+        QTest::newRow("CT_small.dcm at 100/40") << "CT_small.dcm" << 100 << 40 << 100;
+        QTest::newRow("CT_small.dcm, width 1") << "CT_small.dcm" << 1 << 40 << 1;
+        QTest::newRow("CT_small.dcm, width 2") << "CT_small.dcm" << 2 << 40 << 2;
+        QTest::newRow("CT_small.dcm, width 3") << "CT_small.dcm" << 3 << 40 << 3;
+        QTest::newRow("CT_small.dcm, width -100") << "CT_small.dcm" << -100 << 40 << 100;
+        QTest::newRow("MR_small.dcm at 10/600") << "MR_small.dcm" << 10 << 600 << 10;
+        QTest::newRow("MR_small.dcm, width 1") << "MR_small.dcm" << 1 << 600 << 1;
+    }
+
+    void any_window_matches_dcm2pnm()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, width);
+        QFETCH(int, level);
+        QFETCH(int, tool_width);
+        if (zv_test::pydicom_test_files().isEmpty())
+            QSKIP("pydicom's test files are not installed");
+        if (!zv_test::dcm2pnm_available())
+            QSKIP("DCMTK's dcm2pnm is not installed");
+        ViewerForm v;
+        const QString path = test_file(file.toLatin1().constData());
+        QString rendered = path;
+        if (file == "693_J2KI.dcm") {
+            const PydicomPixels ref = pydicom_pixels(path, v.env->root() + "/pixels.i32");
+            if (!ref.available)
+                QSKIP("/usr/bin/python3 cannot import pydicom, PIL and numpy");
+            QVERIFY2(ref.problem.isEmpty(), qPrintable(ref.problem));
+            rendered = v.env->root() + "/plain.dcm";
+            QVERIFY(write_head_ct_uncompressed(ref, rendered));
+        }
+        TForm1& f = v.f();
+        v.load(0, path);
+        QVERIFY(v.messages.isEmpty());
+        zv::ImageControl* im = v.image(0);
+        f.Apply_Window_Level(im, width, level, f.image_forms.rescale_intercept[0], f.image_forms.rescale_slope[0],
+                             true, true);
+        const QImage reference = zv_test::dcm2pnm_rendering(rendered, level, tool_width, v.env->root());
+        QVERIFY(!reference.isNull());
+        const QString problem = greys_beyond_one_level(im->display_image(), reference);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+
+    // A picture whose every sample is 0 goes through its window like any
+    // other: at 1016/468 sample 0 lies 40 units above the ramp's foot and
+    // shows dark grey, not black.
+    void all_zero_picture_shows_through_its_window()
+    {
+        if (!zv_test::dcm2pnm_available())
+            QSKIP("DCMTK's dcm2pnm is not installed");
+        ViewerForm v;
+        const QString path = v.env->root() + "/zeros.dcm";
+        zv_test::GreyImageSpec spec;
+        spec.columns = 8;
+        spec.rows = 6;
+        spec.bits_stored = 16;
+        spec.extra = [](DcmDataset& ds) {
+            ds.putAndInsertString(DCM_Modality, "MR");
+            ds.putAndInsertString(DCM_WindowCenter, "468");
+            ds.putAndInsertString(DCM_WindowWidth, "1016");
+        };
+        QVERIFY(zv_test::write_grey_dicom(path, spec));
+        v.load(0, path);
+        QVERIFY(v.messages.isEmpty());
+        QCOMPARE(v.f().image_forms.ww_wl_text[0], QStringLiteral("WW/WL: 1016/468"));
+        const QImage reference = zv_test::dcm2pnm_rendering(path, 468, 1016, v.env->root());
+        QVERIFY(!reference.isNull());
+        QCOMPARE(qGray(reference.pixel(0, 0)), 10);
+        const QString problem = greys_beyond_one_level(v.image(0)->display_image(), reference);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
 
     // ---- JPEG 2000: the codestream's own precision and signedness
@@ -226,13 +334,11 @@ private slots:
         zv::ImageControl* im = v.image(0);
         QCOMPARE(f.image_forms.ww_wl_text[0], QStringLiteral("WW/WL: 100/40"));
         QCOMPARE(im->display_image().size(), QSize(ref.width, ref.height));
-        // 40 -/+ 50 HU through intercept -1024, as level indexes of signed
-        // 14-bit samples (shifted by 8192).
-        const int lo = 1014 + 8192, hi = 1114 + 8192;
+        // 100/40 in HU, through intercept -1024.
         for (int y = 0; y < ref.height; ++y)
             for (int x = 0; x < ref.width; ++x) {
                 const int sample = ref.values[size_t(y) * size_t(ref.width) + size_t(x)];
-                const int want = zv_test::windowed_grey(sample + 8192, lo, hi);
+                const int want = int(std::lround(zv_test::dicom_window_grey(sample - 1024, 40, 100)));
                 const int grey = qGray(im->display_image().pixel(x, y));
                 if (std::abs(grey - want) > 1)
                     QFAIL(qPrintable(QStringLiteral("(%1, %2): sample %3 shows %4, the window gives %5")
@@ -251,28 +357,13 @@ private slots:
         QVERIFY2(white < shown.width() * shown.height() / 4, qPrintable(QString::number(white)));
 
         const QString plain = v.env->root() + "/plain.dcm";
-        zv_test::GreyImageSpec spec;
-        spec.columns = ref.width;
-        spec.rows = ref.height;
-        spec.bits_stored = 14;
-        spec.is_signed = true;
-        spec.sample = [&](int, int x, int y) { return ref.values[size_t(y) * size_t(ref.width) + size_t(x)]; };
-        spec.extra = [](DcmDataset& ds) {
-            ds.putAndInsertString(DCM_Modality, "CT");
-            ds.putAndInsertString(DCM_RescaleIntercept, "-1024");
-            ds.putAndInsertString(DCM_RescaleSlope, "1");
-        };
-        QVERIFY(zv_test::write_grey_dicom(plain, spec));
+        QVERIFY(write_head_ct_uncompressed(ref, plain));
         const QImage reference = dcmtk_rendering(plain, 40, 400);
         QVERIFY(!reference.isNull());
         f.Apply_Window_Level(im, 400, 40, f.image_forms.rescale_intercept[0], f.image_forms.rescale_slope[0], true,
                              true);
-        const GreyDifference d = compare_greys(im->display_image(), reference);
-        QVERIFY2(d.most <= 1, qPrintable(QStringLiteral("grey %1 where DCMTK shows %2 at (%3, %4)")
-                                             .arg(qGray(im->display_image().pixel(d.at)))
-                                             .arg(qGray(reference.pixel(d.at)))
-                                             .arg(d.at.x())
-                                             .arg(d.at.y())));
+        const QString problem = greys_beyond_one_level(im->display_image(), reference);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
 
     // ---- emboss on a windowed picture

@@ -65,6 +65,16 @@ void at_200_percent(TForm1& f, zv::ImageControl* im)
     f.Set_Pan_Offset(im, 20, 10);
 }
 
+// Viewport 0 at 200 % as above, with an inset drawn by the region tool from
+// one client point to another.
+zv::RegionInset& inset_at_200_percent(TForm1& f, zv::ImageControl* im, QPoint from, QPoint to)
+{
+    at_200_percent(f, im);
+    f.Ann_Draw_Region_ActExecute(nullptr);
+    drag_via_middle(im, from, to);
+    return f.image_forms.region[0];
+}
+
 }  // namespace
 
 class TestRegionTool : public QObject {
@@ -160,11 +170,7 @@ private slots:
         v.load(0, path);
         zv::ImageControl* im = v.image(0);
         QTRY_VERIFY(im->Bitmap() != nullptr);
-        at_200_percent(f, im);
-        f.Ann_Draw_Region_ActExecute(nullptr);
-        drag_via_middle(im, QPoint(81, 61), QPoint(160, 131));
-
-        const zv::RegionInset& inset = f.image_forms.region[0];
+        const zv::RegionInset& inset = inset_at_200_percent(f, im, QPoint(81, 61), QPoint(160, 131));
         QVERIFY(inset.shown());
         QCOMPARE(inset.rect(), QRect(30, 25, 40, 35));  // (81 - 20) / 2, (61 - 10) / 2; (160 - 20) / 2 ...
         const zv::BitmapPtr cut = inset.document()->Bitmap();
@@ -191,10 +197,7 @@ private slots:
         zv::ImageControl* im = v.image(0);
         QTRY_VERIFY(im->Bitmap() != nullptr);
         QCOMPARE(f.image_forms.ww[0], 400);
-        at_200_percent(f, im);
-        f.Ann_Draw_Region_ActExecute(nullptr);
-        drag_via_middle(im, QPoint(40, 30), QPoint(100, 90));
-        zv::RegionInset& inset = f.image_forms.region[0];
+        zv::RegionInset& inset = inset_at_200_percent(f, im, QPoint(40, 30), QPoint(100, 90));
         QVERIFY(inset.shown());
         const QRect r = inset.rect();
         QCOMPARE(r, QRect(10, 10, 30, 30));
@@ -241,6 +244,51 @@ private slots:
 
         drag(im, Qt::RightButton, on_screen.center(), {QPoint(-200, 0)});
         QCOMPARE(inset.ww, 1);
+    }
+
+    // An inset's own window is DICOM's window function as the screen's is:
+    // on pydicom's CT, narrow windows included, every pixel of the inset is
+    // within one grey level of dcm2pnm's rendering of the file there.
+    void inset_window_matches_dcm2pnm_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("level");
+        QTest::newRow("100/40") << 100 << 40;
+        QTest::newRow("width 3") << 3 << 40;
+        QTest::newRow("width 1") << 1 << 40;
+    }
+    void inset_window_matches_dcm2pnm()
+    {
+        QFETCH(int, width);
+        QFETCH(int, level);
+        const QString path = zv_test::pydicom_test_files() + "/CT_small.dcm";
+        if (!QFile::exists(path))
+            QSKIP("pydicom's test files are not installed");
+        if (!zv_test::dcm2pnm_available())
+            QSKIP("DCMTK's dcm2pnm is not installed");
+        ViewerForm v;
+        TForm1& f = v.f();
+        v.load(0, path);
+        zv::ImageControl* im = v.image(0);
+        QTRY_VERIFY(im->Bitmap() != nullptr);
+        zv::RegionInset& inset = inset_at_200_percent(f, im, QPoint(81, 61), QPoint(160, 131));
+        QVERIFY(inset.shown());
+        const QRect r = inset.rect();
+        QCOMPARE(r, QRect(30, 25, 40, 35));
+        inset.ww = width;
+        inset.wl = level;
+        inset.apply_window(f.image_forms.rescale_intercept[0], f.image_forms.rescale_slope[0], ww_wl_low_color,
+                           ww_wl_high_color);
+
+        const QImage reference = zv_test::dcm2pnm_rendering(path, level, width, v.env->root());
+        QVERIFY(!reference.isNull());
+        const QImage shown = inset.picture();
+        QCOMPARE(shown.size(), r.size());
+        int worst = 0;
+        for (int y = 0; y < r.height(); ++y)
+            for (int x = 0; x < r.width(); ++x)
+                worst = std::max(worst, std::abs(qGray(shown.pixel(x, y)) - qGray(reference.pixel(r.topLeft() + QPoint(x, y)))));
+        QVERIFY2(worst <= 1, qPrintable(QString::number(worst)));
     }
 
     // On an 8-bit or colour picture a right drag on the inset moves its

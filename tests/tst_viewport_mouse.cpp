@@ -33,6 +33,59 @@ QPoint pixel_shown_at(zv::ImageControl* im, QPoint client)
     return zv_test::pixel_shown(im->grab().toImage(), client);
 }
 
+// A grey picture file: 16 bits a sample (1000 .. 5095) or 8 (0 .. 126).
+QString write_grey_png(const QString& path, bool sixteen_bits)
+{
+    QImage png(64, 64, sixteen_bits ? QImage::Format_Grayscale16 : QImage::Format_Grayscale8);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            if (sixteen_bits)
+                reinterpret_cast<quint16*>(png.scanLine(y))[x] = quint16(1000 + y * 64 + x);
+            else
+                png.scanLine(y)[x] = uchar(x + y);
+        }
+    return png.save(path, "PNG") ? path : QString();
+}
+
+// One of the pictures a right drag treats its own way, loaded into viewport n.
+enum class Kind { grey16_png, grey8_png, ct12_dicom, rgb_dicom };
+
+bool load_kind(ViewerForm& v, int n, Kind kind)
+{
+    const QString root = v.env->root() + "/" + QString::number(n);
+    switch (kind) {
+    case Kind::grey16_png:
+    case Kind::grey8_png: {
+        const QString path = write_grey_png(root + ".png", kind == Kind::grey16_png);
+        if (path.isEmpty())
+            return false;
+        v.load_picture(n, path);
+        break;
+    }
+    case Kind::ct12_dicom: {
+        const QString path = zv_test::write_ramp_ct(root + ".dcm");
+        if (path.isEmpty())
+            return false;
+        v.load(n, path);
+        break;
+    }
+    case Kind::rgb_dicom:
+        v.load(n, zv_test::pydicom_test_files() + "/SC_rgb_rle.dcm");
+        break;
+    }
+    return v.messages.isEmpty() && v.image(n)->Bitmap() != nullptr;
+}
+
+// The overlay text that tells viewport n's window, or its brightness and contrast.
+QString window_text(const TForm1& f, int n)
+{
+    return QStringLiteral("WW/WL: %1/%2").arg(f.image_forms.ww[size_t(n)]).arg(f.image_forms.wl[size_t(n)]);
+}
+QString look_text(const TForm1& f, int n)
+{
+    return QStringLiteral("B/C: %1/%2").arg(f.image_forms.brightness[size_t(n)]).arg(f.image_forms.contrast[size_t(n)]);
+}
+
 }  // namespace
 
 class TestViewportMouse : public QObject {
@@ -331,6 +384,65 @@ private slots:
                                     .arg(at.y())
                                     .arg(qGray(before.pixel(at)))
                                     .arg(qGray(after.pixel(at)))));
+    }
+
+    // The overlay tells the adjustment a right drag changes on the picture,
+    // with the values it holds: window and level on grey pictures of 9 to 16
+    // bits (a 16-bit grey PNG too), brightness and contrast on the others (a
+    // colour DICOM file too), from the load on and after the drag.
+    void overlay_tells_what_a_right_drag_changes_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<bool>("window");
+        QTest::newRow("16-bit grey PNG") << Kind::grey16_png << true;
+        QTest::newRow("12-bit grey DICOM") << Kind::ct12_dicom << true;
+        QTest::newRow("8-bit grey PNG") << Kind::grey8_png << false;
+        QTest::newRow("colour DICOM") << Kind::rgb_dicom << false;
+    }
+    void overlay_tells_what_a_right_drag_changes()
+    {
+        QFETCH(Kind, kind);
+        QFETCH(bool, window);
+        if (kind == Kind::rgb_dicom && zv_test::pydicom_test_files().isEmpty())
+            QSKIP("pydicom's test files are not installed");
+        ViewerForm v;
+        TForm1& f = v.f();
+        QVERIFY(load_kind(v, 0, kind));
+        zv::ImageControl* im = v.image(0);
+        const QString loaded = window ? window_text(f, 0) : look_text(f, 0);
+        QCOMPARE(f.image_forms.ww_wl_text[0], loaded);
+
+        drag(im, Qt::RightButton, im->rect().center(), {QPoint(4, -2), QPoint(6, -4)});
+        QCOMPARE(f.tool_mode, window ? tool::kWindowLevel : tool::kBrightnessContrast);
+        const QString dragged = window ? window_text(f, 0) : look_text(f, 0);
+        QVERIFY2(dragged != loaded, qPrintable(dragged));
+        QCOMPARE(f.image_forms.ww_wl_text[0], dragged);
+    }
+
+    // With two viewports selected a right drag on one hands its values to
+    // both; each viewport's text still tells the adjustment its own right
+    // drag changes: a drag on the colour picture leaves the 16-bit grey
+    // picture telling its window, and the other way round.
+    void overlay_of_each_selected_viewport_keeps_its_own_adjustment()
+    {
+        if (zv_test::pydicom_test_files().isEmpty())
+            QSKIP("pydicom's test files are not installed");
+        ViewerForm v;
+        TForm1& f = v.f();
+        f.View_Two_Images_Horizontally_ActExecute(nullptr);
+        QVERIFY(load_kind(v, 0, Kind::grey16_png));
+        QVERIFY(load_kind(v, 1, Kind::rgb_dicom));
+        QVERIFY(f.image_forms.selected[0] && f.image_forms.selected[1]);
+
+        drag(v.image(1), Qt::RightButton, v.image(1)->rect().center(), {QPoint(6, 2)});
+        QCOMPARE(f.tool_mode, tool::kBrightnessContrast);
+        QCOMPARE(f.image_forms.ww_wl_text[1], look_text(f, 1));
+        QCOMPARE(f.image_forms.ww_wl_text[0], window_text(f, 0));
+
+        drag(v.image(0), Qt::RightButton, v.image(0)->rect().center(), {QPoint(-6, 2)});
+        QCOMPARE(f.tool_mode, tool::kWindowLevel);
+        QCOMPARE(f.image_forms.ww_wl_text[0], window_text(f, 0));
+        QCOMPARE(f.image_forms.ww_wl_text[1], look_text(f, 1));
     }
 
     // Qt's double click reaches the viewport in the order the engine expects:

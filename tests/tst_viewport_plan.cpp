@@ -48,6 +48,8 @@ LoadShown shown_of(bool dicom, int frames, int viewport = 1, bool first_frame_he
 {
     LoadShown s;
     s.dicom = dicom;
+    // A DICOM file here is a grey one of 16 bits, a picture one of 8.
+    s.takes_window = dicom;
     s.frames = frames;
     s.viewport = viewport;
     s.first_frame_held = first_frame_held;
@@ -281,23 +283,30 @@ private slots:
     void units_and_overlay_texts_data()
     {
         QTest::addColumn<bool>("dicom");
+        QTest::addColumn<bool>("takes_window");  // the picture shown: grey of 9 to 16 bits
         QTest::addColumn<int>("measure_unit");
         QTest::addColumn<QString>("unit");
         QTest::addColumn<QString>("window_text");
-        QTest::newRow("DICOM, millimetres") << true << 0 << "mm" << "WW/WL: 500/100";
-        QTest::newRow("DICOM, inches") << true << 1 << "mm" << "WW/WL: 500/100";
-        QTest::newRow("picture, millimetres") << false << 0 << "mm" << "B/C: 7/-8";
-        QTest::newRow("picture, inches") << false << 1 << "\"" << "B/C: 7/-8";
+        QTest::newRow("DICOM, millimetres") << true << true << 0 << "mm" << "WW/WL: 500/100";
+        QTest::newRow("DICOM, inches") << true << true << 1 << "mm" << "WW/WL: 500/100";
+        QTest::newRow("picture, millimetres") << false << false << 0 << "mm" << "B/C: 7/-8";
+        QTest::newRow("picture, inches") << false << false << 1 << "\"" << "B/C: 7/-8";
+        // The text follows the picture, not the kind of file it came in.
+        QTest::newRow("16-bit grey picture") << false << true << 0 << "mm" << "WW/WL: 500/100";
+        QTest::newRow("colour DICOM") << true << false << 0 << "mm" << "B/C: 7/-8";
     }
     void units_and_overlay_texts()
     {
         QFETCH(bool, dicom);
+        QFETCH(bool, takes_window);
         QFETCH(int, measure_unit);
         QFETCH(QString, unit);
         QFETCH(QString, window_text);
         ViewportLoadState state = state_with(true);
         state.measure_unit = measure_unit;
-        const LoadFinish finish = zv::plan_load_finish(shown_of(dicom, 1), state);
+        LoadShown shown = shown_of(dicom, 1);
+        shown.takes_window = takes_window;
+        const LoadFinish finish = zv::plan_load_finish(shown, state);
         QCOMPARE(finish.unit_text, unit);
         QCOMPARE(finish.unit_text2, QStringLiteral("mm"));
         QCOMPARE(finish.calibration, 1.0);

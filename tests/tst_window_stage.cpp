@@ -1,13 +1,12 @@
 // The window stage: a window in modality units, the rescale and the samples'
 // layout go in, the level table comes out. Every table is checked sample by
-// sample against the window rule worked out here (ends at level -/+ width/2
-// in modality units, taken to stored samples with halves to even, black up
-// to the low end, white from the high end, a straight ramp between) and
-// against the DICOM linear VOI function. Plain logic: this program links the
-// core library only.
+// sample against DICOM's linear window function worked out here on each
+// sample's modality value. Plain logic: this program links the core library
+// only.
 #include "imaging/bitmap.h"
 #include "imaging/image_document.h"
 #include "imaging/tcolor.h"
+#include "tests/test_support.h"
 #include "viewer/window_stage.h"
 
 #include <QTest>
@@ -17,32 +16,11 @@
 
 namespace {
 
-// Stored sample s under the window, by the rule above.
-int rule_grey(int s, int width, int level, double intercept, double slope)
-{
-    const double m = slope == 0.0 ? 1.0 : slope;
-    double a = std::nearbyint((level - intercept - width / 2.0) / m);
-    double b = std::nearbyint((level - intercept + width / 2.0) / m);
-    if (a > b)
-        std::swap(a, b);
-    if (s <= a)
-        return 0;
-    if (s >= b)
-        return 255;
-    return int(std::floor(255.0 * (s - a) / (b - a) + 0.5));
-}
-
-// The DICOM linear VOI function on the modality value of sample s, output 0..255.
+// DICOM's window function on the modality value of stored sample s.
 double dicom_grey(int s, int width, int level, double intercept, double slope)
 {
     const double m = slope == 0.0 ? 1.0 : slope;
-    const double x = s * m + intercept;
-    const double c = level, w = std::abs(width);
-    if (x <= c - 0.5 - (w - 1) / 2)
-        return 0.0;
-    if (x > c - 0.5 + (w - 1) / 2)
-        return 255.0;
-    return ((x - (c - 0.5)) / (w - 1) + 0.5) * 255.0;
+    return zv_test::dicom_window_grey(s * m + intercept, level, width);
 }
 
 zv::BitmapPtr picture(zv::Bitmap::Format format, int bits, bool is_signed)
@@ -65,7 +43,7 @@ private slots:
     void table_follows_the_window();
     void image_document_fills_the_same_table_data();
     void image_document_fills_the_same_table();
-    void all_black_picture_gets_no_table();
+    void all_black_picture_takes_the_window();
     void ramp_colours();
     void layout_from_the_picture_data();
     void layout_from_the_picture();
@@ -94,6 +72,14 @@ void TestWindowStage::table_follows_the_window_data()
     QTest::newRow("slope 0 counts as 1") << 12 << false << 0 << -1024.0 << 0.0 << 400 << 40 << 12 << 0;
     QTest::newRow("halves to even") << 12 << false << 0 << 1.5 << 1.0 << 400 << 1000 << 12 << 0;
     QTest::newRow("negative width") << 12 << false << 0 << -1024.0 << 1.0 << -400 << 40 << 12 << 0;
+    QTest::newRow("width 100") << 12 << true << 2048 << -1024.0 << 1.0 << 100 << 40 << 12 << 0;
+    QTest::newRow("width 3") << 12 << true << 2048 << -1024.0 << 1.0 << 3 << 40 << 12 << 0;
+    QTest::newRow("width 2") << 12 << true << 2048 << -1024.0 << 1.0 << 2 << 40 << 12 << 0;
+    QTest::newRow("width 1") << 12 << true << 2048 << -1024.0 << 1.0 << 1 << 40 << 12 << 0;
+    QTest::newRow("width 0 as 1") << 12 << true << 2048 << -1024.0 << 1.0 << 0 << 40 << 12 << 0;
+    QTest::newRow("width 1, slope 3") << 12 << false << 0 << -1024.0 << 3.0 << 1 << 41 << 12 << 0;
+    QTest::newRow("negative slope") << 12 << true << 2048 << 0.0 << -1.0 << 400 << 40 << 12 << 0;
+    QTest::newRow("negative slope, width 2") << 12 << true << 2048 << 0.0 << -2.0 << 2 << 40 << 12 << 0;
     QTest::newRow("window wider than the table") << 12 << false << 0 << 0.0 << 1.0 << 10000 << 0 << 12 << 0;
     QTest::newRow("window above the table") << 12 << false << 0 << 0.0 << 1.0 << 400 << 6000 << 12 << 0;
     QTest::newRow("signed window below the table") << 12 << true << 2048 << 0.0 << 1.0 << 400 << -3000 << 12 << 0;
@@ -120,15 +106,14 @@ void TestWindowStage::table_follows_the_window()
                                 .is_signed = is_signed,
                                 .bits_stored = bits,
                                 .table_bits = table_bits,
-                                .low_bit = low_bit,
-                                .highest_index = (1 << bits) - 1};
+                                .low_bit = low_bit};
     const zv::LevelTable table = stage.table();
     QCOMPARE(table.size(), size_t(1) << table_bits);
 
     // A table entry that serves 2^low_bit level indexes may be off by the
     // ramp's rise over them.
     const double m = slope == 0.0 ? 1.0 : slope;
-    const double span = std::abs(width) / m;
+    const double span = std::abs(width) / std::abs(m);
     const double step = low_bit == 0 ? 0.0 : 255.0 * (1 << low_bit) / span;
     const int first = is_signed ? -(1 << (bits - 1)) : 0;
     const int last = first + (1 << bits) - 1;
@@ -136,19 +121,14 @@ void TestWindowStage::table_follows_the_window()
         const QRgb c = table[size_t((s + offset) >> low_bit)];
         QVERIFY2(qRed(c) == qGreen(c) && qGreen(c) == qBlue(c), qPrintable(QStringLiteral("sample %1").arg(s)));
         const int grey = qRed(c);
-        const int want = rule_grey(s, width, level, intercept, slope);
-        QVERIFY2(std::abs(grey - want) <= 1 + step,
-                 qPrintable(QStringLiteral("sample %1 shows %2, the rule %3").arg(s).arg(grey).arg(want)));
-        // The DICOM function ramps from level - width/2 to level + width/2 - 1
-        // in modality units; the ends here are whole samples of level -/+
-        // width/2: at most half a sample and one modality unit apart.
+        // Rounded to the nearest grey: within half a level of the function.
         const double dicom = dicom_grey(s, width, level, intercept, slope);
-        QVERIFY2(std::abs(grey - dicom) <= 1 + step + 255.0 * (0.5 * m + 1.0) / std::abs(width),
+        QVERIFY2(std::abs(grey - dicom) <= 0.5 + 1e-9 + step,
                  qPrintable(QStringLiteral("sample %1 shows %2, DICOM %3").arg(s).arg(grey).arg(dicom)));
     }
 }
 
-// The image control fills its level table in place from the stage's ends;
+// The image control fills its level table in place from the stage's ramp;
 // what it then holds is the stage's table, entry for entry.
 void TestWindowStage::image_document_fills_the_same_table_data()
 {
@@ -162,6 +142,7 @@ void TestWindowStage::image_document_fills_the_same_table_data()
     QTest::newRow("unsigned 10-bit in a 12-bit table") << 10 << false << 11 << 0 << -300 << 700;
     QTest::newRow("signed 16-bit, wide window") << 16 << true << 15 << 0 << 100000 << 0;
     QTest::newRow("16-bit over the high 12 bits") << 16 << false << 15 << 4 << 20000 << 30000;
+    QTest::newRow("signed 12-bit, width 3") << 12 << true << 11 << 0 << 3 << 40;
 }
 
 void TestWindowStage::image_document_fills_the_same_table()
@@ -179,9 +160,8 @@ void TestWindowStage::image_document_fills_the_same_table()
     zv::WindowStage stage = zv::window_stage(*doc.Bitmap(), width, level, -1024.0, 1.0);
     stage.low_bit = low_bit;
     stage.table_bits = high_bit - low_bit + 1;
-    const WindowEnds ends = stage.ends();
     const QRgb low = qRgb(0, 0, 0), high = qRgb(255, 255, 255);
-    QCOMPARE(doc.FillLevelRamp(zv::qrgb_to_tcolor(low), zv::qrgb_to_tcolor(high), ends.lo, ends.hi), 1);
+    QCOMPARE(doc.fill_window_ramp(stage.ramp(low, high)), 1);
     const zv::LevelTable table = stage.table(low, high);
     QCOMPARE(table.size(), size_t(1) << (high_bit - low_bit + 1));
     for (size_t i = 0; i < table.size(); ++i)
@@ -189,12 +169,15 @@ void TestWindowStage::image_document_fills_the_same_table()
             QFAIL(qPrintable(QStringLiteral("entry %1 differs").arg(i)));
 }
 
-void TestWindowStage::all_black_picture_gets_no_table()
+// A picture whose samples are all 0 takes its window like any other: 0 lies
+// (0 - 39.5) / 399 + 0.5 of the way up the ramp of 400/40.
+void TestWindowStage::all_black_picture_takes_the_window()
 {
-    zv::WindowStage stage{.width = 400, .level = 40, .bits_stored = 12, .table_bits = 12, .highest_index = 0};
-    QVERIFY(stage.table().empty());
-    stage.highest_index = 1;
-    QCOMPARE(stage.table().size(), size_t(4096));
+    zv::ImageDocument doc;
+    QCOMPARE(doc.SetBitmap(picture(zv::Bitmap::Format::Gray16, 12, false)), 1);
+    QVERIFY(zv::apply_document_window(doc, 400, 40, 0.0, 1.0, 0x000000, 0xFFFFFF));
+    QCOMPARE(doc.LevelLUT(0), zv::qrgb_to_tcolor(qRgb(102, 102, 102)));  // 102.3
+    QCOMPARE(qGray(doc.display_image().pixel(0, 0)), 102);
 }
 
 void TestWindowStage::ramp_colours()
@@ -204,7 +187,8 @@ void TestWindowStage::ramp_colours()
     const zv::LevelTable table = stage.table(low, high);
     QCOMPARE(table[0], low);
     QCOMPARE(table[100], low);
-    QCOMPARE(table[150], qRgb(128, 0, 128));  // (255 x 50 + 50) / 100 and (255 x 50 + 50) / 100
+    // The ramp runs from 100 (red) to 199 (blue): 150 is 50/99 of the way.
+    QCOMPARE(table[150], qRgb(126, 0, 129));  // 126.2 and 128.8
     QCOMPARE(table[200], high);
     QCOMPARE(table[255], high);
 }

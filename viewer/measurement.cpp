@@ -109,25 +109,26 @@ double angle_degrees(QPoint vertex, QPoint p3, QPoint p1)
     return std::fabs(vertex_angle(vertex, p3, p1)) * 180.0 / std::numbers::pi;
 }
 
-std::optional<ModalityValues> ct_values(const Bitmap* bitmap, const dicom_var& dv)
+std::optional<ModalityValues> ct_values(const Bitmap* bitmap, const dicom_var& dv, std::optional<double> shown_slope)
 {
     if (!bitmap || (dv.pixel_representation != 0 && dv.pixel_representation != 1))
         return std::nullopt;
-    return modality_values(*bitmap, dv.rescale_slope, dv.rescale_intercept);
+    return modality_values(*bitmap, shown_slope.value_or(dv.rescale_slope), dv.rescale_intercept);
 }
 
-int32_t pixel_to_ct_number(const Bitmap* bitmap, const dicom_var& dv, int x, int y)
+int32_t pixel_to_ct_number(const Bitmap* bitmap, const dicom_var& dv, int x, int y, std::optional<double> shown_slope)
 {
-    const auto values = ct_values(bitmap, dv);
+    const auto values = ct_values(bitmap, dv, shown_slope);
     if (!values)
         return 0;
     const auto v = values->at(*bitmap, x, y);
     return v ? rounded(*v) : 0;
 }
 
-int32_t mean_ct_in_ellipse(const Bitmap* bitmap, const dicom_var& dv, int x1, int y1, int x2, int y2)
+int32_t mean_ct_in_ellipse(const Bitmap* bitmap, const dicom_var& dv, int x1, int y1, int x2, int y2,
+                           std::optional<double> shown_slope)
 {
-    const auto values = ct_values(bitmap, dv);
+    const auto values = ct_values(bitmap, dv, shown_slope);
     const int w = x2 - x1;
     const int h = y2 - y1;
     if (!values || bitmap->format != Bitmap::Format::Gray16 || w == 0 || h == 0)
@@ -206,7 +207,8 @@ std::optional<ValueTexts> measurement_texts(const TDrawing_Objects& o, const Mea
                           ", L: " + format_fixed(ap.perimeter, 1, dp) + unit, ap.area};
     }
     case tool::kRegionCtNumber: {
-        const int32_t mean = c.record ? mean_ct_in_ellipse(c.bitmap, *c.record, o.x1, o.y1, o.x2, o.y2) : 0;
+        const int32_t mean =
+            c.record ? mean_ct_in_ellipse(c.bitmap, *c.record, o.x1, o.y1, o.x2, o.y2, c.shown_slope) : 0;
         return ValueTexts{QString::number(mean), QStringLiteral(" HU"), std::nullopt};
     }
     default:

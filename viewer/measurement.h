@@ -80,18 +80,24 @@ double angle_degrees(QPoint vertex, QPoint p3, QPoint p1);
 
 // How the samples of a picture shown with the record `dv` become CT numbers:
 // the picture's own sample layout (as its window reads it) with the record's
-// rescale. None without a picture, or for a pixel representation other than
-// 0 and 1, which no rule is known for.
-std::optional<ModalityValues> ct_values(const Bitmap* bitmap, const dicom_var& dv);
+// intercept and the slope of the samples as they are shown. A viewport keeps
+// that slope with its window (it differs from the file's where the decoder
+// shifted deep samples); without one the record's own slope is taken. None
+// without a picture, or for a pixel representation other than 0 and 1,
+// which no rule is known for.
+std::optional<ModalityValues> ct_values(const Bitmap* bitmap, const dicom_var& dv,
+                                        std::optional<double> shown_slope = std::nullopt);
 
 // The CT number at bitmap column x, row y, rounded; 0 when there is none
 // (no 9- to 16-bit grey picture, or a point outside it).
-int32_t pixel_to_ct_number(const Bitmap* bitmap, const dicom_var& dv, int x, int y);
+int32_t pixel_to_ct_number(const Bitmap* bitmap, const dicom_var& dv, int x, int y,
+                           std::optional<double> shown_slope = std::nullopt);
 // Mean over the pixels of the ellipse inscribed in the box (x1, y1)-(x2, y2),
 // edges included with a tolerance of 0.001; rounded once, so a fractional
 // slope loses nothing per pixel. 0 for a box without width or height or a
 // picture without CT numbers.
-int32_t mean_ct_in_ellipse(const Bitmap* bitmap, const dicom_var& dv, int x1, int y1, int x2, int y2);
+int32_t mean_ct_in_ellipse(const Bitmap* bitmap, const dicom_var& dv, int x1, int y1, int x2, int y2,
+                           std::optional<double> shown_slope = std::nullopt);
 
 // Fixed point with so many decimals, the given decimal separator, no grouping.
 QString format_fixed(double v, int decimals, QChar decimal_point);
@@ -116,6 +122,8 @@ struct MeasureContext {
     // CT numbers; none reads no CT numbers. Pointed to, not copied: the texts
     // are made again on every move of a drag.
     const dicom_var* record = nullptr;
+    // The slope of the samples as the viewport shows them (ct_values).
+    std::optional<double> shown_slope;
 };
 
 // The result a value text was made from: the distance or area, for the

@@ -2,6 +2,7 @@
 
 #include "imaging/sample_range.h"
 #include "viewer/operation_codes.h"
+#include "viewer/window_stage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,9 +11,6 @@
 namespace zv {
 
 namespace {
-
-// Window and level belong to grey pictures of 9 to 16 bits.
-bool deep_picture(const PictureFacts& p) { return p.bit_depth >= 9 && p.bit_depth <= 16; }
 
 bool is_drag_tool(int32_t mode) { return mode >= tool::kPan && mode <= tool::kZoom; }
 
@@ -93,7 +91,8 @@ void MouseEngine::press(MouseHost& host, int n, Qt::MouseButton button, ShiftSta
         break;
     case Qt::RightButton: {
         const PictureFacts p = host.picture(n);
-        host.dispatch(Operation(deep_picture(p) && p.grey ? op::kWindowLevelTool : op::kBrightnessContrastTool));
+        host.dispatch(
+            Operation(takes_window(p.bit_depth, p.grey) ? op::kWindowLevelTool : op::kBrightnessContrastTool));
         host.object_under_edit() = hit;
         if (hit != -1) {
             host.open_menu(n, ViewportMenu::object_colours, client);
@@ -190,7 +189,7 @@ void MouseEngine::drag_step(MouseHost& host, int n, QPoint b, QPoint client, QPo
     case tool::kWindowLevel: {
         request_cursor(MouseCursor::window_level);
         const PictureFacts p = host.picture(n);
-        if (!deep_picture(p))
+        if (!takes_window(p.bit_depth, p.grey))
             break;
         const WindowDrag w = drag_window(f.ww[i], f.wl[i], step, p.bits_stored, p.is_signed);
         f.ww[i] = w.width;

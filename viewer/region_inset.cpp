@@ -1,14 +1,11 @@
 #include "viewer/region_inset.h"
 
 #include "imaging/image_document.h"
-#include "system/exception_log.h"
 #include "viewer/mouse_engine.h"
 #include "viewer/window_stage.h"
 
 #include <QPainter>
-#include <QtGlobal>
 #include <algorithm>
-#include <exception>
 #include <limits>
 
 namespace zv {
@@ -136,47 +133,6 @@ InsetLook region_look_step(int32_t brightness, int32_t contrast, int32_t dx)
     return look;
 }
 
-bool region_has_own_window(int bit_depth, bool grey)
-{
-    return grey && bit_depth >= 9 && bit_depth <= 16;
-}
-
-bool apply_document_window(ImageDocument& doc, int32_t width, int32_t level, double intercept, double slope,
-                           int32_t low_colour, int32_t high_colour)
-{
-    const BitmapPtr b = doc.Bitmap();
-    if (!b || !region_has_own_window(doc.ImageBitDepth(), doc.GrayScaleKind() != 0))
-        return false;
-    const int depth = doc.ImageBitDepth();
-    int min_val = 0, max_val = 0;
-    doc.GetMinMaxVal(min_val, max_val);
-    doc.SetLevelLowBit(0);
-    doc.SetLevelHighBit(depth - 1);
-    // The signed shift and the bits are those of the picture shown, as its
-    // level table is indexed: neither the file read last nor a header whose
-    // Bits Stored the decoded samples did not keep. The table covers all of
-    // the picture's bits.
-    WindowStage stage = window_stage(*b, width, level, intercept, slope);
-    stage.low_bit = 0;
-    stage.table_bits = depth;
-    stage.highest_index = max_val;
-    const WindowEnds ends = stage.ends();
-    if (!ends.apply)
-        return false;  // an all-black picture keeps the table it has
-    try {
-        // The document fills its table in place from the window's ends with
-        // the ramp of stage.table(), without copying 2^16 entries over.
-        doc.FillLevelRamp(low_colour, high_colour, ends.lo, ends.hi);
-        doc.ApplyLevelLUT();
-    } catch (const std::exception& e) {
-        // A table that cannot be built leaves the display as it was.
-        qWarning("window/level table not applied: %s", e.what());
-    } catch (...) {
-        log_caught("region_inset: apply_document_window");
-    }
-    return true;
-}
-
 // ---------------------------------------------------------------- the slot
 
 void RegionInset::make(int32_t zoom_now, int32_t ww_now, int32_t wl_now, int32_t brightness_now,
@@ -240,7 +196,7 @@ const QImage& RegionInset::picture()
 
 bool RegionInset::has_own_window() const
 {
-    return doc_ && region_has_own_window(doc_->ImageBitDepth(), doc_->GrayScaleKind() != 0);
+    return doc_ && takes_window(*doc_);
 }
 
 void RegionInset::apply_window(double intercept, double slope, int32_t low_colour, int32_t high_colour)

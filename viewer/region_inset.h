@@ -11,6 +11,7 @@
 // While the user drags, the rectangle lives in client coordinates of the
 // viewport (RegionEdges) and becomes bitmap coordinates at the release.
 #include "imaging/view_transform.h"
+#include "viewer/window_stage.h"  // apply_document_window: the inset windows through it
 
 #include <QImage>
 #include <QPoint>
@@ -137,18 +138,6 @@ struct InsetLook {
     int32_t contrast = 0;
 };
 InsetLook region_look_step(int32_t brightness, int32_t contrast, int32_t dx);
-
-// A grey picture of 9 to 16 bits has a window of its own.
-bool region_has_own_window(int bit_depth, bool grey);
-
-// The window a grey document of 9 to 16 bits shows, from a window in modality
-// units and the picture's rescale; colours 0x00BBGGRR. The viewports, their
-// insets and exported cine frames are all windowed through here. False when
-// the document takes no window: no picture, not grey of 9 to 16 bits, or all
-// black (its table stays as it was). A table that cannot be built is logged
-// and leaves the display as it was; the window still counts as taken.
-bool apply_document_window(ImageDocument& doc, int32_t width, int32_t level, double intercept, double slope,
-                           int32_t low_colour, int32_t high_colour);
 
 // How an inset is painted: the screen shows its one-pixel white frame and
 // smooths it as the viewport smooths its picture; a burnt copy has neither.

@@ -13,6 +13,7 @@
 #include "viewer/cine_speed.h"
 #include "viewer/cine_view.h"
 #include "viewer/operation_codes.h"
+#include "viewer/window_stage.h"
 #include "widgets/image_control.h"
 #include "widgets/play_control.h"
 
@@ -336,6 +337,6 @@ void TForm1::End_Cine_View(zv::ImageControl* image)
 {
     if (!image || !(image->Bitmap() || image->isVisible()))
         return;
-    const int depth = image->Bitmap() ? image->ImageBitDepth() : 0;
-    Apply_Viewport_Operation(depth >= 9 && depth <= 16 ? zv::op::kWindowLevelTool : zv::op::kBrightnessContrastTool);
+    Apply_Viewport_Operation(zv::takes_window(image->document()) ? zv::op::kWindowLevelTool
+                                                                 : zv::op::kBrightnessContrastTool);
 }

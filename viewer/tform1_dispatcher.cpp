@@ -9,6 +9,7 @@
 #include "viewer/operation_dispatch.h"
 #include "viewer/screen_cursor.h"
 #include "viewer/viewport_layout.h"
+#include "viewer/window_stage.h"
 #include "viewer/ww_wl_presets.h"
 #include "widgets/busy_cursor.h"
 
@@ -275,8 +276,7 @@ void TForm1::Reset_WW_WL_ActExecute(QObject* /*Sender*/)
         if (!image || !image->Bitmap())
             continue;
         const size_t n = size_t(i);
-        const int depth = image->ImageBitDepth();
-        if ((depth == 12 || depth == 16) && image->GrayScaleKind() != 0) {
+        if (zv::takes_window(image->document())) {
             image_forms.ww[n] = image_forms.dicom_ww[n];
             image_forms.wl[n] = image_forms.dicom_wl[n];
             apply_viewport_window(image, image_forms.ww[n], image_forms.wl[n], true, true);
@@ -327,8 +327,7 @@ void TForm1::WW_WL_ListviewClick(QObject* Sender)
     zv::ImageControl* image = viewport_image(a);
     if (!image || !image->Bitmap())
         return;
-    const int depth = image->ImageBitDepth();
-    if (depth < 9 || depth > 16)
+    if (!zv::takes_window(image->document()))
         return;
     locked_ww = ww_wl_presets[k].ww;
     locked_wl = ww_wl_presets[k].wl;

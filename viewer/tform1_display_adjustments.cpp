@@ -4,6 +4,7 @@
 #include "app/global.h"
 #include "app/tform1.h"
 #include "viewer/operation_codes.h"
+#include "viewer/window_stage.h"
 
 #include <QScopeGuard>
 #include <cmath>
@@ -39,13 +40,13 @@ void TForm1::Apply_Window_Level(zv::ImageControl* image, int32_t width, int32_t 
     RepaintHold hold(image);
     if (!zv::apply_document_window(image->document(), width, level, intercept, slope, ww_wl_low_color,
                                    ww_wl_high_color))
-        return;  // nothing to window, or an all-black picture: the display and the record stay as they were
+        return;  // a picture that takes no window: the display and the record stay as they were
     if (repaint)
         image->RepaintAll();
     if (store) {
-        image_forms.ww_wl_text[size_t(n & 3)] = QStringLiteral("WW/WL: %1/%2").arg(width).arg(level);
         image_forms.ww[size_t(n & 3)] = width;
         image_forms.wl[size_t(n & 3)] = level;
+        image_forms.tell_adjustment(n, true);
     }
 }
 
@@ -70,8 +71,10 @@ void TForm1::Apply_Brightness_Contrast(zv::ImageControl* image, int32_t brightne
     }
     if (repaint)
         image->RepaintAll();
-    image_forms.ww_wl_text[n] =
-        QStringLiteral("B/C: %1/%2").arg(image_forms.brightness[n]).arg(image_forms.contrast[n]);
+    // The text tells what a right drag on this picture changes: a picture
+    // that takes a window keeps telling its window, also when a drag on
+    // another selected viewport handed it brightness and contrast.
+    image_forms.tell_adjustment(int(n), zv::takes_window(image->document()));
 }
 
 void TForm1::Apply_Gamma(zv::ImageControl* image, int32_t gamma)

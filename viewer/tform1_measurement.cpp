@@ -144,13 +144,15 @@ double TForm1::Vertex_Angle(QPoint vertex, QPoint p3, QPoint p1) { return zv::ve
 int32_t TForm1::Pixel_To_CT_Number(zv::ImageControl* viewport, int32_t x, int32_t y)
 {
     const zv::BitmapPtr b = viewport->Bitmap();
-    return zv::pixel_to_ct_number(b.get(), image_forms.dicom[viewport_number(viewport)], x, y);
+    const size_t n = viewport_number(viewport);
+    return zv::pixel_to_ct_number(b.get(), image_forms.dicom[n], x, y, image_forms.rescale_slope[n]);
 }
 
 int32_t TForm1::Mean_CT_In_Ellipse(zv::ImageControl* viewport, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 {
     const zv::BitmapPtr b = viewport->Bitmap();
-    return zv::mean_ct_in_ellipse(b.get(), image_forms.dicom[viewport_number(viewport)], x1, y1, x2, y2);
+    const size_t n = viewport_number(viewport);
+    return zv::mean_ct_in_ellipse(b.get(), image_forms.dicom[n], x1, y1, x2, y2, image_forms.rescale_slope[n]);
 }
 
 bool TForm1::Has_Pixel_Spacing(zv::ImageControl* viewport) const
@@ -167,6 +169,7 @@ void TForm1::measurement_texts(zv::ImageControl* viewport, TDrawing_Objects& obj
     c.texts = text_settings();
     c.bitmap = b.get();
     c.record = &image_forms.dicom[n];
+    c.shown_slope = image_forms.rescale_slope[n];
     const std::optional<zv::ValueTexts> t = zv::measurement_texts(object, c);
     if (!t)
         return;

@@ -20,6 +20,7 @@
 #include "viewer/modality_values.h"
 #include "viewer/operation_codes.h"
 #include "viewer/viewport_load_plan.h"
+#include "viewer/window_stage.h"
 #include "widgets/busy_cursor.h"
 #include "widgets/dialog_seam.h"
 #include "widgets/play_control.h"
@@ -84,6 +85,7 @@ zv::LoadShown load_shown(const TForm1& f, zv::ImageControl* image, size_t n, boo
     shown.instance_number = dv.instance_number;
     shown.window = {f.image_forms.ww[n], f.image_forms.wl[n], f.image_forms.brightness[n], f.image_forms.contrast[n]};
     shown.dicom = dicom;
+    shown.takes_window = zv::takes_window(image->document());
     return shown;
 }
 
@@ -486,7 +488,6 @@ void TForm1::Load_Dicom_Into_Viewport(zv::ImageControl* image, zv::PlayControl* 
         zv::plan_dicom_load(dv, zv::shown_sample_slope(dv.rescale_slope, *value_shift), load_state(*this, n));
     apply_load_plan(*this, n, plan);
     image_forms.dicom[n] = dv;
-    image_forms.dicom[n].rescale_slope = image_forms.rescale_slope[n];
     viewport_label(int(n))->hide();
     Clear_Orientation(int(n));
     if (plan.orientation_from_file) {
@@ -553,8 +554,7 @@ void TForm1::Show_Dicom_Frames(zv::ImageControl* image, zv::PlayControl* cine, c
             if (first) {
                 image->SetBitmap(first);
                 default_window_when_missing(*this, image, n);
-                const int d = image->ImageBitDepth();
-                if (lock_window && d >= 9 && d <= 16) {
+                if (lock_window && zv::takes_window(image->document())) {
                     image_forms.ww[n] = locked_ww;
                     image_forms.wl[n] = locked_wl;
                 }

@@ -32,6 +32,10 @@ struct Timage_forms {
     std::array<int32_t, 4> zoom{};    // percent
     std::array<QString, 16> orientation_labels;  // four letter strings a viewport
     std::array<std::array<double, 6>, 4> orientation_cosines{};
+    // The slope that takes the samples as the viewport shows them to modality
+    // values: the file's, times the decoder's shift of samples deeper than 16
+    // bits. The one copy the window and the CT numbers read; the viewport's
+    // record below keeps the file's slope as it was read.
     std::array<double, 4> rescale_slope{};
     std::array<uint8_t, 4> inverted{};
     std::array<QString, 4> modality;
@@ -58,6 +62,22 @@ struct Timage_forms {
         zoom_text[size_t(n & 3)] = zoom_text_of(percent);
     }
     static QString zoom_text_of(int32_t percent) { return QStringLiteral("Zoom: %1 %").arg(percent); }
+
+    // The overlay's text of the adjustment a right drag changes on the
+    // picture: its window width and level when the picture takes a window
+    // (window_stage.h), its brightness and contrast otherwise.
+    static QString adjustment_text_of(bool takes_window, int32_t width, int32_t level, int32_t brightness,
+                                      int32_t contrast)
+    {
+        return takes_window ? QStringLiteral("WW/WL: %1/%2").arg(width).arg(level)
+                            : QStringLiteral("B/C: %1/%2").arg(brightness).arg(contrast);
+    }
+    // Viewport n's text, from the values it holds now.
+    void tell_adjustment(int n, bool takes_window)
+    {
+        const size_t i = size_t(n & 3);
+        ww_wl_text[i] = adjustment_text_of(takes_window, ww[i], wl[i], brightness[i], contrast[i]);
+    }
 
     // The edges of a viewport's orientation letters, in the order they are kept.
     enum OrientationEdge : int { kEdgeRight = 0, kEdgeBottom = 1, kEdgeLeft = 2, kEdgeTop = 3 };

@@ -2,6 +2,7 @@
 
 #include "catalogue/load_failure.h"
 #include "viewer/timage_forms.h"
+#include "viewer/window_stage.h"
 
 #include <QFileInfo>
 
@@ -24,9 +25,8 @@ ViewportLoadPlan plan_locks(const ViewportLoadState& state)
 const QString kInchSign = QStringLiteral("\"");
 const QString kMillimetres = QStringLiteral("mm");
 
-// The bit depths that are shown through a window rather than brightness and contrast.
-constexpr int kLeastWindowedDepth = 9;
-constexpr int kMostWindowedDepth = 16;
+// Grey pictures of up to 8 bits are shown through brightness and contrast;
+// colour pictures keep their own look.
 constexpr int kMostColourValueDepth = 8;
 
 // A cine in viewport 0 is fitted whatever the rule, by its first frame.
@@ -109,7 +109,7 @@ void describe_anonymous_picture(dicom_var& dv)
 LoadWindow load_window(int bit_depth, bool use_locked, const ViewportWindow& own, const ViewportWindow& locked)
 {
     const ViewportWindow& w = use_locked ? locked : own;
-    if (bit_depth >= kLeastWindowedDepth && bit_depth <= kMostWindowedDepth)
+    if (windowed_depth(bit_depth))
         return {LoadWindow::Kind::window_level, w.ww, w.wl};
     if (bit_depth <= kMostColourValueDepth)
         return {LoadWindow::Kind::brightness_contrast, w.brightness, w.contrast};
@@ -118,7 +118,7 @@ LoadWindow load_window(int bit_depth, bool use_locked, const ViewportWindow& own
 
 bool wants_own_range_window(int file_window_width, int bit_depth)
 {
-    return file_window_width <= 1 && bit_depth >= kLeastWindowedDepth && bit_depth <= kMostWindowedDepth;
+    return file_window_width <= 1 && windowed_depth(bit_depth);
 }
 
 LoadFinish plan_load_finish(const LoadShown& shown, const ViewportLoadState& state)
@@ -142,11 +142,12 @@ LoadFinish plan_load_finish(const LoadShown& shown, const ViewportLoadState& sta
     finish.unit_text = shown.dicom || state.measure_unit == 0 ? kMillimetres : kInchSign;
     finish.unit_text2 = kMillimetres;
     finish.calibration = 1.0;
-    // The overlay tells the window that is displayed (the locked one under the
-    // lock); a picture tells its brightness and contrast.
-    finish.window_text = shown.dicom
-                             ? QStringLiteral("WW/WL: %1/%2").arg(shown.window.ww).arg(shown.window.wl)
-                             : QStringLiteral("B/C: %1/%2").arg(shown.window.brightness).arg(shown.window.contrast);
+    // The overlay tells what a right drag changes on the picture shown: the
+    // window that is displayed (the locked one under the lock) on a picture
+    // that takes a window, whatever file it came from; brightness and
+    // contrast on any other.
+    finish.window_text = Timage_forms::adjustment_text_of(shown.takes_window, shown.window.ww, shown.window.wl,
+                                                          shown.window.brightness, shown.window.contrast);
     // Pictures never get an inset.
     finish.look_for_side_car = shown.dicom && state.inset_on;
     return finish;

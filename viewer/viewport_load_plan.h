@@ -96,6 +96,7 @@ struct LoadShown {
     int32_t instance_number = 0;
     ViewportWindow window;            // the viewport's values as shown
     bool dicom = true;                // a DICOM file, or a picture or clip
+    bool takes_window = false;        // the picture shown takes a window (window_stage.h)
 };
 
 // What a load sets after the pixels are shown.
