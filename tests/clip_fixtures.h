@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDataStream>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -132,6 +133,152 @@ inline bool write_grey_tiff(const QString& path, int pages, int width = 16, int 
         at = ifd + ifd_bytes;
     }
     return s.status() == QDataStream::Ok;
+}
+
+// A TIFF of many pages of width x height, 8-bit grey, uncompressed, each page
+// a directory of its own: page k is flat at many_page_grey(k, greys), its
+// strip one of `greys` strips that the pages share, so the file stays small
+// whatever its pages.
+inline int many_page_grey(int k, int greys)
+{
+    return greys > 1 ? (k % greys) * 255 / (greys - 1) : 128;
+}
+inline bool write_tiff_of_many_pages(const QString& path, int pages, int width, int height, int greys)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    QDataStream s(&f);
+    s.setByteOrder(QDataStream::LittleEndian);
+    s.writeRawData("II", 2);
+    s << quint16(42);
+    const quint32 strip_bytes = quint32(width) * quint32(height);
+    const quint32 padded = strip_bytes + (strip_bytes % 2);  // directories start at even offsets
+    const quint32 first_ifd = 8 + quint32(greys) * padded;
+    s << first_ifd;
+    for (int g = 0; g < greys; ++g)
+        s.writeRawData(QByteArray(int(padded), char(many_page_grey(g, greys))).constData(), int(padded));
+    constexpr quint16 kEntries = 9;
+    constexpr quint32 kIfdBytes = 2 + kEntries * 12 + 4;
+    for (int k = 0; k < pages; ++k) {
+        const quint32 at = first_ifd + quint32(k) * kIfdBytes;
+        s << kEntries;
+        auto entry = [&](quint16 tag, quint16 type, quint32 value) {
+            s << tag << type << quint32(1);
+            if (type == 3)
+                s << quint16(value) << quint16(0);
+            else
+                s << value;
+        };
+        entry(256, 4, quint32(width));                             // ImageWidth
+        entry(257, 4, quint32(height));                            // ImageLength
+        entry(258, 3, 8);                                          // BitsPerSample
+        entry(259, 3, 1);                                          // Compression: none
+        entry(262, 3, 1);                                          // Photometric: black is zero
+        entry(273, 4, 8 + quint32(k % greys) * padded);            // StripOffsets
+        entry(277, 3, 1);                                          // SamplesPerPixel
+        entry(278, 4, quint32(height));                            // RowsPerStrip
+        entry(279, 4, strip_bytes);                                // StripByteCounts
+        s << (k + 1 < pages ? at + kIfdBytes : 0u);
+    }
+    return s.status() == QDataStream::Ok && f.flush();
+}
+
+// GIF's LZW coding of 8-bit indexes into colour codes of min_bits, codes
+// packed from the lowest bit; the table starts again when full.
+inline QByteArray gif_lzw(const QByteArray& indexes, int min_bits)
+{
+    QByteArray out;
+    quint32 acc = 0;
+    int bits = 0;
+    const int clear = 1 << min_bits, end = clear + 1;
+    int width = min_bits + 1, next = end + 1;
+    QHash<quint32, int> table;
+    const auto put = [&](int code) {
+        acc |= quint32(code) << bits;
+        for (bits += width; bits >= 8; bits -= 8, acc >>= 8)
+            out.append(char(acc & 0xff));
+    };
+    put(clear);
+    int prefix = uchar(indexes[0]);
+    for (qsizetype i = 1; i < indexes.size(); ++i) {
+        const int c = uchar(indexes[i]);
+        const quint32 key = quint32(prefix) << 8 | quint32(c);
+        if (const auto it = table.constFind(key); it != table.constEnd()) {
+            prefix = *it;
+            continue;
+        }
+        put(prefix);
+        if (next < 4096) {
+            if (next == (1 << width))
+                ++width;
+            table.insert(key, next++);
+        } else {
+            put(clear);
+            table.clear();
+            width = min_bits + 1;
+            next = end + 1;
+        }
+        prefix = c;
+    }
+    put(prefix);
+    put(end);
+    if (bits > 0)
+        out.append(char(acc & 0xff));
+    return out;
+}
+
+// An animated GIF of `frames` frames of width x height, each covering the
+// whole picture: frame k flat at gif_frame_grey(k). Flat frames compress to
+// a few kilobytes, so thousands of large frames make a small file.
+inline int gif_frame_grey(int k)
+{
+    static constexpr int kGreys[] = {0, 80, 160, 255};
+    return kGreys[k % 4];
+}
+inline bool write_flat_gif(const QString& path, int frames, int width, int height)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    const auto u16 = [](QByteArray& b, int v) {
+        b.append(char(v & 0xff));
+        b.append(char((v >> 8) & 0xff));
+    };
+    QByteArray head("GIF89a");
+    u16(head, width);
+    u16(head, height);
+    head.append(char(0xF1));  // a colour table of 4 entries
+    head.append(2, '\0');     // background, aspect
+    for (int g = 0; g < 4; ++g)
+        head.append(3, char(gif_frame_grey(g)));
+    f.write(head);
+    QByteArray frame[4];
+    for (int k = 0; k < frames; ++k) {
+        QByteArray& body = frame[k % 4];
+        if (body.isEmpty()) {
+            body.append("\x21\xF9\x04\x00", 4);  // control: nothing to take back, no transparency
+            u16(body, 10);                            // 1/10 s
+            body.append(2, '\0');
+            body.append(char(0x2C));
+            u16(body, 0);
+            u16(body, 0);
+            u16(body, width);
+            u16(body, height);
+            body.append('\0');
+            body.append(char(2));  // code size
+            const QByteArray data = gif_lzw(QByteArray(qsizetype(width) * height, char(k % 4)), 2);
+            for (qsizetype at = 0; at < data.size(); at += 255) {
+                const int n = int(std::min<qsizetype>(255, data.size() - at));
+                body.append(char(n));
+                body.append(data.mid(at, n));
+            }
+            body.append('\0');
+        }
+        if (f.write(body) != body.size())
+            return false;
+    }
+    return f.write(";") == 1 && f.flush();
 }
 
 // Mean grey of the middle of a frame (the mean of R, G and B for colour).

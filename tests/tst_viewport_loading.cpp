@@ -650,7 +650,8 @@ private slots:
             QCOMPARE(positions[i], (positions[i - 1] + 1) % 5);
     }
 
-    // A picture whose third page does not decode plays the two before it.
+    // A picture whose third page does not decode plays the two before it;
+    // at the third the picture shown stays, and the first comes again.
     void a_picture_with_a_broken_page_plays_its_good_pages()
     {
         Viewer v;
@@ -659,9 +660,9 @@ private slots:
         QVERIFY(zv_test::write_grey_tiff(path, 3, 16, 12, 2));
         v.load_picture(0, path);
         QVERIFY2(v.messages.isEmpty(), qPrintable(v.messages.join('|')));
-        QCOMPARE(f.Cine1->FrameCount(), 2);
+        QCOMPARE(f.Cine1->FrameCount(), 3);
         QVERIFY(f.Cine1->IsRunning());
-        QCOMPARE(f.Label15->text(), QStringLiteral("/2"));
+        QCOMPARE(f.Label15->text(), QStringLiteral("/3"));
         QList<int> positions;
         QStringList wrong;
         const QMetaObject::Connection seen =
@@ -669,7 +670,7 @@ private slots:
                 positions << int(p);
                 const zv::BitmapPtr b = v.image(0)->Bitmap();
                 const int grey = b ? zv_test::middle_grey(*b) : -1;
-                if (grey != zv_test::clip_grey(int(p)))
+                if (grey != zv_test::clip_grey(std::min(int(p), 1)))
                     wrong << QStringLiteral("page %1 showed grey %2").arg(int(p)).arg(grey);
             });
         f.Cine1->SetRate(5.0);
@@ -677,8 +678,9 @@ private slots:
         disconnect(seen);
         f.Cine1->Pause();
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('|')));
+        QVERIFY(positions.contains(2));
         for (qsizetype i = 1; i < positions.size(); ++i)
-            QCOMPARE(positions[i], (positions[i - 1] + 1) % 2);
+            QCOMPARE(positions[i], (positions[i - 1] + 1) % 3);
     }
 
     // A cine opens as any picture does: fitted and centred, its zoom text
