@@ -31,6 +31,15 @@ int64_t kept_bytes(int64_t pixels, QImage::Format format)
     return pixels * (is_grey_format(format) ? 1 : 3);
 }
 
+// The format a reader names for its page. Qt's JPEG reader names whatever
+// its memory held when the file's header does not read; that is no format.
+QImage::Format reader_format(QImageReader& reader)
+{
+    const int format = int(reader.imageFormat());
+    return format > QImage::Format_Invalid && format < QImage::NImageFormats ? QImage::Format(format)
+                                                                             : QImage::Format_Invalid;
+}
+
 std::unique_ptr<QIODevice> open_spliced(const QString& path, const QByteArray& head, qint64 from)
 {
     auto device = std::make_unique<SplicedFile>(path, head, from);
@@ -160,7 +169,7 @@ bool PicturePageReader::read_listed_page(int k, QImage* page, QString* refusal)
         return false;
     reader_ = std::make_unique<QImageReader>(device_.get(), QByteArrayLiteral("tiff"));
     reader_->setAutoTransform(false);
-    if (!fits(reader_->size(), reader_->imageFormat(), refusal))
+    if (!fits(reader_->size(), reader_format(*reader_), refusal))
         return false;
     if (!reader_->read(page) || page->isNull()) {
         broken_.insert(k);
@@ -218,7 +227,7 @@ bool PicturePageReader::read_on(int k, QImage* page, QString* refusal)
             return false;
         if (jumps_)
             next_ = k;
-        if (!fits(reader_->size(), reader_->imageFormat(), refusal))
+        if (!fits(reader_->size(), reader_format(*reader_), refusal))
             return false;
     }
     // A forward reader reads and passes over the pages before k.

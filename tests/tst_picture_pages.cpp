@@ -153,6 +153,30 @@ private slots:
         QVERIFY(!pages.read(kFrames, &past_the_end));
     }
 
+    // Files that are no pictures, though a reader takes them for one, open
+    // as none; the reader is asked nothing it cannot tell.
+    void files_that_are_no_pictures_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("a JPEG start marker alone") << QByteArray("\xff\xd8", 2);
+        QTest::newRow("a TIFF header alone") << QByteArray("II*\0\x08\0\0\0", 8);
+        QTest::newRow("a GIF header alone") << QByteArray("GIF89a\x10\0\x10\0\0\0\0", 13);
+    }
+    void files_that_are_no_pictures()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString p = path(QStringLiteral("not_a_picture_%1").arg(QTest::currentDataTag()));
+        QFile f(p);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+        f.close();
+        QString error;
+        QVERIFY(!zv::open_picture_frame_source(p, &error));
+        QVERIFY(!error.isEmpty());
+        zv::BitmapList pages;
+        QCOMPARE(zv::load_picture_file(p, 0, 1, pages), int(zv::kErrorFileFormat));
+        QVERIFY(pages.empty());
+    }
+
     // A picture too large to hold is refused before it is decoded, and the
     // refusal says its size against the limit.
     void too_large_pictures_are_refused_with_their_size_data()
