@@ -88,6 +88,33 @@ inline bool make_flat_h264(const QString& out, int width, int height, int frames
                       {}, log);
 }
 
+// The directory of a TIFF page of width x height, 8-bit grey, uncompressed,
+// in one strip of the file at `strip`; `next` is the next page's directory
+// (0 for none).
+constexpr quint16 kTiffEntries = 9;
+constexpr quint32 kTiffDirectoryBytes = 2 + kTiffEntries * 12 + 4;
+inline void write_grey_tiff_directory(QDataStream& s, int width, int height, quint32 strip, quint32 next)
+{
+    s << kTiffEntries;
+    auto entry = [&](quint16 tag, quint16 type, quint32 value) {
+        s << tag << type << quint32(1);
+        if (type == 3)
+            s << quint16(value) << quint16(0);
+        else
+            s << value;
+    };
+    entry(256, 4, quint32(width));                    // ImageWidth
+    entry(257, 4, quint32(height));                   // ImageLength
+    entry(258, 3, 8);                                 // BitsPerSample
+    entry(259, 3, 1);                                 // Compression: none
+    entry(262, 3, 1);                                 // Photometric: black is zero
+    entry(273, 4, strip);                             // StripOffsets
+    entry(277, 3, 1);                                 // SamplesPerPixel
+    entry(278, 4, quint32(height));                   // RowsPerStrip
+    entry(279, 4, quint32(width) * quint32(height));  // StripByteCounts
+    s << next;
+}
+
 // A multi-page TIFF of 8-bit grey pages, uncompressed: page k at clip_grey(k).
 // Page broken_page, when given, has its strip placed beyond the end of the file.
 inline bool write_grey_tiff(const QString& path, int pages, int width = 16, int height = 12, int broken_page = -1)
@@ -100,8 +127,6 @@ inline bool write_grey_tiff(const QString& path, int pages, int width = 16, int 
     s.writeRawData("II", 2);
     s << quint16(42);
     const quint32 page_bytes = quint32(width * height);
-    constexpr quint16 kEntries = 9;
-    const quint32 ifd_bytes = 2 + kEntries * 12 + 4;
     // Each page: its pixels, then its directory (at an even offset).
     if (page_bytes % 2)
         return false;
@@ -111,26 +136,9 @@ inline bool write_grey_tiff(const QString& path, int pages, int width = 16, int 
         const quint32 pixels = at;
         const quint32 ifd = pixels + page_bytes;
         s.writeRawData(QByteArray(int(page_bytes), char(clip_grey(k))).constData(), int(page_bytes));
-        const quint32 next = k + 1 < pages ? ifd + ifd_bytes + page_bytes : 0;
-        s << kEntries;
-        auto entry = [&](quint16 tag, quint16 type, quint32 value) {
-            s << tag << type << quint32(1);
-            if (type == 3)
-                s << quint16(value) << quint16(0);
-            else
-                s << value;
-        };
-        entry(256, 4, quint32(width));   // ImageWidth
-        entry(257, 4, quint32(height));  // ImageLength
-        entry(258, 3, 8);                // BitsPerSample
-        entry(259, 3, 1);                // Compression: none
-        entry(262, 3, 1);                // Photometric: black is zero
-        entry(273, 4, k == broken_page ? 0x100000u : pixels);  // StripOffsets
-        entry(277, 3, 1);                // SamplesPerPixel
-        entry(278, 4, quint32(height));  // RowsPerStrip
-        entry(279, 4, page_bytes);       // StripByteCounts
-        s << next;
-        at = ifd + ifd_bytes;
+        const quint32 next = k + 1 < pages ? ifd + kTiffDirectoryBytes + page_bytes : 0;
+        write_grey_tiff_directory(s, width, height, k == broken_page ? 0x100000u : pixels, next);
+        at = ifd + kTiffDirectoryBytes;
     }
     return s.status() == QDataStream::Ok;
 }
@@ -158,28 +166,10 @@ inline bool write_tiff_of_many_pages(const QString& path, int pages, int width, 
     s << first_ifd;
     for (int g = 0; g < greys; ++g)
         s.writeRawData(QByteArray(int(padded), char(many_page_grey(g, greys))).constData(), int(padded));
-    constexpr quint16 kEntries = 9;
-    constexpr quint32 kIfdBytes = 2 + kEntries * 12 + 4;
     for (int k = 0; k < pages; ++k) {
-        const quint32 at = first_ifd + quint32(k) * kIfdBytes;
-        s << kEntries;
-        auto entry = [&](quint16 tag, quint16 type, quint32 value) {
-            s << tag << type << quint32(1);
-            if (type == 3)
-                s << quint16(value) << quint16(0);
-            else
-                s << value;
-        };
-        entry(256, 4, quint32(width));                             // ImageWidth
-        entry(257, 4, quint32(height));                            // ImageLength
-        entry(258, 3, 8);                                          // BitsPerSample
-        entry(259, 3, 1);                                          // Compression: none
-        entry(262, 3, 1);                                          // Photometric: black is zero
-        entry(273, 4, 8 + quint32(k % greys) * padded);            // StripOffsets
-        entry(277, 3, 1);                                          // SamplesPerPixel
-        entry(278, 4, quint32(height));                            // RowsPerStrip
-        entry(279, 4, strip_bytes);                                // StripByteCounts
-        s << (k + 1 < pages ? at + kIfdBytes : 0u);
+        const quint32 at = first_ifd + quint32(k) * kTiffDirectoryBytes;
+        write_grey_tiff_directory(s, width, height, 8 + quint32(k % greys) * padded,
+                                  k + 1 < pages ? at + kTiffDirectoryBytes : 0u);
     }
     return s.status() == QDataStream::Ok && f.flush();
 }
