@@ -232,6 +232,8 @@ bool PicturePageReader::read_on(int k, QImage* page, QString* refusal)
     }
     // A forward reader reads and passes over the pages before k.
     while (next_ <= k) {
+        if (stop_ && stop_->load(std::memory_order_relaxed))
+            return false;
         QImage read;
         if (!reader_->read(&read) || read.isNull()) {
             broken_.insert(next_);

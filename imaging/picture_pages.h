@@ -19,6 +19,7 @@
 #include <QSize>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <set>
@@ -67,6 +68,11 @@ public:
 
     int count() const { return list_->count; }
 
+    // A read under way ends early, and reads nothing, once *stop is set
+    // (from any thread): a GIF frame far from the frame before it that
+    // covers the whole picture is read after all the frames between.
+    void set_stop(const std::atomic<bool>* stop) { stop_ = stop; }
+
     // Page k (from 0); false when it does not decode. refusal, when given,
     // receives why a page was refused for its size or for want of memory
     // (empty for a page that is only damaged).
@@ -89,6 +95,7 @@ private:
     bool jumps_ = false;  // the reader goes straight to any page
     int next_ = 0;        // the page a forward reader reads next
     std::set<int> broken_;  // pages that did not decode
+    const std::atomic<bool>* stop_ = nullptr;
 };
 
 // Reads the pages first .. first + count - 1 (count -1 for every listed page)

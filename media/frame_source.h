@@ -20,6 +20,10 @@ public:
     virtual double frame_rate() const = 0;
     // Frame k (from 0) at its native depth; null when it cannot be decoded.
     virtual BitmapPtr frame(int k) = 0;
+    // The source is about to be let go: a frame() under way on another
+    // thread may give up early (null), so that whoever lets it go does not
+    // wait out a long decoding. Safe to call from any thread.
+    virtual void cancel() {}
 };
 
 class DicomDataSet;

@@ -8,6 +8,7 @@
 
 #include <QImageReader>
 
+#include <atomic>
 #include <memory>
 #include <new>
 
@@ -45,6 +46,7 @@ public:
         return true;
     }
     int frame_count() const override { return list_->count; }
+    void cancel() override { stopping_.store(true, std::memory_order_relaxed); }
     double frame_rate() const override { return kPictureFrameRate; }
     BitmapPtr frame(int k) override
     {
@@ -52,8 +54,10 @@ public:
             return nullptr;
         if (k == cached_index_ && cached_)
             return cached_;
-        if (!reader_)
+        if (!reader_) {
             reader_ = std::make_unique<PicturePageReader>(list_);
+            reader_->set_stop(&stopping_);
+        }
         QImage page;
         if (!reader_->read(k, &page))
             return nullptr;
@@ -81,6 +85,7 @@ private:
 
     std::shared_ptr<const PictureList> list_;
     std::unique_ptr<PicturePageReader> reader_;
+    std::atomic<bool> stopping_{false};
     int cached_index_ = -1;
     BitmapPtr cached_;
 };

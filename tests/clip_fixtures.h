@@ -220,13 +220,16 @@ inline QByteArray gif_lzw(const QByteArray& indexes, int min_bits)
 
 // An animated GIF of `frames` frames of width x height, each covering the
 // whole picture: frame k flat at gif_frame_grey(k). Flat frames compress to
-// a few kilobytes, so thousands of large frames make a small file.
+// a few kilobytes, so thousands of large frames make a small file. Unless
+// key_frames is set, each frame is to be taken back after it is shown, so
+// that none shows the same whatever came before it and a reader reaches
+// frame k only through the frames before it.
 inline int gif_frame_grey(int k)
 {
     static constexpr int kGreys[] = {0, 80, 160, 255};
     return kGreys[k % 4];
 }
-inline bool write_flat_gif(const QString& path, int frames, int width, int height)
+inline bool write_flat_gif(const QString& path, int frames, int width, int height, bool key_frames = true)
 {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly))
@@ -247,7 +250,8 @@ inline bool write_flat_gif(const QString& path, int frames, int width, int heigh
     for (int k = 0; k < frames; ++k) {
         QByteArray& body = frame[k % 4];
         if (body.isEmpty()) {
-            body.append("\x21\xF9\x04\x00", 4);  // control: nothing to take back, no transparency
+            body.append("\x21\xF9\x04", 3);  // control: no transparency, and
+            body.append(key_frames ? '\x00' : '\x0C');  // nothing to take back, or the frame
             u16(body, 10);                            // 1/10 s
             body.append(2, '\0');
             body.append(char(0x2C));

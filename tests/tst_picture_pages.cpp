@@ -5,6 +5,7 @@
 #include "imaging/bitmap_io.h"
 #include "imaging/image_error.h"
 #include "imaging/picture_pages.h"
+#include "media/frame_prefetcher.h"
 #include "media/frame_source.h"
 #include "tests/address_space_limit.h"
 #include "tests/clip_fixtures.h"
@@ -16,6 +17,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 
 namespace {
@@ -175,6 +177,26 @@ private slots:
         zv::BitmapList pages;
         QCOMPARE(zv::load_picture_file(p, 0, 1, pages), int(zv::kErrorFileFormat));
         QVERIFY(pages.empty());
+    }
+
+    // A GIF whose frames are each drawn over the frame before reads frame k
+    // after all the frames before it; letting its source go meanwhile, as a
+    // viewport does when it loads another file, does not wait for them.
+    void letting_go_of_a_long_read_does_not_wait_for_it()
+    {
+        const QString p = path("drawn_over.gif");
+        QVERIFY(zv_test::write_flat_gif(p, 3000, 512, 512, false));
+        std::unique_ptr<zv::FrameSource> source = zv::open_picture_frame_source(p);
+        QVERIFY(source);
+        std::atomic<int> ready{-1};
+        auto frames = std::make_unique<zv::FramePrefetcher>(std::move(source), [&](int k) { ready = k; }, 0);
+        frames->set_window(2999, false);
+        QTest::qWait(200);
+        QCOMPARE(ready.load(), -1);  // the frames before it are still being read
+        QElapsedTimer clock;
+        clock.start();
+        frames.reset();
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms").arg(clock.elapsed())));
     }
 
     // A picture too large to hold is refused before it is decoded, and the
