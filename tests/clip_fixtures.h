@@ -115,6 +115,15 @@ inline void write_grey_tiff_directory(QDataStream& s, int width, int height, qui
     s << next;
 }
 
+// The start of a little-endian TIFF: its byte order and its magic number; the
+// first directory's offset comes next.
+inline void start_tiff(QDataStream& s)
+{
+    s.setByteOrder(QDataStream::LittleEndian);
+    s.writeRawData("II", 2);
+    s << quint16(42);
+}
+
 // A multi-page TIFF of 8-bit grey pages, uncompressed: page k at clip_grey(k).
 // Page broken_page, when given, has its strip placed beyond the end of the file.
 inline bool write_grey_tiff(const QString& path, int pages, int width = 16, int height = 12, int broken_page = -1)
@@ -123,9 +132,7 @@ inline bool write_grey_tiff(const QString& path, int pages, int width = 16, int 
     if (!f.open(QIODevice::WriteOnly))
         return false;
     QDataStream s(&f);
-    s.setByteOrder(QDataStream::LittleEndian);
-    s.writeRawData("II", 2);
-    s << quint16(42);
+    start_tiff(s);
     const quint32 page_bytes = quint32(width * height);
     // Each page: its pixels, then its directory (at an even offset).
     if (page_bytes % 2)
@@ -157,9 +164,7 @@ inline bool write_tiff_of_many_pages(const QString& path, int pages, int width, 
     if (!f.open(QIODevice::WriteOnly))
         return false;
     QDataStream s(&f);
-    s.setByteOrder(QDataStream::LittleEndian);
-    s.writeRawData("II", 2);
-    s << quint16(42);
+    start_tiff(s);
     const quint32 strip_bytes = quint32(width) * quint32(height);
     const quint32 padded = strip_bytes + (strip_bytes % 2);  // directories start at even offsets
     const quint32 first_ifd = 8 + quint32(greys) * padded;
