@@ -370,7 +370,9 @@ zv::FolderFileOutcome load_folder_file(TForm1& f, const zv::FolderFile& file, zv
             outcome.result = zv::FolderFileResult::catalogued;
             break;
         case zv::FolderFileStep::try_picture:
-            if (f.Image1->Load(file.path, 0, 0, -1) != 1) {
+            // Its first page tells whether it is a picture; a file of many
+            // pages is not held whole for that.
+            if (f.Image1->Load(file.path, 0, 0, 1) != 1) {
                 outcome.result = zv::FolderFileResult::not_a_picture;
                 break;
             }
@@ -489,7 +491,7 @@ void TForm1::Load_Single_File(const QString& path)
                     build = false;
                 }
                 Dicom1->ClearDataSet();
-            } else if (Image1->Load(path, 0, 0, -1) == 1) {
+            } else if (Image1->Load(path, 0, 0, 1) == 1) {
                 Add_To_Catalogue(zv::picture_entry(QStringLiteral("1")), path, QString());
             } else {
                 problem = "Error loading file [" + path + "] neither a DICOM file nor a picture that can be read";

@@ -12,12 +12,22 @@
 namespace {
 
 constexpr int kMaxPages = 4;
+// What Qt's readers may take for one page: a page of kMaxPicturePixels at
+// four bytes a pixel fits. A page larger than its file declares (a GIF's
+// frame reaching beyond its picture, which Qt's reader grows to hold it) is
+// refused by the reader, as the viewer refuses pages beyond its own limit.
+constexpr int kPictureAllocationLimitMb = 1;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    zv::fuzz::init_once();
+    static const bool setup = [] {
+        zv::fuzz::init_once();
+        QImageReader::setAllocationLimit(kPictureAllocationLimitMb);
+        return true;
+    }();
+    (void)setup;
     const QString path = zv::fuzz::write_input(zv::fuzz::scratch_folder(), QStringLiteral("picture"), data, size);
     {
         // Pictures larger than this only cost time (Qt refuses beyond its own
@@ -39,6 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const zv::BitmapPtr& b : doc.BitmapList()) {
         zv::fuzz::require(b != nullptr, "a loaded page without a bitmap");
         zv::fuzz::require_well_formed(*b, "loaded page");
+        // A GIF's frame may reach beyond the picture its header declares
+        // (Qt's reader grows the picture to it): pages larger than the probe
+        // lets through only cost time in the pixel work below.
+        if (uint64_t(b->width) * uint64_t(b->height) > zv::fuzz::kMaxPicturePixels)
+            return 0;
     }
     for (int k = 0; k < int(doc.BitmapList().size()); ++k) {
         doc.SetBitmapListIndex(k);

@@ -16,6 +16,19 @@
 
 namespace zv {
 
+namespace {
+
+// Qt answers a conversion it has no memory for with a null picture.
+QImage converted(const QImage& img, QImage::Format format)
+{
+    QImage out = img.convertToFormat(format);
+    if (out.isNull())
+        throw std::bad_alloc();
+    return out;
+}
+
+}  // namespace
+
 Bitmap bitmap_from_qimage(const QImage& src)
 {
     Bitmap b;
@@ -38,7 +51,7 @@ Bitmap bitmap_from_qimage(const QImage& src)
                         img.format() == QImage::Format_MonoLSB) &&
                        img.allGray());
     if (grey) {
-        img = img.convertToFormat(QImage::Format_Grayscale8);
+        img = converted(img, QImage::Format_Grayscale8);
         b.format = Bitmap::Format::Gray8;
         b.bits_stored = 8;
         b.data.resize(n);
@@ -46,7 +59,7 @@ Bitmap bitmap_from_qimage(const QImage& src)
             std::memcpy(b.data.data() + size_t(y) * size_t(b.width), img.constScanLine(y), size_t(b.width));
         return b;
     }
-    img = img.convertToFormat(QImage::Format_RGB888);
+    img = converted(img, QImage::Format_RGB888);
     b.format = Bitmap::Format::Rgb24;
     b.bits_stored = 8;
     b.data.resize(n * 3);
@@ -97,20 +110,25 @@ int load_picture_file(const QString& path, int first_page, int pages, BitmapList
         return kErrorFileOpen;
     if (!QImageReader(path).canRead())
         return kErrorFileFormat;
-    // Pages are counted and read as the play control counts them.
+    // Pages are listed and read as the play control lists and reads them.
     const int first = std::max(first_page, 1) - 1;
-    const int last = pages < 0 ? kMaxPicturePages : first + pages;
-    bool whole = true;
-    count_picture_pages(path, last, [&](int page, const QImage& img) {
-        if (page < first || !whole)
-            return;
-        auto b = std::make_shared<Bitmap>(bitmap_from_qimage(img));
-        if (b->is_null())
-            whole = false;
-        else
-            out.push_back(std::move(b));
-    });
-    return out.empty() ? kErrorFileFormat : kSuccess;
+    QString why;
+    try {
+        read_picture_pages(
+            path, first, pages,
+            [&](int /*page*/, QImage& img) {
+                out.push_back(std::make_shared<Bitmap>(bitmap_from_qimage(img)));
+                img = QImage();
+            },
+            &why);
+    } catch (const std::bad_alloc&) {
+        // The pages read so far are let go with the rest.
+        out.clear();
+        why = picture_memory_refusal();
+    }
+    if (!out.empty())
+        return kSuccess;
+    return why.isEmpty() ? kErrorFileFormat : kErrorNoMemory;
 }
 
 int save_picture_file(const QImage& img, const QString& path, int format, int quality, QString* why, PictureWrite how)

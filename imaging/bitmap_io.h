@@ -10,7 +10,8 @@
 namespace zv {
 
 // Grey pictures (8 or 16-bit grey, or a palette of greys) stay grey at their
-// depth; everything else becomes 24-bit colour (alpha dropped).
+// depth; everything else becomes 24-bit colour (alpha dropped). Throws
+// std::bad_alloc when memory runs short.
 Bitmap bitmap_from_qimage(const QImage& img);
 
 // A grey Gray8 picture as Format_Grayscale8, a colour one as Format_RGB888;
@@ -22,8 +23,10 @@ QImage qimage_from_bitmap(const Bitmap& b);
 QImage writable_rgb24_view(Bitmap& b);
 
 // Reads pages of a picture file: first_page counts from 0 (1 also means the
-// first page), pages -1 for every page from there. Returns kSuccess, or
-// kErrorFileOpen / kErrorFileFormat with out left empty.
+// first page), pages -1 for every page from there, up to the first page that
+// does not decode. Returns kSuccess, or kErrorFileOpen / kErrorFileFormat
+// with out left empty, or kErrorNoMemory when the first page is too large
+// or memory ran short.
 int load_picture_file(const QString& path, int first_page, int pages, BitmapList& out);
 
 // Writes a picture file: format 6 BMP (the project's own writer, at the

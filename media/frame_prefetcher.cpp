@@ -20,6 +20,10 @@ FramePrefetcher::~FramePrefetcher()
 {
     {
         std::lock_guard lock(mutex_);
+        // Before stop_: the decoding thread lets go of the source only once
+        // it sees stop_, so the source is still there.
+        if (source_)
+            source_->cancel();
         stop_ = true;
     }
     wake_.notify_all();

@@ -32,8 +32,8 @@ public:
     // decoded so far, and one at least.
     FramePrefetcher(std::unique_ptr<FrameSource> source, std::function<void(int)> ready, int ahead = 3,
                     size_t ahead_bytes = kFramesAheadBytes);
-    // Waits for the frame being decoded, if any; the source is let go on
-    // the decoding thread.
+    // Asks the source to give up the frame being decoded, if any, and waits
+    // for it; the source is let go on the decoding thread.
     ~FramePrefetcher();
 
     FramePrefetcher(const FramePrefetcher&) = delete;

@@ -20,6 +20,10 @@ public:
     virtual double frame_rate() const = 0;
     // Frame k (from 0) at its native depth; null when it cannot be decoded.
     virtual BitmapPtr frame(int k) = 0;
+    // The source is about to be let go: a frame() under way on another
+    // thread may give up early (null), so that whoever lets it go does not
+    // wait out a long decoding. Safe to call from any thread.
+    virtual void cancel() {}
 };
 
 class DicomDataSet;
@@ -39,9 +43,13 @@ std::unique_ptr<FrameSource> open_dicom_frame_source(std::unique_ptr<DicomDataSe
 std::unique_ptr<FrameSource> open_dicom_frame_source(const QString& path, std::unique_ptr<DicomDataSet> data_set,
                                                      BitmapPtr first_frame = nullptr, QString* error = nullptr);
 
-// Opens the pages of a picture file (TIFF, GIF ...) as frames, read one at a
-// time when asked for, played at kPictureFrameRate.
-std::unique_ptr<FrameSource> open_picture_frame_source(const QString& path, QString* error = nullptr);
+// Opens the pages of a picture file (TIFF, GIF ...) as frames: the pages the
+// file lists, each read when asked for (null when it does not decode), played
+// at kPictureFrameRate. Null with a reason when the first page cannot be
+// shown; too_large, when given, then receives why, when its size or the
+// memory it needs is the reason.
+std::unique_ptr<FrameSource> open_picture_frame_source(const QString& path, QString* error = nullptr,
+                                                       QString* too_large = nullptr);
 inline constexpr double kPictureFrameRate = 10.0;
 
 // A clip (by its name: ".avi", ".mpg", ".mpeg", ".mpv") through FFmpeg;

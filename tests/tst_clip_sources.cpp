@@ -589,8 +589,10 @@ private slots:
         QVERIFY(!source->frame(6));
     }
 
-    // A page that does not decode ends the pages: those before it play, read
-    // again and again in any order, and it is never read twice.
+    // A page that does not decode gives no frame, asked for again and again
+    // in any order, and is never read twice; the pages before it play, read
+    // again and again. The pages are those the file lists, known before any
+    // is decoded.
     void picture_with_a_broken_page()
     {
         const QString p = path("broken.tif");
@@ -607,8 +609,8 @@ private slots:
             QVERIFY2(b, qPrintable(QStringLiteral("page %1").arg(k)));
             QCOMPARE(zv_test::middle_grey(*b), zv_test::clip_grey(k));
         }
-        QCOMPARE(source->frame_count(), 2);
-        // The picture loader counts the same pages.
+        QCOMPARE(source->frame_count(), 3);
+        // The picture loader reads the pages up to it.
         zv::BitmapList pages;
         QCOMPARE(zv::load_picture_file(p, 0, -1, pages), zv::kSuccess);
         QCOMPARE(int(pages.size()), 2);

@@ -11,6 +11,7 @@
 #include "system/disc_watcher.h"
 #include "system/drive_list.h"
 #include "system/temp_files.h"
+#include "tests/address_space_limit.h"
 #include "tests/clip_fixtures.h"
 #include "tests/dicom_var_fields.h"
 #include "tests/grey_dicom_fixture.h"
@@ -26,6 +27,7 @@
 #include <QLineEdit>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -691,6 +693,48 @@ private slots:
             for (const QString& line : empty)
                 QVERIFY2(after.contains(line), qPrintable(line + " not in\n" + after.join('\n')));
         }
+    }
+
+    // A picture of thousands of large pages (written here in a few
+    // megabytes) is catalogued by a folder or file import at once, under an
+    // address space that could not hold its pages: the import's trial load
+    // reads its first page only, and the viewport then plays it.
+    void long_multi_page_pictures_import_at_once_in_bounded_memory_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("GIF of 5,000 frames of 1024 x 1024, folder") << "long.gif" << true;
+        QTest::newRow("GIF of 5,000 frames of 1024 x 1024, file") << "long.gif" << false;
+        QTest::newRow("TIFF of 65,535 pages of 2000 x 2000, folder") << "long.tif" << true;
+        QTest::newRow("TIFF of 65,535 pages of 2000 x 2000, file") << "long.tif" << false;
+    }
+    void long_multi_page_pictures_import_at_once_in_bounded_memory()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, folder);
+        ImportViewer v;
+        const QString dir = v.env->root() + "/pictures";
+        QVERIFY(QDir().mkpath(dir));
+        const QString path = dir + "/" + file;
+        const bool gif = file.endsWith(".gif");
+        const int pages = gif ? 5000 : 65535;
+        QVERIFY(gif ? zv_test::write_flat_gif(path, pages, 1024, 1024)
+                    : zv_test::write_tiff_of_many_pages(path, pages, 2000, 2000, 2));
+        {
+            const zv_test::AddressSpaceCap cap(uint64_t(1536) << 20);
+            QVERIFY(cap.is_set());
+            QElapsedTimer clock;
+            clock.start();
+            if (folder)
+                v.f().Load_Folder(dir);
+            else
+                v.f().Load_Single_File(path);
+            QVERIFY2(clock.elapsed() < 3000, qPrintable(QStringLiteral("%1 ms").arg(clock.elapsed())));
+        }
+        QVERIFY2(v.messages.isEmpty(), qPrintable(v.messages.join('|')));
+        QCOMPARE(v.images_catalogued(), 1);
+        QCOMPARE(v.f().Cine1->SourceFile(), path);
+        QCOMPARE(v.f().Cine1->FrameCount(), pages);
     }
 
     // Every data set an import catalogues first deletes the DICOMDIR icons

@@ -6,7 +6,10 @@
 #include "app/vtools_message.h"
 #include "catalogue/catalogue.h"
 #include "dicom/dicom_dataset.h"
+#include "imaging/picture_pages.h"
+#include "tests/address_space_limit.h"
 #include "tests/clip_fixtures.h"
+#include "tests/huge_png_fixture.h"
 #include "tests/dicom_fixtures.h"
 #include "tests/dicom_read_counter.h"
 #include "tests/grey_dicom_fixture.h"
@@ -650,7 +653,8 @@ private slots:
             QCOMPARE(positions[i], (positions[i - 1] + 1) % 5);
     }
 
-    // A picture whose third page does not decode plays the two before it.
+    // A picture whose third page does not decode plays the two before it;
+    // at the third the picture shown stays, and the first comes again.
     void a_picture_with_a_broken_page_plays_its_good_pages()
     {
         Viewer v;
@@ -659,9 +663,9 @@ private slots:
         QVERIFY(zv_test::write_grey_tiff(path, 3, 16, 12, 2));
         v.load_picture(0, path);
         QVERIFY2(v.messages.isEmpty(), qPrintable(v.messages.join('|')));
-        QCOMPARE(f.Cine1->FrameCount(), 2);
+        QCOMPARE(f.Cine1->FrameCount(), 3);
         QVERIFY(f.Cine1->IsRunning());
-        QCOMPARE(f.Label15->text(), QStringLiteral("/2"));
+        QCOMPARE(f.Label15->text(), QStringLiteral("/3"));
         QList<int> positions;
         QStringList wrong;
         const QMetaObject::Connection seen =
@@ -669,7 +673,7 @@ private slots:
                 positions << int(p);
                 const zv::BitmapPtr b = v.image(0)->Bitmap();
                 const int grey = b ? zv_test::middle_grey(*b) : -1;
-                if (grey != zv_test::clip_grey(int(p)))
+                if (grey != zv_test::clip_grey(std::min(int(p), 1)))
                     wrong << QStringLiteral("page %1 showed grey %2").arg(int(p)).arg(grey);
             });
         f.Cine1->SetRate(5.0);
@@ -677,8 +681,74 @@ private slots:
         disconnect(seen);
         f.Cine1->Pause();
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('|')));
+        QVERIFY(positions.contains(2));
         for (qsizetype i = 1; i < positions.size(); ++i)
-            QCOMPARE(positions[i], (positions[i - 1] + 1) % 2);
+            QCOMPARE(positions[i], (positions[i - 1] + 1) % 3);
+    }
+
+    // Hostile pictures of many pages (each written here in a few megabytes)
+    // load into a viewport at once, under an address space that could not
+    // hold their pages, and play: the pages are read when shown. The last
+    // page shows when the slider asks for it.
+    void long_multi_page_pictures_load_at_once_in_bounded_memory_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<int>("side");
+        QTest::newRow("TIFF of 4,000 pages of 1 x 1") << "small.tif" << 4000 << 1;
+        QTest::newRow("TIFF of 65,535 pages of 2000 x 2000") << "large.tif" << 65535 << 2000;
+        QTest::newRow("GIF of 5,000 frames of 1024 x 1024") << "large.gif" << 5000 << 1024;
+    }
+    void long_multi_page_pictures_load_at_once_in_bounded_memory()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, pages);
+        QFETCH(int, side);
+        Viewer v;
+        TForm1& f = *v.form;
+        const QString path = v.env->root() + "/" + file;
+        const bool gif = file.endsWith(".gif");
+        const int greys = side == 1 ? 251 : 2;
+        QVERIFY(gif ? zv_test::write_flat_gif(path, pages, side, side)
+                    : zv_test::write_tiff_of_many_pages(path, pages, side, side, greys));
+        const int last_grey = gif ? zv_test::gif_frame_grey(pages - 1) : zv_test::many_page_grey(pages - 1, greys);
+        QElapsedTimer clock;
+        {
+            const zv_test::AddressSpaceCap cap(uint64_t(1536) << 20);
+            QVERIFY(cap.is_set());
+            clock.start();
+            v.load_picture(0, path);
+            QVERIFY2(clock.elapsed() < 1500, qPrintable(QStringLiteral("%1 ms").arg(clock.elapsed())));
+            QVERIFY2(v.messages.isEmpty(), qPrintable(v.messages.join('|')));
+            QCOMPARE(f.Cine1->FrameCount(), pages);
+            QCOMPARE(f.Label15->text(), "/" + QString::number(pages));
+            f.stop1Click(f.stop1);
+            f.VrTrackBar1->setValue(pages);
+            QTRY_COMPARE_WITH_TIMEOUT(f.Cine1->CurrentFramePosition(), pages - 1, 5000);
+            const auto grey_shown = [&] {
+                const zv::BitmapPtr b = v.image(0)->Bitmap();
+                return b ? b->sample(b->width / 2, b->height / 2) : -1;
+            };
+            QTRY_COMPARE_WITH_TIMEOUT(grey_shown(), last_grey, 5000);
+        }
+    }
+
+    // A picture too large to hold is refused with the message every failed
+    // picture load gives, and why: its size against the limit. The viewport
+    // is left without a picture, as after any failed picture load.
+    void a_picture_too_large_says_why()
+    {
+        Viewer v;
+        const QString path = v.env->root() + "/huge.png";
+        QVERIFY(zv_test::write_black_grey_png(path, 30000, 30000));
+        v.load_picture(0, path);
+        QCOMPARE(v.messages.size(), 1);
+        const QString message = v.messages.front();
+        QVERIFY2(message.startsWith(QStringLiteral("Error Loading file\n")), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("30000 x 30000 pixels")) &&
+                     message.contains(QStringLiteral("%1 MB").arg(zv::picture_megabytes_limit())),
+                 qPrintable(message));
+        QVERIFY(!v.image(0)->Bitmap());
     }
 
     // A cine opens as any picture does: fitted and centred, its zoom text

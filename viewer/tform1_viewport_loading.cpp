@@ -11,6 +11,7 @@
 #include "catalogue/load_failure.h"
 #include "dicom/dicom_dataset.h"
 #include "imaging/image_document.h"
+#include "imaging/picture_pages.h"
 #include "imaging/sample_range.h"
 #include "imaging/view_transform.h"
 #include "media/ffmpeg_frame_source.h"
@@ -33,6 +34,7 @@
 #include <QFrame>
 #include <cmath>
 #include <optional>
+#include <new>
 #include <stdexcept>
 #include <utility>
 
@@ -327,6 +329,13 @@ void show_cine_panel_for(TForm1& f, const zv::LoadFinish& finish)
     }
 }
 
+// A picture file that shows nothing; reason says why when it is its size or
+// the memory it needs, empty when the file is damaged or no picture.
+struct PictureNotShown : std::runtime_error {
+    explicit PictureNotShown(QString why) : std::runtime_error("the picture shows nothing"), reason(std::move(why)) {}
+    QString reason;
+};
+
 // A clip ready to play: its frames counted and its first frame decoded (it
 // stays in the source's cache for the play control). Null, the reason
 // logged, when it shows nothing; too_large, when given, then receives why
@@ -366,12 +375,25 @@ void show_image_file_frames(TForm1& f, zv::ImageControl* image, zv::PlayControl*
         // A clip never enters the image control: its nominal count of 3
         // sends it to the play control, which tells the real one.
         int c = 3;
+        // A picture's pages are listed without decoding any, and only the
+        // first is read now: the others are read when shown, so a file of
+        // thousands of pages takes the memory of a few.
+        std::unique_ptr<zv::FrameSource> pages;
         if (!is_clip) {
-            image->Load(path, 0, 0, -1);
-            c = image->BitmapListCount();  // throws when nothing loaded
+            QString error, too_large;
+            pages = zv::open_picture_frame_source(path, &error, &too_large);
+            if (!pages) {
+                // A failed load leaves the viewport without pictures.
+                image->SetBitmapList({});
+                qWarning("picture %s: %s", qPrintable(path), qPrintable(error));
+                throw PictureNotShown(too_large);
+            }
+            c = pages->frame_count();
+            const zv::BitmapPtr first = pages->frame(0);  // read by the opening
             // The picture's own sample depth.
-            if (c > 0 && image->BitmapList().front())
-                dv.bits_stored = f.image_forms.dicom[n].bits_stored = uint8_t(image->BitmapList().front()->bits_stored);
+            dv.bits_stored = f.image_forms.dicom[n].bits_stored = uint8_t(first->bits_stored);
+            if (c == 1)
+                image->SetBitmapList({first});
         }
         dv.frames_count = c;
         f.image_forms.dicom[n].frames_count = c;
@@ -398,19 +420,25 @@ void show_image_file_frames(TForm1& f, zv::ImageControl* image, zv::PlayControl*
             // it; one that tells none plays at the speed shown.
             if (is_clip)
                 f.Set_Cine_Speed(clip->frame_rate());
-            // The pages of a picture file: it is no DICOM file to try first.
-            std::unique_ptr<zv::FrameSource> source =
-                is_clip ? std::move(clip) : zv::open_picture_frame_source(path, &error);
+            std::unique_ptr<zv::FrameSource> source = is_clip ? std::move(clip) : std::move(pages);
             open_in_play_control(f, image, cine, path, std::move(source), error);
             f.Label15->setText("/" + QString::number(cine->FrameCount()));
             f.Enable_Cine_Controls(true);
             // Endless playback of the viewport that was loaded.
             f.run_cine_of(int(n));
         }
+    } catch (const PictureNotShown& e) {
+        zv::DialogSeam::message_box(&f, QMessageBox::Critical, QCoreApplication::applicationName(),
+                                    zv::picture_failure_message(e.reason));
+    } catch (const std::bad_alloc&) {
+        // What the load held is let go by now: the message has memory to show.
+        zv::log_caught("tform1_viewport_loading: Show_Image_File_Frames");
+        zv::DialogSeam::message_box(&f, QMessageBox::Critical, QCoreApplication::applicationName(),
+                                    zv::picture_failure_message(zv::picture_memory_refusal()));
     } catch (...) {
         zv::log_caught("tform1_viewport_loading: Show_Image_File_Frames");
         zv::DialogSeam::message_box(&f, QMessageBox::Critical, QCoreApplication::applicationName(),
-                                    QStringLiteral("Error Loading file"));
+                                    zv::picture_failure_message(QString()));
     }
     f.image_forms.file_name[n] = path;
     image->unsetCursor();

@@ -78,8 +78,12 @@ QString dicom_decode_problem(DicomStatus decoded, bool has_picture, const QStrin
 
 QString clip_failure_message(const QString& too_large)
 {
-    return too_large.isEmpty() ? QStringLiteral("Error Loading file")
-                               : QStringLiteral("Error Loading file\n%1.").arg(too_large);
+    return picture_failure_message(too_large);
+}
+
+QString picture_failure_message(const QString& reason)
+{
+    return reason.isEmpty() ? QStringLiteral("Error Loading file") : QStringLiteral("Error Loading file\n%1.").arg(reason);
 }
 
 void describe_anonymous_picture(dicom_var& dv)

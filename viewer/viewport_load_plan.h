@@ -62,6 +62,10 @@ QString dicom_decode_problem(DicomStatus decoded, bool has_picture, const QStrin
 // Why a clip shows nothing; `too_large` names frames too large to play, so
 // the user knows the clip is not damaged.
 QString clip_failure_message(const QString& too_large);
+// Why a picture file shows nothing: "Error Loading file", then the reason on
+// a line of its own when it is one the file's damage does not explain (its
+// size against the limit, memory).
+QString picture_failure_message(const QString& reason);
 
 // The record of the image read last becomes that of an anonymous picture:
 // nothing of a DICOM file read before may describe it. The network and print
