@@ -886,7 +886,7 @@ void TestFilmPrint::film_composer_shows_and_prints()
     QSignalSpy printed(composer, &zv::FilmComposer::printed);
     QTest::mouseClick(composer->print_button, Qt::LeftButton);
     QVERIFY(!composer->print_button->isEnabled());
-    QVERIFY(printed.wait(kPrintWaitMs));
+    QTRY_VERIFY_WITH_TIMEOUT(printed.count() == 1, kPrintWaitMs);
     QCOMPARE(printed.first().first().toInt(), 0);
     QCOMPARE(composer->status_text(), QString("Film Printed Ok"));
     QCOMPARE(composer->picture_count(), 0);
@@ -1028,7 +1028,9 @@ void TestFilmPrint::film_composer_result_line_inside_the_window()
     QTest::mouseClick(composer->print_button, Qt::LeftButton);
     QCoreApplication::processEvents();
     QVERIFY2(inside("status"), "the printing line lies outside the window");
-    QVERIFY(printed.wait(kPrintWaitMs));
+    // A closed port ends the print at once, maybe already in the events run
+    // above: count what came, not only what comes from now on.
+    QTRY_VERIFY_WITH_TIMEOUT(printed.count() == 1, kPrintWaitMs);
     QCoreApplication::processEvents();
     QCOMPARE(composer->status_text(), result.arg(port));
     // A film that was not printed stays in the composer for the next try.
