@@ -15,6 +15,8 @@
 #   ZV_BENCH_ONLY     the benchmarks to run, separated by blanks (default: all
 #                     four: startup dispatcher import wheel_browse)
 #   ZV_BENCH_DISPLAY  an X server to use instead of starting one (e.g. :87)
+#   ZV_BENCH_ARGS_<name>  other arguments for one benchmark (e.g.
+#                     ZV_BENCH_ARGS_wheel_browse=400 for 400 slices)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 builds=("$@")
@@ -29,6 +31,11 @@ declare -A arguments=(
   [import]="1000 7"
   [wheel_browse]="1000"
 )
+
+for name in $only; do
+  override=ZV_BENCH_ARGS_$name
+  [[ -n "${!override:-}" ]] && arguments[$name]=${!override}
+done
 
 for b in "${builds[@]}"; do
   for name in $only; do
