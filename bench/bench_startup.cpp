@@ -57,8 +57,9 @@ public:
     {
         if (done_ || checking_ || event->type() != QEvent::Paint)
             return false;
-        if (QWidget* w = picture_(watched); w && !shown_) {
+        if (QWidget* w = picture_(watched); w && !check_due_) {
             shown_ = w;
+            check_due_ = true;
             // After the paint: Qt flushes the window's picture once every
             // widget due has painted.
             QTimer::singleShot(0, this, [this] { check(); });
@@ -69,6 +70,10 @@ public:
 private:
     void check()
     {
+        check_due_ = false;
+        if (done_)
+            return;
+        ++looks_;
         QWidget& window = *shown_->window();
         bench::wait_for_x_server(window);
         const double ms = double(monotonic_ns() - started_ns_) / 1e6;
@@ -82,9 +87,12 @@ private:
         const QImage shown = shown_->grab().toImage().convertToFormat(QImage::Format_RGB32);
         checking_ = false;
         if (on_screen != shown) {
-            // Not all of it yet: look again shortly, as later paints come.
-            if (++tries_ < 500) {
-                QTimer::singleShot(10, this, [this] { check(); });
+            // Not all of it yet: look again after the next paint, or shortly.
+            if (looks_ < 200) {
+                QTimer::singleShot(20, this, [this] {
+                    if (!check_due_)
+                        check();
+                });
                 return;
             }
             std::fprintf(stderr, "the X server never held what the window shows\n");
@@ -92,8 +100,8 @@ private:
             return;
         }
         done_ = true;
-        std::printf("on screen %.3f ms; picture at %d %d %d %d in a window of %dx%d\n", ms, area.x(), area.y(),
-                    area.width(), area.height(), window.width(), window.height());
+        std::printf("on screen %.3f ms; picture at %d %d %d %d in a window of %dx%d; looked %d time(s)\n", ms,
+                    area.x(), area.y(), area.width(), area.height(), window.width(), window.height(), looks_);
         std::fflush(stdout);
         QMetaObject::invokeMethod(&window, "close", Qt::QueuedConnection);
     }
@@ -101,9 +109,10 @@ private:
     long long started_ns_;
     std::function<QWidget*(QObject*)> picture_;
     QWidget* shown_ = nullptr;
+    bool check_due_ = false;
     bool done_ = false;
     bool checking_ = false;
-    int tries_ = 0;
+    int looks_ = 0;
 };
 
 // The viewer as its main function runs it, on the file.
@@ -147,6 +156,7 @@ int reference_child(long long started_ns, int argc, char** argv, const char* fil
 struct Started {
     double ms = -1;
     QRect picture;
+    int looks = 0;  // how often the child compared the screen with its picture
 };
 
 // One start of a child; ms stays negative when it showed nothing.
@@ -167,12 +177,14 @@ Started start_child(const QStringList& args, const QString& home)
         p.waitForFinished();
     }
     const QByteArray out = p.readAllStandardOutput();
-    int x = 0, y = 0, w = 0, h = 0;
+    int x = 0, y = 0, w = 0, h = 0, looks = 0, ww = 0, wh = 0;
     double ms = 0;
     if (const int at = out.indexOf("on screen "); at >= 0 &&
-        std::sscanf(out.constData() + at, "on screen %lf ms; picture at %d %d %d %d", &ms, &x, &y, &w, &h) == 5) {
+        std::sscanf(out.constData() + at, "on screen %lf ms; picture at %d %d %d %d in a window of %dx%d; looked %d",
+                    &ms, &x, &y, &w, &h, &ww, &wh, &looks) == 8) {
         s.ms = ms;
         s.picture = QRect(x, y, w, h);
+        s.looks = looks;
     } else {
         std::fprintf(stderr, "%s: nothing on the screen (%s)\n", qPrintable(args.join(' ')),
                      p.readAllStandardError().constData());
@@ -225,8 +237,8 @@ int main(int argc, char** argv)
             return 1;
         viewer.push_back(v.ms);
         reference.push_back(r.ms);
-        std::printf("run %d: viewer %.1f ms (viewport %dx%d), DCMTK and Qt reference %.1f ms\n", i, v.ms, c.width(),
-                    c.height(), r.ms);
+        std::printf("run %d: viewer %.1f ms (viewport %dx%d, %d look(s)), DCMTK and Qt reference %.1f ms (%d look(s))\n",
+                    i, v.ms, c.width(), c.height(), v.looks, r.ms, r.looks);
     }
     print_times("start-up until the X server has the file's picture", viewer);
     print_times("reference (DCMTK DicomImage + Qt, a window of the same size, the picture smoothed into the viewport's "

@@ -87,6 +87,7 @@ struct Run {
     double median_load_ms = 0;   // of which the loads
     double median_paint_ms = 0;  // and the paints
     int images = 0;
+    long long paints = 0;  // paint events of the viewports, whole or part
 };
 
 // Steps `steps` times with `step`, each step followed by its paint and
@@ -96,6 +97,7 @@ Run step_through(QWidget& window, int steps, int images_a_step, ViewportCounter&
 {
     std::vector<double> times, loads, paints_ms;
     times.reserve(size_t(steps));
+    const long long paints_before = counter.paints;
     QElapsedTimer all;
     all.start();
     for (int k = 0; k < steps; ++k) {
@@ -120,6 +122,7 @@ Run step_through(QWidget& window, int steps, int images_a_step, ViewportCounter&
     r.median_load_ms = bench::median(loads);
     r.median_paint_ms = bench::median(paints_ms);
     r.images = steps * images_a_step;
+    r.paints = counter.paints - paints_before;
     return r;
 }
 
@@ -217,11 +220,12 @@ int main(int argc, char** argv)
     const auto report = [&](const char* what, const Run& r) {
         const int per_step = r.images / std::max(1, slices - 1);
         const double per_image = r.total_ms / r.images;
-        std::printf("%s\n  median %.3f ms a step (load %.3f, paint %.3f), %.3f ms an image on average, %.0f images/s;\n"
+        std::printf("%s\n  median %.3f ms a step (load %.3f, paint %.3f), %.3f ms an image on average, %.0f images/s, "
+                    "%.2f paints of a viewport an image;\n"
                     "  an image: %.2f x DCMTK's median a file, %.2f x DCMTK's mean a file; "
                     "%.2f x DCMTK's median to the screen, %.2f x its mean\n",
                     what, r.median_ms, r.median_load_ms, r.median_paint_ms, per_image,
-                    r.images / (r.total_ms / 1000.0), r.median_ms / per_step / dcmtk_median,
+                    r.images / (r.total_ms / 1000.0), double(r.paints) / r.images, r.median_ms / per_step / dcmtk_median,
                     per_image / (dcmtk_total / slices), r.median_ms / per_step / to_screen_median,
                     per_image / (to_screen_total / slices));
     };
