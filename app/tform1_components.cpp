@@ -650,6 +650,7 @@ void TForm1::create_viewports()
         f.setPointSize(8);
         label->setFont(f);
         label->setStyleSheet(QStringLiteral("color: yellow; background: transparent;"));
+        image->set_caption(label);
         *panels[n] = p;
         *images[n] = image;
         *cines[n] = cine;

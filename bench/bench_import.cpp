@@ -1,22 +1,27 @@
-// Importing a folder of single-frame 512 x 512 16-bit CT files, against a
-// bare DCMTK loop that only loads each file and reads its identification
-// tags, in the same run. Once with every file in one series, once with the
-// files spread over 100 series (one thumbnail each). The two are measured in
-// alternating rounds - bare loop, import, for each folder in turn - so that
-// other work on the machine falls on both alike; the medians are compared.
-// Peak memory at the end.
+// Importing a folder of 512 x 512 CT slices made from a real CT file (see
+// real_ct_slices.h), against a bare DCMTK header scan in the same run: each
+// file read up to its pixel data and no further
+// (DcmFileFormat::loadFileUntilTag), its identification tags read. Once
+// with every file in one series, once with the files spread over 100 series
+// (one thumbnail each). The two are measured in alternating rounds - header
+// scan, import, for each folder in turn - so that other work on the machine
+// falls on both alike; the medians are compared. For comparison, DCMTK
+// loading whole files and the viewer's own data-set loads alone. Peak memory
+// at the end.
 //
-//   build/bench/bench_import [files] [rounds]
+//   [DISPLAY=:N] build-bench/bench/bench_import [files] [rounds]   (see bench/run_user_path.sh)
 #include "app/global.h"
 #include "app/tform1.h"
 #include "bench/bench_support.h"
+#include "bench/real_ct_slices.h"
+#include "bench/user_screen.h"
 #include "catalogue/catalogue.h"
 #include "dicom/dicom_dataset.h"
 #include "widgets/dialog_seam.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
-#include <dcmtk/dcmdata/dcuid.h>
+#include <dcmtk/oflog/oflog.h>
 
 #include <QApplication>
 #include <QDir>
@@ -29,57 +34,43 @@
 
 namespace {
 
-void write_series(const QString& folder, int files, int series)
+// The identification tags a catalogue needs, read from a loaded file.
+void read_identification(DcmFileFormat& file)
 {
-    QDir().mkpath(folder);
-    std::vector<Uint16> px(512 * 512);
-    for (int i = 0; i < files; ++i) {
-        DcmFileFormat file;
-        DcmDataset* ds = file.getDataset();
-        const int s = i % series;
-        ds->putAndInsertString(DCM_SOPClassUID, UID_CTImageStorage);
-        ds->putAndInsertString(DCM_SOPInstanceUID, QStringLiteral("1.2.826.0.1.3680043.2.1143.7.%1").arg(i).toLatin1());
-        ds->putAndInsertString(DCM_StudyInstanceUID, "1.2.826.0.1.3680043.2.1143.7");
-        ds->putAndInsertString(DCM_SeriesInstanceUID, QStringLiteral("1.2.826.0.1.3680043.2.1143.7.0.%1").arg(s).toLatin1());
-        ds->putAndInsertString(DCM_SeriesNumber, QByteArray::number(s + 1));
-        ds->putAndInsertString(DCM_InstanceNumber, QByteArray::number(i + 1));
-        ds->putAndInsertString(DCM_PatientName, "Bench^Import");
-        ds->putAndInsertString(DCM_PatientID, "BENCH-1");
-        ds->putAndInsertString(DCM_Modality, "CT");
-        ds->putAndInsertString(DCM_StudyDate, "20260101");
-        ds->putAndInsertUint16(DCM_SamplesPerPixel, 1);
-        ds->putAndInsertString(DCM_PhotometricInterpretation, "MONOCHROME2");
-        ds->putAndInsertUint16(DCM_Rows, 512);
-        ds->putAndInsertUint16(DCM_Columns, 512);
-        ds->putAndInsertUint16(DCM_BitsAllocated, 16);
-        ds->putAndInsertUint16(DCM_BitsStored, 12);
-        ds->putAndInsertUint16(DCM_HighBit, 11);
-        ds->putAndInsertUint16(DCM_PixelRepresentation, 0);
-        ds->putAndInsertString(DCM_PixelSpacing, "0.7\\0.7");
-        for (size_t k = 0; k < px.size(); ++k)
-            px[k] = Uint16((k * 7 + size_t(i)) & 0x0FFF);
-        ds->putAndInsertUint16Array(DCM_PixelData, px.data(), unsigned(px.size()));
-        file.saveFile(QFile::encodeName(QStringLiteral("%1/ct%2.dcm").arg(folder).arg(i, 5, 10, QChar('0'))).constData(),
-                      EXS_LittleEndianExplicit);
-    }
+    OFString v;
+    DcmDataset* ds = file.getDataset();
+    for (const DcmTagKey& key : {DCM_PatientName, DCM_PatientID, DCM_StudyInstanceUID, DCM_SeriesInstanceUID,
+                                 DCM_SeriesNumber, DCM_InstanceNumber, DCM_Modality})
+        ds->findAndGetOFString(key, v);
 }
 
-// The reference: load each file and read its identification tags, nothing else.
-double bare_dcmtk(const QString& folder)
+// The reference: each file's header read up to the pixel data, which is
+// not read, and its identification tags.
+double header_scan(const QString& folder)
 {
     QElapsedTimer t;
     t.start();
-    int read = 0;
+    for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files)) {
+        DcmFileFormat file;
+        if (file.loadFileUntilTag(QFile::encodeName(f.filePath()).constData(), EXS_Unknown, EGL_noChange,
+                                  DCM_MaxReadLength, ERM_autoDetect, DCM_PixelData)
+                .bad())
+            continue;
+        read_identification(file);
+    }
+    return t.nsecsElapsed() / 1e6;
+}
+
+// For comparison: each whole file loaded, pixel data included, and its identification tags.
+double whole_files(const QString& folder)
+{
+    QElapsedTimer t;
+    t.start();
     for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files)) {
         DcmFileFormat file;
         if (file.loadFile(QFile::encodeName(f.filePath()).constData()).bad())
             continue;
-        OFString v;
-        DcmDataset* ds = file.getDataset();
-        for (const DcmTagKey& key : {DCM_PatientName, DCM_PatientID, DCM_StudyInstanceUID, DCM_SeriesInstanceUID,
-                                     DCM_SeriesNumber, DCM_InstanceNumber, DCM_Modality})
-            ds->findAndGetOFString(key, v);
-        ++read;
+        read_identification(file);
     }
     return t.nsecsElapsed() / 1e6;
 }
@@ -118,43 +109,51 @@ double viewer_import(TForm1& form, const QString& folder, int& images, int& thum
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The default window on a real X server when there is one (DISPLAY set,
+    // no platform named), as a user imports; offscreen otherwise.
+    if (!qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The header scan's note on every file that it stopped at the pixel data is not part of the work.
+    OFLog::configure(OFLogger::ERROR_LOG_LEVEL);
     const int files = argc > 1 ? std::max(10, atoi(argv[1])) : 1000;
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 7;
     bench::Home home;
-    std::printf("writing %d files twice ...\n", files);
+    std::printf("writing %d files twice, made from %s ...\n", files, qPrintable(bench::real_ct_file()));
     const QString one = home.path() + "/one-series", many = home.path() + "/hundred-series";
-    write_series(one, files, 1);
-    write_series(many, files, 100);
+    if (bench::write_ct_slices(one, files, 1).size() != files || bench::write_ct_slices(many, files, 100).size() != files)
+        return 1;
 
     TForm1 form;
-    bench::prepare_form(form, true);
+    if (!bench::show_default_window(form))
+        return 1;
+    std::printf("window %dx%d on %s\n", form.width(), form.height(), qPrintable(QGuiApplication::platformName()));
 
     struct Case {
         const char* name;
         QString folder;
-        std::vector<double> bare, ours;
+        std::vector<double> scan, ours;
         int images = 0, thumbnails = 0;
     };
     std::vector<Case> cases{{"1 series", one, {}, {}}, {"100 series", many, {}, {}}};
     // Warm the file cache and the code paths once; those runs are not counted.
     for (Case& c : cases) {
-        bare_dcmtk(c.folder);
+        header_scan(c.folder);
         viewer_import(form, c.folder, c.images, c.thumbnails);
     }
     for (int round = 0; round < rounds; ++round)
         for (Case& c : cases) {
-            c.bare.push_back(bare_dcmtk(c.folder));
+            c.scan.push_back(header_scan(c.folder));
             c.ours.push_back(viewer_import(form, c.folder, c.images, c.thumbnails));
         }
     for (const Case& c : cases) {
-        std::printf("  (%s: data-set loads alone: %.0f ms)\n", c.name, stand_in_loads(c.folder));
-        const double bare = bench::median(c.bare), ours = bench::median(c.ours);
-        std::printf("%s, %d files: import median %.0f ms (best %.0f; %d images catalogued), bare DCMTK loop median "
-                    "%.0f ms (best %.0f), ratio of medians %.2f (aim <= 3), %d rounds; %d thumbnails there\n",
-                    c.name, files, ours, *std::min_element(c.ours.begin(), c.ours.end()), c.images, bare,
-                    *std::min_element(c.bare.begin(), c.bare.end()), ours / bare, rounds, c.thumbnails);
+        std::printf("  (%s: the viewer's data-set loads alone: %.0f ms; DCMTK loadFile of whole files, pixel data left unread until asked for: %.0f ms)\n", c.name,
+                    stand_in_loads(c.folder), whole_files(c.folder));
+        const double scan = bench::median(c.scan), ours = bench::median(c.ours);
+        std::printf("%s, %d files: import median %.0f ms (best %.0f; %d images catalogued), DCMTK header scan median "
+                    "%.0f ms (best %.0f), ratio of medians %.2f, %d rounds; %d thumbnails there\n",
+                    c.name, files, ours, *std::min_element(c.ours.begin(), c.ours.end()), c.images, scan,
+                    *std::min_element(c.scan.begin(), c.scan.end()), ours / scan, rounds, c.thumbnails);
     }
     rusage ru{};
     getrusage(RUSAGE_SELF, &ru);

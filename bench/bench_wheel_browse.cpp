@@ -1,33 +1,36 @@
-// Stepping through a series of 512 x 512 16-bit CT slices (1,000 unless told),
-// written into a temporary folder, with the main window shown:
+// Stepping through a series of 512 x 512 CT slices made from a real CT file
+// (1,000 unless told; see real_ct_slices.h), imported from a folder as the
+// viewer imports one, in the default window (the main window maximised by
+// its show handler) under a real X server; every step is timed until the
+// X server has its picture:
 //  1. one viewport, image step by image step, each step loaded and painted,
 //     reading ahead; the same by wheel turns; then without reading ahead;
 //  2. four viewports on the series, page step by page step (four images a step);
-//  3. against DCMTK's DicomImage loading each of the same files and rendering
-//     it (setWindow + getOutputData(8)), in the same run;
+//  3. against DCMTK, in the same run: DicomImage loading each of the same
+//     files and rendering it (setWindow + getOutputData(8)); and the same
+//     with Qt smoothing the picture into a cell of the viewport's size and a
+//     plain window putting it on the X server, the work of a step;
 //  4. a burst of 1,000 wheel events posted at once: the time from the last
-//     event's delivery until the viewport shows and has painted the image
-//     the turns lead to;
+//     event's delivery until the viewport shows the image the turns lead to
+//     and the X server has it;
 //  5. resident memory after 1,000 and after 5,000 steps back and forth.
 //
-//   build/bench/bench_wheel_browse [slices]
+//   DISPLAY=:N build-bench/bench/bench_wheel_browse [slices]   (see bench/run_user_path.sh)
 //
 // ZV_BENCH_LONG=1 prints the resident memory every 5,000 steps up to 35,000.
 #include "app/global.h"
 #include "bench/bench_support.h"
+#include "bench/real_ct_slices.h"
+#include "bench/user_screen.h"
 #include "catalogue/catalogue.h"
 #include "dicom/dicom_dataset.h"
 #include "tests/dicom_read_counter.h"
 #include "viewer/read_ahead.h"
 #include "widgets/image_control.h"
 
-#include <dcmtk/dcmdata/dcdeftag.h>
-#include <dcmtk/dcmdata/dcfilefo.h>
-#include <dcmtk/dcmdata/dcuid.h>
 #include <dcmtk/dcmimgle/dcmimage.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -40,49 +43,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int kSide = 512;
-
-// One CT slice: a disc of tissue over air, its texture shifted by the slice
-// number, so that every file differs.
-bool write_slice(const QString& path, int instance)
-{
-    DcmFileFormat file;
-    DcmDataset* ds = file.getDataset();
-    const QByteArray uid = "1.2.826.0.1.3680043.2.1143.98.2." + QByteArray::number(instance);
-    ds->putAndInsertString(DCM_SOPClassUID, UID_CTImageStorage);
-    ds->putAndInsertString(DCM_SOPInstanceUID, uid.constData());
-    ds->putAndInsertString(DCM_StudyInstanceUID, "1.2.826.0.1.3680043.2.1143.98");
-    ds->putAndInsertString(DCM_SeriesInstanceUID, "1.2.826.0.1.3680043.2.1143.98.2");
-    ds->putAndInsertString(DCM_SeriesNumber, "2");
-    ds->putAndInsertString(DCM_InstanceNumber, QByteArray::number(instance).constData());
-    ds->putAndInsertString(DCM_Modality, "CT");
-    ds->putAndInsertString(DCM_PatientName, "Bench^Wheel");
-    ds->putAndInsertString(DCM_PatientID, "W1");
-    ds->putAndInsertUint16(DCM_SamplesPerPixel, 1);
-    ds->putAndInsertString(DCM_PhotometricInterpretation, "MONOCHROME2");
-    ds->putAndInsertUint16(DCM_Rows, kSide);
-    ds->putAndInsertUint16(DCM_Columns, kSide);
-    ds->putAndInsertUint16(DCM_BitsAllocated, 16);
-    ds->putAndInsertUint16(DCM_BitsStored, 16);
-    ds->putAndInsertUint16(DCM_HighBit, 15);
-    ds->putAndInsertUint16(DCM_PixelRepresentation, 1);
-    ds->putAndInsertString(DCM_RescaleIntercept, "-1024");
-    ds->putAndInsertString(DCM_RescaleSlope, "1");
-    ds->putAndInsertString(DCM_WindowCenter, "40");
-    ds->putAndInsertString(DCM_WindowWidth, "400");
-    ds->putAndInsertString(DCM_PixelSpacing, "0.7\\0.7");
-    ds->putAndInsertString(DCM_ImageOrientationPatient, "1\\0\\0\\0\\1\\0");
-    std::vector<Uint16> px(size_t(kSide) * kSide);
-    for (int y = 0; y < kSide; ++y)
-        for (int x = 0; x < kSide; ++x) {
-            const int dx = x - kSide / 2, dy = y - kSide / 2;
-            const int v = dx * dx + dy * dy < 200 * 200 ? 1000 + (x * 7 + y * 3 + instance) % 400 : (x + y) % 50;
-            px[size_t(y) * kSide + size_t(x)] = Uint16(Sint16(v));
-        }
-    ds->putAndInsertUint16Array(DCM_PixelData, px.data(), unsigned(px.size()));
-    return file.saveFile(QFile::encodeName(path).constData(), EXS_LittleEndianExplicit).good();
-}
 
 double resident_mib()
 {
@@ -127,14 +87,17 @@ struct Run {
     double median_load_ms = 0;   // of which the loads
     double median_paint_ms = 0;  // and the paints
     int images = 0;
+    long long paints = 0;  // paint events of the viewports, whole or part
 };
 
-// Steps `steps` times with `step`, each step followed by its paint.
+// Steps `steps` times with `step`, each step followed by its paint and
+// timed until the X server has the window's picture.
 template <class Step>
-Run step_through(int steps, int images_a_step, ViewportCounter& counter, Step step)
+Run step_through(QWidget& window, int steps, int images_a_step, ViewportCounter& counter, Step step)
 {
     std::vector<double> times, loads, paints_ms;
     times.reserve(size_t(steps));
+    const long long paints_before = counter.paints;
     QElapsedTimer all;
     all.start();
     for (int k = 0; k < steps; ++k) {
@@ -148,6 +111,7 @@ Run step_through(int steps, int images_a_step, ViewportCounter& counter, Step st
             std::fprintf(stderr, "step %d was not painted\n", k);
             std::exit(1);
         }
+        bench::wait_for_x_server(window);
         times.push_back(double(t.nsecsElapsed()) / 1e6);
         loads.push_back(double(loaded) / 1e6);
         paints_ms.push_back(double(t.nsecsElapsed() - loaded) / 1e6);
@@ -158,6 +122,7 @@ Run step_through(int steps, int images_a_step, ViewportCounter& counter, Step st
     r.median_load_ms = bench::median(loads);
     r.median_paint_ms = bench::median(paints_ms);
     r.images = steps * images_a_step;
+    r.paints = counter.paints - paints_before;
     return r;
 }
 
@@ -165,42 +130,37 @@ Run step_through(int steps, int images_a_step, ViewportCounter& counter, Step st
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (!bench::require_x_server("bench_wheel_browse"))
+        return 2;
     const int slices = argc > 1 ? std::max(50, atoi(argv[1])) : 1000;
     bench::Home home;
     const QString folder = home.path() + "/series";
-    QDir().mkpath(folder);
-    QStringList files;
-    for (int i = 0; i < slices; ++i) {
-        const QString path = folder + QStringLiteral("/ct%1.dcm").arg(i, 4, 10, QLatin1Char('0'));
-        if (!write_slice(path, i + 1)) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-            return 1;
-        }
-        files << path;
-    }
+    if (bench::write_ct_slices(folder, slices).size() != slices)
+        return 1;
 
     TForm1 form;
-    bench::prepare_form(form, true);
+    if (!bench::show_default_window(form))
+        return 1;
     ViewportCounter counter;
     counter.clock.start();
     for (int v = 0; v < 4; ++v)
         form.viewport_image(v)->installEventFilter(&counter);
-    for (int i = 0; i < slices; ++i) {
-        dicom_var dv;
-        dv.patient_name = QStringLiteral("Bench^Wheel");
-        dv.patient_id = QStringLiteral("W1");
-        dv.study_instance_uid = QStringLiteral("1.2.826.0.1.3680043.2.1143.98");
-        dv.series_instance_uid = QStringLiteral("1.2.826.0.1.3680043.2.1143.98.2");
-        dv.series_number = QStringLiteral("2");
-        dv.modality = QStringLiteral("CT");
-        dv.instance_number = i + 1;
-        form.Add_To_Catalogue(dv, files[i], QString());
+    form.Load_Folder(folder);
+    const _Series_Record* series = zv::catalogue_series(patient_records, form.current_patient, form.current_study, 0);
+    if (!series || series->images.size() != slices) {
+        std::fprintf(stderr, "the import did not catalogue the %d slices as one series\n", slices);
+        return 1;
     }
-    form.Populate_Study_List();
     form.browse_step = 1;
-    std::printf("%d slices of 512 x 512 16-bit CT; read-ahead budget %.0f MiB (%.0f MiB a viewport)\n", slices,
+    // The files as the catalogue names them, in the series' order.
+    QStringList files;
+    for (const _Image_Record& image : series->images)
+        files << image.file_name;
+    std::printf("%d slices of 512 x 512 16-bit CT made from %s; default window %dx%d on %s, viewport %dx%d; "
+                "read-ahead budget %.0f MiB (%.0f MiB a viewport)\n",
+                slices, qPrintable(bench::real_ct_file()), form.width(), form.height(),
+                qPrintable(QGuiApplication::platformName()), form.Image1->width(), form.Image1->height(),
                 form.read_ahead().slot_budget() * 4 / 1048576.0, form.read_ahead().slot_budget() / 1048576.0);
 
     // 3. DCMTK: load and render each file, the same files; a first pass
@@ -228,21 +188,53 @@ int main(int argc, char** argv)
     std::printf("DCMTK DicomImage load + setWindow + getOutputData(8): median %.3f ms a file, %.0f files/s\n",
                 dcmtk_median, slices / (dcmtk_total / 1000.0));
 
+    // The same work to the screen: DCMTK's picture smoothed by Qt into a
+    // cell of the viewport's size and put on the X server by a plain window
+    // lying over the viewport, file by file.
+    form.View_One_Image_Act->Execute();
+    QCoreApplication::processEvents();
+    bench::DcmtkViewer reference(form.Image1->size(), {QRect(QPoint(0, 0), form.Image1->size())});
+    reference.move(form.Image1->mapToGlobal(QPoint(0, 0)));
+    reference.show();
+    reference.raise();
+    bench::wait_until_exposed(reference);
+    std::vector<double> to_screen;
+    QElapsedTimer all_to_screen;
+    all_to_screen.start();
+    for (const QString& path : files) {
+        QElapsedTimer t;
+        t.start();
+        if (!reference.load(0, path) || !reference.render(0, 40, 400))
+            return 1;
+        reference.put_on_screen();
+        to_screen.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    const double to_screen_total = double(all_to_screen.nsecsElapsed()) / 1e6;
+    const double to_screen_median = bench::median(to_screen);
+    reference.hide();
+    bench::wait_until_exposed(form);
+    std::printf("DCMTK to the screen: the same, smoothed by Qt into %dx%d and put on the X server: median %.3f ms "
+                "a file, %.0f files/s\n",
+                form.Image1->width(), form.Image1->height(), to_screen_median, slices / (to_screen_total / 1000.0));
+
     const auto report = [&](const char* what, const Run& r) {
         const int per_step = r.images / std::max(1, slices - 1);
         const double per_image = r.total_ms / r.images;
-        std::printf("%s\n  median %.3f ms a step (load %.3f, paint %.3f), %.3f ms an image on average, %.0f images/s;\n"
-                    "  an image: %.2f x DCMTK's median a file, %.2f x DCMTK's mean a file\n",
+        std::printf("%s\n  median %.3f ms a step (load %.3f, paint %.3f), %.3f ms an image on average, %.0f images/s, "
+                    "%.2f paints of a viewport an image;\n"
+                    "  an image: %.2f x DCMTK's median a file, %.2f x DCMTK's mean a file; "
+                    "%.2f x DCMTK's median to the screen, %.2f x its mean\n",
                     what, r.median_ms, r.median_load_ms, r.median_paint_ms, per_image,
-                    r.images / (r.total_ms / 1000.0), r.median_ms / per_step / dcmtk_median,
-                    per_image / (dcmtk_total / slices));
+                    r.images / (r.total_ms / 1000.0), double(r.paints) / r.images, r.median_ms / per_step / dcmtk_median,
+                    per_image / (dcmtk_total / slices), r.median_ms / per_step / to_screen_median,
+                    per_image / (to_screen_total / slices));
     };
 
     // 1. One viewport, reading ahead.
     form.View_One_Image_Act->Execute();
     place(form, 0, 0);
     QCoreApplication::processEvents();
-    const Run one = step_through(slices - 1, 1, counter, [&] { form.Next_Image_Act->Execute(); });
+    const Run one = step_through(form, slices - 1, 1, counter, [&] { form.Next_Image_Act->Execute(); });
     if (form.image_forms.image_index[0] != slices - 1)
         return 1;
     report("one viewport, reading ahead:", one);
@@ -254,16 +246,17 @@ int main(int argc, char** argv)
         QElapsedTimer t;
         t.start();
         form.Image1->RepaintAll();
+        bench::wait_for_x_server(form);
         repaints.push_back(double(t.nsecsElapsed()) / 1e6);
     }
-    std::printf("  of which a repaint of the viewport (%d x %d) alone: median %.3f ms\n", form.Image1->width(),
+    std::printf("  of which a repaint of the viewport (%d x %d) alone, on the X server: median %.3f ms\n", form.Image1->width(),
                 form.Image1->height(), bench::median(repaints));
 
     // The same by the wheel, one turn at a time, each caught up and painted.
     place(form, 0, 0);
     QCoreApplication::processEvents();
     const QPointF turn_at(20, 20);
-    const Run wheel = step_through(slices - 1, 1, counter, [&] {
+    const Run wheel = step_through(form, slices - 1, 1, counter, [&] {
         const int before = form.image_forms.image_index[0];
         QWheelEvent turn(turn_at, form.Image1->mapToGlobal(turn_at), QPoint(), QPoint(0, -120), Qt::NoButton,
                          Qt::NoModifier, Qt::NoScrollPhase, false);
@@ -276,7 +269,7 @@ int main(int argc, char** argv)
     // The same without reading ahead: every step reads its file.
     form.read_ahead().set_enabled(false);
     place(form, 0, 0);
-    const Run cold = step_through(slices - 1, 1, counter, [&] { form.Next_Image_Act->Execute(); });
+    const Run cold = step_through(form, slices - 1, 1, counter, [&] { form.Next_Image_Act->Execute(); });
     report("one viewport, no reading ahead:", cold);
     form.read_ahead().set_enabled(true);
 
@@ -285,7 +278,7 @@ int main(int argc, char** argv)
     for (int v = 0; v < 4; ++v)
         place(form, v, 0);
     QCoreApplication::processEvents();
-    const Run four = step_through(slices - 1, 4, counter, [&] { form.Next_Page_Act->Execute(); });
+    const Run four = step_through(form, slices - 1, 4, counter, [&] { form.Next_Page_Act->Execute(); });
     for (int v = 0; v < 4; ++v)
         if (form.image_forms.image_index[size_t(v)] != slices - 1)
             return 1;
@@ -312,6 +305,7 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents();
         if (counter.wheels == turns && !form.wheel_catch_up.behind(0) && form.image_forms.file_name[0] == target_file) {
             form.Image1->repaint();  // painted now if the load's repaint has not come yet
+            bench::wait_for_x_server(form);
             break;
         }
         if (counter.clock.nsecsElapsed() - posted_ns > 20'000'000'000LL) {
@@ -320,8 +314,8 @@ int main(int argc, char** argv)
         }
     }
     const qint64 settled_ns = counter.clock.nsecsElapsed();
-    std::printf("burst of %d wheel events posted at once: delivered in %.1f ms; settled on image %d %.2f ms "
-                "after the last one (%lld load(s), %llu file read(s) by the viewport or the workers)\n",
+    std::printf("burst of %d wheel events posted at once: delivered in %.1f ms; settled on image %d, on the X "
+                "server, %.2f ms after the last one (%lld load(s), %llu file read(s) by the viewport or the workers)\n",
                 turns, (counter.last_wheel_ns - posted_ns) / 1e6, form.image_forms.image_index[0],
                 (settled_ns - counter.last_wheel_ns) / 1e6,
                 static_cast<long long>(form.wheel_catch_up.loads() - loads_before),

@@ -2,8 +2,9 @@
 // the image the turns lead to in one load, with the label and indexes right;
 // turns that come while a load pumps events are taken after it; images read
 // ahead are taken without a read of the disc and show exactly what a read of
-// the disc shows; the read-ahead of a viewport is dropped when it leaves its
-// series.
+// the disc shows; a step reaches the screen in one paint of its viewport,
+// caption included; the read-ahead of a viewport is dropped when it leaves
+// its series.
 #include "dicom/dicom_dataset.h"
 #include "imaging/bitmap.h"
 #include "tests/browse_fixture.h"
@@ -15,6 +16,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QScreen>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QWheelEvent>
 #include <QtTest>
@@ -137,6 +140,67 @@ protected:
         return QObject::eventFilter(o, e);
     }
 };
+
+
+// The compositions of a window as Qt puts them on the screen, each ended by
+// one flush, and the paints of the watched widgets in each: a paint belongs
+// to the composition the window's last update request began.
+class Compositions : public QObject {
+public:
+    struct Paint {
+        int composition;
+        QObject* widget;
+        QRegion region;
+    };
+    QList<Paint> paints;
+
+    // The compositions in which a watched widget painted.
+    int count() const
+    {
+        QSet<int> seen;
+        for (const Paint& p : paints)
+            seen.insert(p.composition);
+        return int(seen.size());
+    }
+    QList<QRegion> regions_of(const QObject* widget) const
+    {
+        QList<QRegion> regions;
+        for (const Paint& p : paints)
+            if (p.widget == widget)
+                regions << p.region;
+        return regions;
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::UpdateRequest && o->isWidgetType() && static_cast<QWidget*>(o)->isWindow())
+            ++requests_;
+        else if (e->type() == QEvent::Paint)
+            paints << Paint{requests_, o, static_cast<QPaintEvent*>(e)->region()};
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    int requests_ = 0;
+};
+
+// Pixels of the window as the screen has them that look like the yellow caption.
+int caption_pixels_on_screen(QWidget& window, const QLabel& label)
+{
+    const QPoint at = label.mapTo(&window, QPoint(0, 0));
+    const QImage shown = window.screen()
+                             ->grabWindow(window.winId(), at.x(), at.y(), label.width(), label.height())
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
+    int n = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const QColor c = shown.pixelColor(x, y);
+            n += c.red() > 150 && c.green() > 150 && c.blue() < 100;
+        }
+    return n;
+}
 
 }  // namespace
 
@@ -401,6 +465,57 @@ private slots:
         f.Image1->RepaintAll();
         QCOMPARE(count.paints, paints + 1);
         QCOMPARE(f.Image1->grab().toImage(), shown);
+    }
+
+    // An image step puts its viewport on the screen in one paint, caption
+    // included: the whole viewport painted once, in one composition of the
+    // window, and no second paint of the caption's corner after it.
+    void a_step_is_one_paint_caption_included_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<bool>("read_ahead");
+        QTest::newRow("wheel turn") << "wheel" << false;
+        QTest::newRow("wheel turn, read ahead") << "wheel" << true;
+        QTest::newRow("next image") << "next image" << false;
+    }
+
+    void a_step_is_one_paint_caption_included()
+    {
+        QFETCH(QString, step);
+        QFETCH(bool, read_ahead);
+        TForm1& f = fresh_viewer(read_ahead);
+        Place(f, 0, 0, 3);
+        f.Next_Image_Act->Execute();
+        f.read_ahead().wait_idle();
+        Settle(f);
+        QLabel* caption = f.image_Label1;
+        Compositions watched;
+        f.installEventFilter(&watched);
+        f.Image1->installEventFilter(&watched);
+        caption->installEventFilter(&watched);
+
+        if (step == "wheel")
+            post_turns(f.Image1, Turns("-120"));
+        else
+            f.Next_Image_Act->Execute();
+        Settle(f);
+        QCoreApplication::processEvents();
+
+        QCOMPARE(f.image_forms.file_name[0], fixture_.file(0, 0, 5));
+        QCOMPARE(caption->text(), QStringLiteral("Se# 1, Img# 6"));
+        QVERIFY(caption->isVisibleTo(&f));
+        QCOMPARE(watched.regions_of(f.Image1), QList<QRegion>{QRegion(f.Image1->rect())});
+        QVERIFY(watched.regions_of(caption).size() <= 1);
+        QCOMPARE(watched.count(), 1);
+        // The caption is on the screen with the picture, and follows its
+        // label: hidden, as a drag hides it, it leaves the screen.
+        QVERIFY(caption_pixels_on_screen(f, *caption) > 20);
+        caption->hide();
+        QCoreApplication::processEvents();
+        QCOMPARE(caption_pixels_on_screen(f, *caption), 0);
+        caption->show();
+        QCoreApplication::processEvents();
+        QVERIFY(caption_pixels_on_screen(f, *caption) > 20);
     }
 
     void read_ahead_is_dropped_when_the_viewport_leaves_the_series_data()

@@ -8,6 +8,7 @@
 #include "imaging/tcolor.h"
 
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPaintEngine>
 #include <QPaintEvent>
@@ -301,6 +302,87 @@ void ImageControl::draw_on_canvas(const std::function<void(QPainter&)>& draw)
     update();
 }
 
+// ---------------------------------------------------------------- caption
+
+void ImageControl::set_caption(QLabel* label)
+{
+    if (caption_)
+        caption_->removeEventFilter(this);
+    caption_ = label;
+    if (label) {
+        // A child whose updates are off is never painted by Qt: this
+        // control draws it instead, in the same paint as the picture.
+        label->setUpdatesEnabled(false);
+        label->installEventFilter(this);
+    }
+    caption_may_have_changed();
+}
+
+ImageControl::Caption ImageControl::caption_now() const
+{
+    if (!caption_ || caption_->isHidden() || caption_->text().isEmpty())
+        return {};
+    Caption c;
+    c.text = caption_->text();
+    c.rect = caption_->geometry();
+    c.font = caption_->font();
+    c.colour = caption_->palette().color(caption_->foregroundRole());
+    c.alignment = int(caption_->alignment());
+    return c;
+}
+
+void ImageControl::draw_caption(QPainter& p)
+{
+    if (caption_)
+        caption_->ensurePolished();  // its style sheet gives it its colour
+    caption_drawn_ = caption_now();
+    if (caption_drawn_.text.isEmpty())
+        return;
+    p.save();
+    p.setFont(caption_drawn_.font);
+    p.setPen(caption_drawn_.colour);
+    p.drawText(caption_drawn_.rect, caption_drawn_.alignment, caption_drawn_.text);
+    p.restore();
+}
+
+void ImageControl::caption_may_have_changed()
+{
+    // A label shows its changes whatever the picture's AutoRepaint says;
+    // one that shows what was drawn last needs no paint.
+    if (caption_now() == caption_drawn_)
+        return;
+    screen_stale_ = true;
+    update();
+}
+
+bool ImageControl::event(QEvent* e)
+{
+    // A visible child whose text changes asks its parent for a new layout.
+    if (e->type() == QEvent::LayoutRequest)
+        caption_may_have_changed();
+    return QWidget::event(e);
+}
+
+bool ImageControl::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == caption_) {
+        switch (e->type()) {
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::FontChange:
+        case QEvent::PaletteChange:
+        case QEvent::StyleChange:
+            caption_may_have_changed();
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
 // ---------------------------------------------------------------- painting
 
 QRect ImageControl::paint_picture(const QImage& picture, const QRect& view)
@@ -478,6 +560,7 @@ void ImageControl::finish_screen(const PictureWork& work)
     p.save();
     emit OnPaint(&p);
     p.restore();
+    draw_caption(p);
 
     // What this composition drew around the picture; the overlay's marks on
     // the background are looked for by note_marks, once the frames are drawn

@@ -25,13 +25,17 @@
 #include "imaging/window_lut.h"
 #include "system/shift_state.h"
 
+#include <QColor>
+#include <QFont>
 #include <QImage>
+#include <QPointer>
 #include <QRegion>
 #include <QWidget>
 #include <functional>
 #include <memory>
 #include <vector>
 
+class QLabel;
 class QPainter;
 
 namespace zv {
@@ -212,6 +216,16 @@ public:
     int FloaterHeight() const { return floater_rect_.height(); }
     void SetFloaterHeight(int h);
 
+    // --- caption
+    // The label, a child of this control, becomes the picture's caption:
+    // this control draws it as part of its own paint, its text in its font
+    // and colour at its place while it is not hidden, and Qt no longer
+    // paints it on its own. A label over the picture that painted itself
+    // would have Qt compose the corner under it a second time, and put it
+    // on the screen again, after every new picture. The control repaints
+    // when what the label shows changes.
+    void set_caption(QLabel* label);
+
     // --- own helpers
     // The current bitmap made private to the document, to change its pixels in
     // place (for instance drawing on a 24-bit copy); null when empty. The
@@ -254,6 +268,8 @@ signals:
     void OnPaint(QPainter* canvas);
 
 protected:
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     // Puts the parts of the screen copy straight into the image p paints on,
     // when that is a 32-bit image at a whole-pixel offset; false when p
@@ -292,6 +308,18 @@ private:
     void draw_samples(PictureWork& work);
     void finish_screen(const PictureWork& work);
     void note_marks();
+    // What the caption shows now; empty text while it shows nothing.
+    struct Caption {
+        QString text;
+        QRect rect;
+        QFont font;
+        QColor colour;
+        int alignment = 0;
+        bool operator==(const Caption&) const = default;
+    };
+    Caption caption_now() const;
+    void draw_caption(QPainter& p);
+    void caption_may_have_changed();
     QRect paint_picture(const QImage& picture, const QRect& view);
     QPoint origin() const;
     // The room a fit fills: the client inside the frames.
@@ -363,6 +391,9 @@ private:
     Composed composed_;
     // What the last composition may have changed: see compose_now.
     QRegion changed_;
+    QPointer<QLabel> caption_;
+    // The caption as the last composition drew it.
+    Caption caption_drawn_;
     bool left_press_clicks_ = false;
 };
 
