@@ -9,6 +9,7 @@
 //
 //   build/bench/bench_image_control [runs]
 #include "bench/bench_support.h"
+#include "viewer/window_stage.h"
 #include "widgets/image_control.h"
 
 #include <dcmtk/dcmdata/dcdatset.h>
@@ -64,29 +65,14 @@ zv::BitmapPtr make_bitmap(const std::vector<uint16_t>& px, int side)
     return b;
 }
 
-// The viewer's window/level steps on an unsigned picture: ends from centre and
-// width, clamped to the picture's range, a black-to-white ramp, applied.
+// The viewer's window/level step on an unsigned picture (slope 1, intercept
+// 0), through the window stage every viewport, inset and export uses.
 void window_level(zv::ImageControl& c, double centre, double width)
 {
     const bool was = c.AutoRepaint();
     c.SetAutoRepaint(false);
-    int low_bit = 0, high_bit = 0, min_val = 0, max_val = 0;
-    c.GetMinMaxBits(low_bit, high_bit);
-    c.GetMinMaxVal(min_val, max_val);
-    const int d = c.ImageBitDepth();
-    c.SetLevelLowBit(0);
-    c.SetLevelHighBit(d - 1);
-    int lo = int(std::nearbyint(centre - width / 2));
-    int hi = int(std::nearbyint(centre + width / 2));
-    lo = std::clamp(lo, min_val, max_val);
-    hi = std::clamp(hi, min_val, max_val);
-    if (lo > hi)
-        std::swap(lo, hi);
-    const int length = 1 << (high_bit - low_bit + 1);
-    c.SetLevelLUT(length - 1, 0);
-    c.FillLevelRamp(0x000000, 0xFFFFFF, lo, hi, low_bit, high_bit, min_val, max_val, 1);
-    c.FillLevelRamp(0x000000, 0xFFFFFF, lo, hi, low_bit, high_bit, min_val, max_val, 0);
-    c.ApplyLevelLUT();
+    zv::apply_document_window(c.document(), int32_t(std::lround(width)), int32_t(std::lround(centre)), 0.0, 1.0,
+                              0x000000, 0xFFFFFF);
     c.SetAutoRepaint(was);
 }
 
